@@ -1,0 +1,204 @@
+#include "services/http/curl_http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <utility>
+
+#include "engine/util/log.hpp"
+#include "services/http/url_check.hpp"
+
+namespace heelwell::services {
+
+using engine::Log;
+using engine::Str;
+
+namespace {
+
+constexpr const char* kAllowedProtocols = "http,https";
+
+void InitCurlOnce() {
+  // libcurl's global set-up is not safe to race with the first easy handle; do it once, early.
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlEasyFree {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+
+}  // namespace
+
+struct CurlHttpClient::Request {
+  HttpRequestId id = 0;
+  std::string url;
+  HttpOptions options;
+  HttpCallback callback;
+  std::atomic<bool> cancelled{false};
+};
+
+namespace {
+
+struct Transfer {
+  std::string body;
+  size_t cap = 0;
+  bool overCap = false;
+  const std::atomic<bool>* stopping = nullptr;
+  const std::atomic<bool>* cancelled = nullptr;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  size_t bytes = size * count;
+  if (bytes > transfer->cap - transfer->body.size()) {
+    transfer->overCap = true;
+    return 0;  // anything but `bytes` makes libcurl abort with a write error
+  }
+  transfer->body.append(data, bytes);
+  return bytes;
+}
+
+int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  return (transfer->stopping->load() || transfer->cancelled->load()) ? 1 : 0;
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread) : mainThread_(mainThread) {
+  InitCurlOnce();
+  worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+CurlHttpClient::~CurlHttpClient() {
+  size_t dropped = 0;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    dropped = queue_.size();
+    queue_.clear();
+    for (auto& [id, weak] : live_) {
+      if (auto request = weak.lock()) request->cancelled = true;
+    }
+  }
+  wake_.notify_all();
+  worker_.join();
+  if (dropped > 0) Log::Info(Str("http: shut down with ", dropped, " queued requests dropped"));
+}
+
+HttpRequestId CurlHttpClient::Get(std::string url, HttpOptions options, HttpCallback callback) {
+  auto request = std::make_shared<Request>();
+  request->url = std::move(url);
+  request->options = options;
+  request->callback = std::move(callback);
+  std::string refusal = CheckUrl(request->url, {"http", "https"});
+  {
+    std::lock_guard lock(mutex_);
+    request->id = nextId_++;
+    if (live_.size() >= 64)
+      std::erase_if(live_, [](const auto& entry) { return entry.second.expired(); });
+    live_[request->id] = request;
+    if (refusal.empty() && !stopping_) queue_.push_back(request);
+  }
+  if (!refusal.empty()) {
+    // Refused before any connection is made; the caller still hears of it on the main thread.
+    HttpResult result;
+    result.error = "refused: " + refusal;
+    Deliver(request, std::move(result));
+  } else {
+    wake_.notify_one();
+  }
+  return request->id;
+}
+
+void CurlHttpClient::Cancel(HttpRequestId id) {
+  std::lock_guard lock(mutex_);
+  auto found = live_.find(id);
+  if (found == live_.end()) return;
+  if (auto request = found->second.lock()) request->cancelled = true;
+  live_.erase(found);
+}
+
+void CurlHttpClient::WorkerLoop() {
+  for (;;) {
+    std::shared_ptr<Request> request;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      request = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    if (request->cancelled) continue;
+    HttpResult result = Perform(*request);
+    if (stopping_) return;
+    Deliver(request, std::move(result));
+  }
+}
+
+HttpResult CurlHttpClient::Perform(Request& request) {
+  HttpResult result;
+  std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());
+  if (!easy) {
+    result.error = "could not start a transfer";
+    return result;
+  }
+  Transfer transfer;
+  transfer.cap = request.options.maxBodyBytes;
+  transfer.stopping = &stopping_;
+  transfer.cancelled = &request.cancelled;
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  CURL* h = easy.get();
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(request.options.connectTimeout.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.options.totalTimeout.count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "heelwell/" HEELWELL_VERSION);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  // Refuses an announced oversized body before it is read; 0 would mean "no limit" to libcurl.
+  if (transfer.cap > 0) {
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap));
+  }
+
+  CURLcode code = curl_easy_perform(h);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+
+  if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    result.error = Str("body over its cap of ", transfer.cap, " bytes");
+  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+    result.error = stopping_ ? "aborted at shutdown" : "cancelled";
+  } else if (code != CURLE_OK) {
+    result.error =
+        errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
+  } else if (result.status < 200 || result.status > 299) {
+    result.error = Str("status ", result.status);
+  } else {
+    result.ok = true;
+    result.body = std::move(transfer.body);
+  }
+  return result;
+}
+
+void CurlHttpClient::Deliver(const std::shared_ptr<Request>& request, HttpResult result) {
+  if (!result.ok && !request->cancelled) {
+    Log::Warning(Str("http: GET ", UrlForLog(request->url), " failed: ", result.error));
+  }
+  mainThread_.Post([request, result = std::move(result)]() mutable {
+    if (request->cancelled) return;
+    request->cancelled = true;  // a request calls back once
+    auto callback = std::move(request->callback);
+    if (callback) callback(std::move(result));
+  });
+}
+
+}  // namespace heelwell::services

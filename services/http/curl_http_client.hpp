@@ -1,0 +1,48 @@
+#pragma once
+// The game's real HTTP client: libcurl on one worker thread, results posted to the main thread.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/core/main_thread_queue.hpp"
+#include "services/http/http_client.hpp"
+
+namespace heelwell::services {
+
+// Requests run one at a time, in the order asked. Only http and https are fetched (redirects
+// included), at most kMaxRedirects redirects are followed, and a non-2xx status, a time-out or a
+// body over its cap fails the request; every failure is logged. Destruction aborts the transfer
+// under way, drops the queued ones and joins the worker: no callback runs after that.
+class CurlHttpClient final : public HttpClient {
+ public:
+  explicit CurlHttpClient(engine::MainThreadQueue& mainThread);
+  ~CurlHttpClient() override;
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  HttpRequestId Get(std::string url, HttpOptions options, HttpCallback callback) override;
+  void Cancel(HttpRequestId id) override;
+
+ private:
+  struct Request;
+
+  void WorkerLoop();
+  HttpResult Perform(Request& request);
+  void Deliver(const std::shared_ptr<Request>& request, HttpResult result);
+
+  engine::MainThreadQueue& mainThread_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Request>> queue_;
+  // Requests that may still call back, for Cancel and shutdown; expired entries are swept.
+  std::unordered_map<HttpRequestId, std::weak_ptr<Request>> live_;
+  HttpRequestId nextId_ = 1;
+  std::thread worker_;
+};
+
+}  // namespace heelwell::services

@@ -1,0 +1,52 @@
+#pragma once
+// A small web server on 127.0.0.1: serves the cross-promotion demo folder and the HTTP tests.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace heelwell::services {
+
+// Answers GET only. Scripted routes (exact path, query ignored) are answered first, then the
+// regular files under the root folder; anything else is 404. A path that leaves the root (dot-dot
+// segments, links pointing outside) is refused. Routes may be added while running. Thread-safe.
+class LoopbackServer {
+ public:
+  // `root` empty serves no files.
+  explicit LoopbackServer(std::filesystem::path root = {});
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  // Listens on a free port of 127.0.0.1; false, with an error logged, if it cannot.
+  bool Start();
+  // Ends slow answers early and joins the server's threads. Safe to call twice.
+  void Stop();
+  bool Running() const;
+  int Port() const;
+  // "http://127.0.0.1:<port>" followed by `path` (which starts with '/').
+  std::string Url(std::string_view path) const;
+
+  void ServeText(std::string path, std::string body, int status = 200,
+                 std::string contentType = "text/plain");
+  void ServeRedirect(std::string path, std::string location, int status = 302);
+  // Sends `body` in pieces of `chunkBytes`, waiting `pause` before each piece, with no length
+  // announced: a reader with a short time-out gives up part-way.
+  void ServeSlow(std::string path, std::string body, size_t chunkBytes,
+                 std::chrono::milliseconds pause);
+  // A body of `bytes` bytes of 'x'. Without `announceLength` it is sent chunked, so only the
+  // reader's own count of received bytes can stop it.
+  void ServeBig(std::string path, size_t bytes, bool announceLength);
+
+  // GET requests received so far, in all or for one path.
+  int RequestCount() const;
+  int RequestCount(std::string_view path) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace heelwell::services
