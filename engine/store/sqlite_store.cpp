@@ -1,0 +1,445 @@
+#include "engine/store/sqlite_store.hpp"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+#include "engine/util/log.hpp"
+
+namespace heelwell::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How the value column is to be read; stored beside each value so a key written as one type and
+// read as another reads as the default, as in every other backend.
+enum ValueType : int { kTypeInt = 1, kTypeFloat = 2, kTypeText = 3 };
+
+// A second copy of the game (or a backup tool) holding the file is waited for this long before the
+// frame gives up and tries again next frame; long enough for a short lock, short enough not to
+// freeze the game.
+constexpr int kBusyTimeoutMs = 100;
+
+constexpr const char* kSchemaSql =
+    "CREATE TABLE IF NOT EXISTS settings("
+    "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kFindTableSql = "SELECT count(*) FROM sqlite_schema WHERE name = 'settings'";
+constexpr const char* kLoadSql = "SELECT key, type, value FROM settings";
+// The conflict target checks that "key" really is the primary key of an existing table.
+constexpr const char* kUpsertSql =
+    "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kEraseSql = "DELETE FROM settings WHERE key = ?1";
+
+// SQLite's own files beside the store; they belong to the store file and move with it.
+constexpr const char* kSiblingSuffixes[] = {"-wal", "-shm", "-journal"};
+
+fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
+  fs::path result = file;
+  result += suffix;
+  return result;
+}
+
+std::string Timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Renames the unreadable store and its SQLite siblings to <name>.corrupt-<stamp>[-n], never over
+// an earlier one, so the player's old data stays on the disk for whoever wants to rescue it.
+bool MoveAside(const fs::path& file, fs::path& aside, std::string& error) {
+  const std::string stamp = ".corrupt-" + Timestamp();
+  auto taken = [](const fs::path& base) {
+    if (Exists(base)) return true;
+    for (const char* suffix : kSiblingSuffixes) {
+      if (Exists(WithSuffix(base, suffix))) return true;
+    }
+    return false;
+  };
+  aside = WithSuffix(file, stamp);
+  for (int n = 1; taken(aside); ++n) aside = WithSuffix(file, Str(stamp, "-", n));
+
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  for (const char* suffix : kSiblingSuffixes) {
+    const fs::path sibling = WithSuffix(file, suffix);
+    if (!Exists(sibling)) continue;
+    fs::rename(sibling, WithSuffix(aside, suffix), ec);
+    if (ec) {
+      // A log left beside the fresh store would be replayed into it; better no file at all.
+      error = Str("could not move ", sibling.string(), ": ", ec.message());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void SqliteStore::DbCloser::operator()(sqlite3* db) const {
+  sqlite3_close(db);
+}
+void SqliteStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
+  sqlite3_finalize(stmt);
+}
+
+SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)) {}
+
+std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& file) {
+  std::unique_ptr<SqliteStore> store(new SqliteStore(file));
+  const std::string name = file.string();
+  const char* inMemory = "; the settings are kept in memory for this run";
+
+  if (file.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) {
+      Log::Error(Str("Settings store: cannot create the folder of ", name, " (", ec.message(), ")",
+                     inMemory));
+      return store;
+    }
+  }
+
+  std::string error;
+  OpenResult result = store->TryOpen(error);
+  if (result == OpenResult::Unreadable) {
+    fs::path aside;
+    std::string moveError;
+    if (!MoveAside(file, aside, moveError)) {
+      Log::Error(Str("Settings store: ", name, " cannot be read (", error,
+                     ") and cannot be moved aside (", moveError, ")", inMemory));
+      return store;
+    }
+    Log::Error(Str("Settings store: ", name, " cannot be read (", error, "); moved it to ",
+                   aside.string(), " and started a fresh store"));
+    result = store->TryOpen(error);
+  }
+  if (result != OpenResult::Ok) {
+    Log::Error(Str("Settings store: cannot open ", name, " (", error, ")", inMemory));
+  }
+  return store;
+}
+
+SqliteStore::~SqliteStore() {
+  Commit();
+  CloseDatabase();
+}
+
+bool SqliteStore::Prepare(sqlite3* db, const char* sql, Statement& out, std::string& error) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+  out.reset(raw);
+  if (rc != SQLITE_OK) error = Str(sqlite3_errmsg(db), " [", rc, "]");
+  return rc == SQLITE_OK;
+}
+
+SqliteStore::OpenResult SqliteStore::Classify(int code, bool schemaStep) {
+  // Only damage to the file itself sends it aside. A busy, locked, read-only or failing file is
+  // the player's good data that we just cannot reach now: it is left where it is.
+  const int primary = code & 0xff;
+  const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
+                       (schemaStep && primary == SQLITE_ERROR);
+  return damaged ? OpenResult::Unreadable : OpenResult::Failed;
+}
+
+int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, int& skipped) {
+  int rc;
+  while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
+    std::string key(static_cast<const char*>(sqlite3_column_blob(load, 0)),
+                    static_cast<size_t>(sqlite3_column_bytes(load, 0)));
+    const int type = sqlite3_column_int(load, 1);
+    const int stored = sqlite3_column_type(load, 2);
+    if (type == kTypeInt && stored == SQLITE_INTEGER) {
+      const sqlite3_int64 v = sqlite3_column_int64(load, 2);
+      if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+        out.emplace(std::move(key), static_cast<int32_t>(v));
+        continue;
+      }
+    } else if (type == kTypeFloat && (stored == SQLITE_FLOAT || stored == SQLITE_INTEGER)) {
+      out.emplace(std::move(key), static_cast<float>(sqlite3_column_double(load, 2)));
+      continue;
+    } else if (type == kTypeFloat && stored == SQLITE_NULL) {
+      // SQLite keeps a NaN as NULL.
+      out.emplace(std::move(key), std::numeric_limits<float>::quiet_NaN());
+      continue;
+    } else if (type == kTypeText && (stored == SQLITE_TEXT || stored == SQLITE_BLOB)) {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(load, 2));
+      const auto size = static_cast<size_t>(sqlite3_column_bytes(load, 2));
+      out.emplace(std::move(key), bytes ? std::string(bytes, size) : std::string());
+      continue;
+    }
+    ++skipped;
+  }
+  return rc;
+}
+
+// Reads the whole existing file through a read-only connection before anything writes to it:
+// switching the journal mode or creating the table would change a damaged file, and closing a
+// writable connection can fold in or delete a log lying beside it. What is moved aside must be
+// exactly what the player's device held.
+SqliteStore::OpenResult SqliteStore::Probe(const fs::path& file, std::string& error) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<sqlite3, DbCloser> db(raw);
+  if (rc != SQLITE_OK) {
+    error = Str(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), " [", rc, "]");
+    return OpenResult::Failed;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  auto fail = [&](int code, bool schemaStep) {
+    if (error.empty()) error = Str(sqlite3_errmsg(raw), " [", code, "]");
+    return Classify(code, schemaStep);
+  };
+
+  // The first read of the file checks its header: a file that is not a database fails here.
+  Statement find;
+  if (!Prepare(raw, kFindTableSql, find, error)) return fail(sqlite3_errcode(raw), false);
+  rc = sqlite3_step(find.get());
+  if (rc != SQLITE_ROW) return fail(rc, false);
+  const bool hasTable = sqlite3_column_int(find.get(), 0) > 0;
+  find.reset();
+  if (!hasTable) return OpenResult::Ok;  // some other database, or an empty file: we add our table
+
+  Statement load, upsert;
+  if (!Prepare(raw, kLoadSql, load, error) || !Prepare(raw, kUpsertSql, upsert, error)) {
+    return fail(sqlite3_errcode(raw), true);
+  }
+  Cache values;
+  int skipped = 0;
+  rc = LoadRows(load.get(), values, skipped);
+  if (rc != SQLITE_DONE) return fail(rc, true);
+  return OpenResult::Ok;
+}
+
+SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error) {
+  cache_.clear();
+  error.clear();
+  if (Exists(file_)) {
+    const OpenResult probe = Probe(file_, error);
+    if (probe != OpenResult::Ok) return probe;
+  }
+
+  sqlite3* raw = nullptr;
+  int rc =
+      sqlite3_open_v2(file_.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  db_.reset(raw);
+  if (rc != SQLITE_OK) {
+    error = Str(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), " [", rc, "]");
+    CloseDatabase();
+    return OpenResult::Failed;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  auto fail = [&](int code, bool schemaStep) {
+    if (error.empty()) error = Str(sqlite3_errmsg(raw), " [", code, "]");
+    CloseDatabase();
+    cache_.clear();
+    return Classify(code, schemaStep);
+  };
+
+  Statement journal;
+  if (!Prepare(raw, "PRAGMA journal_mode=WAL", journal, error)) {
+    return fail(sqlite3_errcode(raw), false);
+  }
+  rc = sqlite3_step(journal.get());
+  if (rc != SQLITE_ROW) return fail(rc, false);
+  const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(journal.get(), 0));
+  if (mode == nullptr || std::string_view(mode) != "wal") {
+    Log::Warning(Str("Settings store: ", file_.string(), " runs without a write-ahead log (",
+                     mode ? mode : "?", ")"));
+  }
+  journal.reset();
+
+  // WAL with synchronous=NORMAL: a commit is appended to the write-ahead log with write() before
+  // COMMIT returns, so once CommitFrame() is back the frame is in the operating system's hands and
+  // a crash or SIGKILL of the game loses nothing of it; the log is replayed at the next open. Only
+  // a power cut or an operating-system crash can drop the last commits, and even then the file is
+  // never torn (WAL frames are checksummed). FULL would add an fsync to every frame that writes,
+  // which costs milliseconds on a phone's flash; Save() instead checkpoints, which syncs the log
+  // and the file, for the moments the game wants its progress on the disk itself.
+  rc = sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, false);
+  rc = sqlite3_exec(raw, kSchemaSql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, true);
+
+  Statement load;
+  if (!Prepare(raw, kLoadSql, load, error) || !Prepare(raw, kUpsertSql, upsert_, error) ||
+      !Prepare(raw, kEraseSql, erase_, error) || !Prepare(raw, "BEGIN IMMEDIATE", begin_, error) ||
+      !Prepare(raw, "COMMIT", commit_, error) || !Prepare(raw, "ROLLBACK", rollback_, error)) {
+    return fail(sqlite3_errcode(raw), true);
+  }
+  int skipped = 0;
+  rc = LoadRows(load.get(), cache_, skipped);
+  if (rc != SQLITE_DONE) return fail(rc, true);
+  if (skipped > 0) {
+    // A row the game cannot have written reads as its default; the row itself is left alone.
+    Log::Warning(
+        Str("Settings store: ignored ", skipped, " unreadable value(s) in ", file_.string()));
+  }
+  return OpenResult::Ok;
+}
+
+void SqliteStore::CloseDatabase() {
+  begin_.reset();
+  commit_.reset();
+  rollback_.reset();
+  upsert_.reset();
+  erase_.reset();
+  db_.reset();
+}
+
+bool SqliteStore::Commit() {
+  if (pending_.empty()) return true;
+  if (!db_) {
+    pending_.clear();
+    return true;
+  }
+
+  int rc = sqlite3_step(begin_.get());
+  sqlite3_reset(begin_.get());
+  bool ok = rc == SQLITE_DONE;
+  for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+    const std::string& key = *it;
+    auto found = cache_.find(key);
+    sqlite3_stmt* stmt = found == cache_.end() ? erase_.get() : upsert_.get();
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (found != cache_.end()) {
+      const Value& value = found->second;
+      if (const auto* i = std::get_if<int32_t>(&value)) {
+        sqlite3_bind_int(stmt, 2, kTypeInt);
+        sqlite3_bind_int(stmt, 3, *i);
+      } else if (const auto* f = std::get_if<float>(&value)) {
+        sqlite3_bind_int(stmt, 2, kTypeFloat);
+        sqlite3_bind_double(stmt, 3, static_cast<double>(*f));
+      } else {
+        const auto& s = std::get<std::string>(value);
+        sqlite3_bind_int(stmt, 2, kTypeText);
+        sqlite3_bind_text(stmt, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+      }
+    }
+    rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    ok = rc == SQLITE_DONE;
+  }
+  if (ok) {
+    rc = sqlite3_step(commit_.get());
+    sqlite3_reset(commit_.get());
+    ok = rc == SQLITE_DONE;
+  }
+  if (!ok) {
+    const std::string message = Str(sqlite3_errmsg(db_.get()), " [", rc, "]");
+    if (!sqlite3_get_autocommit(db_.get())) {
+      sqlite3_step(rollback_.get());
+      sqlite3_reset(rollback_.get());
+    }
+    // The writes stay pending and go with the next frame's commit.
+    if (!commitFailing_) {
+      Log::Error(
+          Str("Settings store: cannot write ", file_.string(), " (", message, "); will retry"));
+    }
+    commitFailing_ = true;
+    return false;
+  }
+  if (commitFailing_) Log::Info(Str("Settings store: writing ", file_.string(), " again"));
+  commitFailing_ = false;
+  pending_.clear();
+  return true;
+}
+
+void SqliteStore::CommitFrame() {
+  Commit();
+}
+
+void SqliteStore::Save() {
+  if (!Commit() || !db_) return;
+  int rc =
+      sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    Log::Warning(Str("Settings store: cannot checkpoint ", file_.string(), " (", sqlite3_errstr(rc),
+                     " [", rc, "])"));
+  }
+}
+
+namespace {
+template <class T, class Map, class D>
+T Read(const Map& values, std::string_view key, D defaultValue) {
+  auto it = values.find(key);
+  if (it == values.end()) return T(defaultValue);
+  if (const T* v = std::get_if<T>(&it->second)) return *v;
+  return T(defaultValue);
+}
+}  // namespace
+
+int32_t SqliteStore::GetInt(std::string_view key, int32_t d) const {
+  return Read<int32_t>(cache_, key, d);
+}
+float SqliteStore::GetFloat(std::string_view key, float d) const {
+  return Read<float>(cache_, key, d);
+}
+std::string SqliteStore::GetString(std::string_view key, std::string_view d) const {
+  return Read<std::string>(cache_, key, d);
+}
+
+void SqliteStore::MarkPending(std::string_view key) {
+  if (pending_.find(key) == pending_.end()) pending_.emplace(key);
+}
+
+void SqliteStore::SetInt(std::string_view key, int32_t value) {
+  if (auto it = cache_.find(key); it != cache_.end()) {
+    it->second = value;
+  } else {
+    cache_.emplace(std::string(key), value);
+  }
+  MarkPending(key);
+}
+
+void SqliteStore::SetFloat(std::string_view key, float value) {
+  if (auto it = cache_.find(key); it != cache_.end()) {
+    it->second = value;
+  } else {
+    cache_.emplace(std::string(key), value);
+  }
+  MarkPending(key);
+}
+
+void SqliteStore::SetString(std::string_view key, std::string_view value) {
+  if (auto it = cache_.find(key); it != cache_.end()) {
+    it->second = std::string(value);
+  } else {
+    cache_.emplace(std::string(key), std::string(value));
+  }
+  MarkPending(key);
+}
+
+bool SqliteStore::HasKey(std::string_view key) const {
+  return cache_.find(key) != cache_.end();
+}
+
+void SqliteStore::DeleteKey(std::string_view key) {
+  auto it = cache_.find(key);
+  if (it == cache_.end()) return;
+  cache_.erase(it);
+  MarkPending(key);
+}
+
+}  // namespace heelwell::engine

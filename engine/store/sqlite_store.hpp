@@ -1,0 +1,86 @@
+#pragma once
+// Settings store kept in an SQLite file in the player's data folder, read from a cache in memory.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "engine/store/settings_store.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace heelwell::engine {
+
+// The game is the only writer of its store, so every value is loaded once when the store opens and
+// reads never touch the file. A frame's writes are collected and committed in one transaction at
+// the end of the frame, so a crash or a kill loses at most the frame that was running and never
+// leaves half a frame on disk.
+class SqliteStore final : public SettingsStore {
+ public:
+  // Never fails: a file that cannot be read is moved aside and a fresh store is started; if no
+  // store file can be made at all, the values are kept in memory for this run. Both are logged.
+  static std::unique_ptr<SqliteStore> Open(const std::filesystem::path& file);
+
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const override;
+  float GetFloat(std::string_view key, float defaultValue = 0.0f) const override;
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const override;
+  void SetInt(std::string_view key, int32_t value) override;
+  void SetFloat(std::string_view key, float value) override;
+  void SetString(std::string_view key, std::string_view value) override;
+  bool HasKey(std::string_view key) const override;
+  void DeleteKey(std::string_view key) override;
+
+  // Commits the pending writes and also pushes them through to the disk itself (not only to the
+  // operating system), for the few moments the game insists on a save.
+  void Save() override;
+  void CommitFrame() override;
+
+  // False when no store file could be made and the values live only as long as this run.
+  bool persistent() const { return db_ != nullptr; }
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  using Value = std::variant<int32_t, float, std::string>;
+  struct DbCloser {
+    void operator()(sqlite3* db) const;
+  };
+  struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+  enum class OpenResult { Ok, Unreadable, Failed };
+
+  explicit SqliteStore(std::filesystem::path file);
+
+  using Cache = std::map<std::string, Value, std::less<>>;
+
+  static OpenResult Classify(int code, bool schemaStep);
+  static OpenResult Probe(const std::filesystem::path& file, std::string& error);
+  static int LoadRows(sqlite3_stmt* load, Cache& out, int& skipped);
+  static bool Prepare(sqlite3* db, const char* sql, Statement& out, std::string& error);
+  OpenResult TryOpen(std::string& error);
+  bool Commit();
+  void MarkPending(std::string_view key);
+  void CloseDatabase();
+
+  std::filesystem::path file_;
+  // Statements are declared after the connection so they are finalized before it closes.
+  std::unique_ptr<sqlite3, DbCloser> db_;
+  Statement begin_, commit_, rollback_, upsert_, erase_;
+  // Committed values plus the pending writes: what the game reads.
+  Cache cache_;
+  // Keys written since the last commit; a key missing from the cache is a pending delete.
+  std::set<std::string, std::less<>> pending_;
+  // Only the first failure of a run of failed commits is logged, so a full disk does not flood the
+  // log every frame.
+  bool commitFailing_ = false;
+};
+
+}  // namespace heelwell::engine

@@ -1,0 +1,473 @@
+// The SQLite settings store: what survives a restart, a kill and a damaged file.
+#include "engine/store/sqlite_store.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <regex>
+#include <variant>
+#include <vector>
+
+#include "engine/util/log.hpp"
+
+namespace heelwell::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Value = std::variant<int32_t, float, std::string>;
+
+// A folder of its own under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() /
+            Str("heelwell-store-", ::getpid(), "-", counter++, "-", info ? info->name() : "x");
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string Garbage(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (auto& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+// A second connection to the store file, as any other program on the device would see it.
+class RawDb {
+ public:
+  explicit RawDb(const fs::path& file) {
+    EXPECT_EQ(
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+
+  int Exec(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+
+  // The committed integer under `key`, if the file holds one.
+  std::optional<int64_t> Int(const std::string& key) {
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &stmt, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db_);
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    std::optional<int64_t> result;
+    if (sqlite3_step(stmt) == SQLITE_ROW) result = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return result;
+  }
+
+  int64_t Scalar(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db_);
+    int64_t result = -1;
+    if (sqlite3_step(stmt) == SQLITE_ROW) result = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return result;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Files in `dir` named <name>.corrupt-<stamp>, without the SQLite siblings.
+std::vector<fs::path> CorruptCopies(const fs::path& dir, const std::string& name) {
+  const std::regex pattern(std::regex_replace(name, std::regex(R"(\.)"), R"(\.)") +
+                           R"(\.corrupt-\d{8}-\d{6}(-\d+)?)");
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (std::regex_match(entry.path().filename().string(), pattern)) found.push_back(entry.path());
+  }
+  return found;
+}
+
+void ExpectSame(const Value& expected, const SettingsStore& store, const std::string& key) {
+  if (const auto* i = std::get_if<int32_t>(&expected)) {
+    EXPECT_EQ(store.GetInt(key, -7), *i) << key;
+  } else if (const auto* f = std::get_if<float>(&expected)) {
+    const float got = store.GetFloat(key, -7.0f);
+    if (std::isnan(*f)) {
+      EXPECT_TRUE(std::isnan(got)) << key;
+    } else {
+      EXPECT_EQ(got, *f) << key;
+      EXPECT_EQ(std::signbit(got), std::signbit(*f)) << key;
+    }
+  } else {
+    EXPECT_EQ(store.GetString(key, "default"), std::get<std::string>(expected)) << key;
+  }
+}
+
+void Set(SettingsStore& store, const std::string& key, const Value& value) {
+  if (const auto* i = std::get_if<int32_t>(&value)) {
+    store.SetInt(key, *i);
+  } else if (const auto* f = std::get_if<float>(&value)) {
+    store.SetFloat(key, *f);
+  } else {
+    store.SetString(key, std::get<std::string>(value));
+  }
+}
+
+class SqliteStoreTest : public ::testing::Test {
+ protected:
+  fs::path File() const { return dir_.path() / "settings.db"; }
+  TempDir dir_;
+};
+
+TEST_F(SqliteStoreTest, ValuesOfEveryTypeSurviveReopen) {
+  const std::vector<std::pair<std::string, Value>> cases = {
+      {"TotalCoins", int32_t{1234}},
+      {"Lowest", std::numeric_limits<int32_t>::min()},
+      {"Highest", std::numeric_limits<int32_t>::max()},
+      {"Zero", int32_t{0}},
+      {"SoundVolume", 0.0f},
+      {"MusicVolume", 0.2f},
+      {"NegativeZero", -0.0f},
+      {"Tiny", std::numeric_limits<float>::denorm_min()},
+      {"Huge", std::numeric_limits<float>::max()},
+      {"Infinite", std::numeric_limits<float>::infinity()},
+      {"NotANumber", std::numeric_limits<float>::quiet_NaN()},
+      {"RewardType", std::string("Coins")},
+      {"Empty", std::string()},
+      {"Accents", std::string("Fußpflege \xE2\x9C\x93")},
+      {"WithNul", std::string("a\0b", 3)},
+      {std::string("com.example.\0game", 17), int32_t{1}},
+      // Keys are game content, never SQL.
+      {"x'); DROP TABLE settings; --", int32_t{5}},
+  };
+  // The folder does not exist yet: the store makes it.
+  const fs::path file = dir_.path() / "nested" / "deeper" / "settings.db";
+  {
+    auto store = SqliteStore::Open(file);
+    ASSERT_TRUE(store->persistent());
+    for (const auto& [key, value] : cases) Set(*store, key, value);
+    store->Save();
+  }
+  auto reopened = SqliteStore::Open(file);
+  ASSERT_TRUE(reopened->persistent());
+  for (const auto& [key, value] : cases) ExpectSame(value, *reopened, key);
+  RawDb raw(file);
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings"), static_cast<int64_t>(cases.size()));
+}
+
+TEST_F(SqliteStoreTest, ValueReadAsAnotherTypeReadsDefault) {
+  {
+    auto store = SqliteStore::Open(File());
+    store->SetInt("TotalCoins", 5);
+    store->SetFloat("SoundVolume", 0.5f);
+    store->SetString("RewardType", "Time");
+    store->SetInt("Changed", 3);
+    store->SetString("Changed", "now a text");
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "pending" : "committed");
+      EXPECT_EQ(store->GetFloat("TotalCoins", 7.0f), 7.0f);
+      EXPECT_EQ(store->GetString("TotalCoins", "d"), "d");
+      EXPECT_EQ(store->GetInt("SoundVolume", 3), 3);
+      EXPECT_EQ(store->GetString("SoundVolume", "d"), "d");
+      EXPECT_EQ(store->GetInt("RewardType", 4), 4);
+      EXPECT_EQ(store->GetFloat("RewardType", 1.0f), 1.0f);
+      EXPECT_EQ(store->GetInt("Changed", 9), 9);
+      store->CommitFrame();
+    }
+  }
+  auto store = SqliteStore::Open(File());
+  EXPECT_EQ(store->GetFloat("TotalCoins", 7.0f), 7.0f);
+  EXPECT_EQ(store->GetInt("TotalCoins"), 5);
+  EXPECT_EQ(store->GetInt("SoundVolume", 3), 3);
+  EXPECT_EQ(store->GetInt("RewardType", 4), 4);
+  EXPECT_EQ(store->GetInt("Changed", 9), 9);
+  EXPECT_EQ(store->GetString("Changed"), "now a text");
+}
+
+TEST_F(SqliteStoreTest, HasKeyAndDeleteKeyReachTheFile) {
+  {
+    auto store = SqliteStore::Open(File());
+    EXPECT_FALSE(store->HasKey("GameToShow"));
+    store->SetInt("GameToShow", 2);
+    store->SetFloat("SoundVolume", 0.0f);
+    store->SetString("RewardType", "Coins");
+    EXPECT_TRUE(store->HasKey("GameToShow"));
+    EXPECT_TRUE(store->HasKey("SoundVolume"));
+    EXPECT_FALSE(store->HasKey("gametoshow"));
+    store->CommitFrame();
+
+    // Deleting a committed key, deleting and writing again in one frame, and deleting a key
+    // that was never there.
+    store->DeleteKey("GameToShow");
+    store->DeleteKey("RewardType");
+    store->SetString("RewardType", "Time");
+    store->DeleteKey("NeverWritten");
+    EXPECT_FALSE(store->HasKey("GameToShow"));
+    EXPECT_EQ(store->GetInt("GameToShow", 8), 8);
+    store->CommitFrame();
+  }
+  auto store = SqliteStore::Open(File());
+  EXPECT_FALSE(store->HasKey("GameToShow"));
+  EXPECT_TRUE(store->HasKey("SoundVolume"));
+  EXPECT_EQ(store->GetFloat("SoundVolume", 1.0f), 0.0f);
+  EXPECT_EQ(store->GetString("RewardType"), "Time");
+  EXPECT_FALSE(store->HasKey("NeverWritten"));
+  RawDb raw(File());
+  EXPECT_FALSE(raw.Int("GameToShow").has_value());
+}
+
+TEST_F(SqliteStoreTest, WritesReachTheFileOnlyWhenCommitted) {
+  auto store = SqliteStore::Open(File());
+  RawDb raw(File());
+  const int64_t versionAtStart = raw.Scalar("PRAGMA data_version");
+
+  store->SetInt("TotalCoins", 50);
+  store->SetInt("SelectedLevel", 3);
+  EXPECT_FALSE(raw.Int("TotalCoins").has_value());
+  EXPECT_EQ(store->GetInt("TotalCoins"), 50);  // the game sees its own write at once
+  store->CommitFrame();
+  EXPECT_EQ(raw.Int("TotalCoins"), 50);
+  EXPECT_EQ(raw.Int("SelectedLevel"), 3);
+  const int64_t versionAfterCommit = raw.Scalar("PRAGMA data_version");
+  EXPECT_NE(versionAfterCommit, versionAtStart);
+
+  // A frame without writes leaves the file untouched.
+  store->CommitFrame();
+  store->CommitFrame();
+  EXPECT_EQ(raw.Scalar("PRAGMA data_version"), versionAfterCommit);
+
+  store->SetInt("TotalCoins", 0);
+  EXPECT_EQ(raw.Int("TotalCoins"), 50);
+  store->Save();
+  EXPECT_EQ(raw.Int("TotalCoins"), 0);
+}
+
+TEST_F(SqliteStoreTest, PendingWritesAreCommittedWhenTheStoreCloses) {
+  {
+    auto store = SqliteStore::Open(File());
+    store->SetInt("UnlockedLevels", 9);
+    store->SetString("RewardType", "Coins");
+  }
+  RawDb raw(File());
+  EXPECT_EQ(raw.Int("UnlockedLevels"), 9);
+  auto store = SqliteStore::Open(File());
+  EXPECT_EQ(store->GetString("RewardType"), "Coins");
+}
+
+TEST_F(SqliteStoreTest, KillRightAfterCommitLosesNothingOfThatFrame) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // No test macros in the child: it only writes and dies the hard way.
+    auto store = SqliteStore::Open(File());
+    store->SetInt("TotalCoins", 100);
+    store->SetInt("UnlockedLevels", 4);
+    store->CommitFrame();
+    store->SetInt("TotalCoins", 150);
+    store->SetFloat("SoundVolume", 0.0f);
+    store->SetString("RewardType", "Time");
+    store->DeleteKey("UnlockedLevels");
+    store->CommitFrame();
+    store->SetInt("SelectedLevel", 7);  // the frame that is running when the game is killed
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  // The kill left the write-ahead log behind; the next open replays it.
+  EXPECT_TRUE(fs::exists(File().string() + "-wal"));
+
+  auto store = SqliteStore::Open(File());
+  ASSERT_TRUE(store->persistent());
+  EXPECT_EQ(store->GetInt("TotalCoins"), 150);
+  EXPECT_EQ(store->GetFloat("SoundVolume", 1.0f), 0.0f);
+  EXPECT_EQ(store->GetString("RewardType"), "Time");
+  EXPECT_FALSE(store->HasKey("UnlockedLevels"));
+  EXPECT_FALSE(store->HasKey("SelectedLevel"));
+}
+
+struct DamagedFile {
+  const char* name;
+  void (*make)(const fs::path& file);
+  bool withLog;  // a write-ahead log lies beside the file
+};
+
+const DamagedFile kDamagedFiles[] = {
+    {"garbage bytes", [](const fs::path& f) { WriteBytes(f, Garbage(3000, 1)); }, false},
+    {"garbage with a log beside it",
+     [](const fs::path& f) {
+       WriteBytes(f, Garbage(3000, 2));
+       WriteBytes(f.string() + "-wal", Garbage(500, 3));
+     },
+     true},
+    {"a database of other columns",
+     [](const fs::path& f) {
+       RawDb raw(f);
+       EXPECT_EQ(raw.Exec("CREATE TABLE settings(name TEXT, amount INTEGER);"
+                          "INSERT INTO settings VALUES('TotalCoins', 10)"),
+                 SQLITE_OK);
+     },
+     false},
+    {"a settings table without a primary key",
+     [](const fs::path& f) {
+       RawDb raw(f);
+       EXPECT_EQ(raw.Exec("CREATE TABLE settings(key TEXT, type INTEGER, value);"
+                          "INSERT INTO settings VALUES('TotalCoins', 1, 10)"),
+                 SQLITE_OK);
+     },
+     false},
+};
+
+TEST_F(SqliteStoreTest, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
+  for (const DamagedFile& damage : kDamagedFiles) {
+    SCOPED_TRACE(damage.name);
+    TempDir dir;
+    const fs::path file = dir.path() / "settings.db";
+    damage.make(file);
+    const std::string original = ReadBytes(file);
+    const std::string originalLog = damage.withLog ? ReadBytes(file.string() + "-wal") : "";
+
+    LogCapture log;
+    {
+      auto store = SqliteStore::Open(file);
+      EXPECT_TRUE(store->persistent());
+      EXPECT_EQ(store->GetInt("TotalCoins", 0), 0);
+      EXPECT_EQ(store->GetFloat("SoundVolume", 1.0f), 1.0f);
+      EXPECT_FALSE(store->HasKey("TotalCoins"));
+      store->SetInt("TotalCoins", 50);
+      store->Save();
+    }
+    EXPECT_EQ(log.CountContaining("cannot be read", LogLevel::Error), 1);
+    EXPECT_EQ(log.CountContaining("moved it to", LogLevel::Error), 1);
+
+    const auto copies = CorruptCopies(dir.path(), "settings.db");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadBytes(copies[0]), original);
+    if (damage.withLog) {
+      EXPECT_EQ(ReadBytes(copies[0].string() + "-wal"), originalLog);
+    }
+
+    // The fresh store in its place works and is not moved again.
+    log.Clear();
+    auto reopened = SqliteStore::Open(file);
+    EXPECT_EQ(reopened->GetInt("TotalCoins"), 50);
+    EXPECT_EQ(log.CountContaining("", LogLevel::Error), 0);
+    EXPECT_EQ(CorruptCopies(dir.path(), "settings.db").size(), 1u);
+  }
+}
+
+TEST_F(SqliteStoreTest, SecondDamagedFileDoesNotReplaceTheFirstCopy) {
+  WriteBytes(File(), Garbage(2000, 4));
+  SqliteStore::Open(File());
+  WriteBytes(File(), Garbage(2000, 5));
+  SqliteStore::Open(File());
+
+  const auto copies = CorruptCopies(dir_.path(), "settings.db");
+  ASSERT_EQ(copies.size(), 2u);
+  std::vector<std::string> contents = {ReadBytes(copies[0]), ReadBytes(copies[1])};
+  std::sort(contents.begin(), contents.end());
+  std::vector<std::string> expected = {Garbage(2000, 4), Garbage(2000, 5)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(contents, expected);
+}
+
+TEST_F(SqliteStoreTest, StoreHeldByAnotherProgramIsLeftInPlace) {
+  SqliteStore::Open(File())->SetInt("TotalCoins", 50);
+  {
+    // Another program holds the file and lets nobody read it.
+    RawDb other(File());
+    ASSERT_EQ(other.Exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                         "SELECT count(*) FROM settings;"),
+              SQLITE_OK);
+    LogCapture log;
+    auto store = SqliteStore::Open(File());
+    EXPECT_FALSE(store->persistent());
+    EXPECT_EQ(log.CountContaining("cannot open", LogLevel::Error), 1);
+    EXPECT_TRUE(CorruptCopies(dir_.path(), "settings.db").empty());
+    // The game goes on with what it writes during this run.
+    store->SetInt("SelectedLevel", 2);
+    store->CommitFrame();
+    EXPECT_EQ(store->GetInt("SelectedLevel"), 2);
+  }
+  auto store = SqliteStore::Open(File());
+  EXPECT_TRUE(store->persistent());
+  EXPECT_EQ(store->GetInt("TotalCoins"), 50);
+}
+
+TEST_F(SqliteStoreTest, FolderThatCannotBeMadeKeepsValuesInMemory) {
+  // A file where the folder should be: no store can be created under it, not even by root.
+  const fs::path blocker = dir_.path() / "blocker";
+  WriteBytes(blocker, "not a folder");
+  LogCapture log;
+  auto store = SqliteStore::Open(blocker / "data" / "settings.db");
+  EXPECT_FALSE(store->persistent());
+  EXPECT_EQ(log.CountContaining("in memory", LogLevel::Error), 1);
+
+  store->SetInt("TotalCoins", 50);
+  store->SetString("RewardType", "Coins");
+  store->CommitFrame();
+  store->Save();
+  EXPECT_EQ(store->GetInt("TotalCoins"), 50);
+  EXPECT_EQ(store->GetString("RewardType"), "Coins");
+  store->DeleteKey("TotalCoins");
+  EXPECT_FALSE(store->HasKey("TotalCoins"));
+  EXPECT_EQ(ReadBytes(blocker), "not a folder");
+}
+
+TEST_F(SqliteStoreTest, CommitBlockedByAnotherWriterIsRetriedNextFrame) {
+  auto store = SqliteStore::Open(File());
+  RawDb other(File());
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+
+  LogCapture log;
+  store->SetInt("TotalCoins", 100);
+  store->CommitFrame();
+  store->SetInt("SelectedLevel", 1);
+  store->CommitFrame();
+  EXPECT_EQ(log.CountContaining("cannot write", LogLevel::Error), 1);  // once, not every frame
+  EXPECT_EQ(store->GetInt("TotalCoins"), 100);
+
+  ASSERT_EQ(other.Exec("ROLLBACK"), SQLITE_OK);
+  store->CommitFrame();
+  EXPECT_EQ(other.Int("TotalCoins"), 100);
+  EXPECT_EQ(other.Int("SelectedLevel"), 1);
+}
+
+}  // namespace
+}  // namespace heelwell::engine
