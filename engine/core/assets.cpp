@@ -1,0 +1,28 @@
+#include "engine/core/assets.hpp"
+
+namespace heelwell::engine {
+
+const Asset* AssetLibrary::Find(std::type_index type, const std::string& name) {
+  auto& byName = assets_[type];
+  if (auto it = byName.find(name); it != byName.end()) return it->second.get();
+  auto finder = finders_.find(type);
+  if (finder == finders_.end()) return nullptr;
+  std::unique_ptr<Asset> made = finder->second(name);
+  if (!made) return nullptr;
+  return AddAsset(type, std::move(made));
+}
+
+const Asset* AssetLibrary::AddAsset(std::type_index type, std::unique_ptr<Asset> asset) {
+  auto& byName = assets_[type];
+  auto [it, inserted] = byName.try_emplace(asset->name(), std::move(asset));
+  return it->second.get();
+}
+
+std::vector<const Asset*> AssetLibrary::AllOf(std::type_index type) const {
+  std::vector<const Asset*> out;
+  if (auto it = assets_.find(type); it != assets_.end())
+    for (const auto& [name, asset] : it->second) out.push_back(asset.get());
+  return out;
+}
+
+}  // namespace heelwell::engine

@@ -1,0 +1,133 @@
+#include "engine/core/game_object.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.hpp"
+
+namespace heelwell::engine {
+
+// ---- Transform ---------------------------------------------------------------------------------
+
+namespace {
+Vec2 Rotate(Vec2 v, float degrees) {
+  const float r = degrees * kDegToRad, c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+}  // namespace
+
+Transform* Transform::parent() const {
+  GameObject* p = owner_->parent();
+  return p ? &p->transform() : nullptr;
+}
+
+Vec2 Transform::TransformPoint(Vec2 local) const {
+  Vec2 p{local.x * localScale.x, local.y * localScale.y};
+  p = Rotate(p, localEulerAngles.z);
+  p = p + localPosition.xy();
+  const Transform* t = parent();
+  return t ? t->TransformPoint(p) : p;
+}
+
+Vec2 Transform::InverseTransformPoint(Vec2 world) const {
+  const Transform* t = parent();
+  Vec2 p = t ? t->InverseTransformPoint(world) : world;
+  p = p - localPosition.xy();
+  p = Rotate(p, -localEulerAngles.z);
+  return {localScale.x != 0 ? p.x / localScale.x : 0, localScale.y != 0 ? p.y / localScale.y : 0};
+}
+
+Vec3 Transform::position() const {
+  const Transform* t = parent();
+  if (!t) return localPosition;
+  Vec2 p = t->TransformPoint(localPosition.xy());
+  return {p.x, p.y, t->position().z + localPosition.z};
+}
+
+void Transform::SetPosition(Vec3 world) {
+  const Transform* t = parent();
+  if (!t) {
+    localPosition = world;
+    return;
+  }
+  Vec2 p = t->InverseTransformPoint(world.xy());
+  localPosition = {p.x, p.y, world.z - t->position().z};
+}
+
+Vec3 Transform::eulerAngles() const {
+  const Transform* t = parent();
+  return t ? t->eulerAngles() + localEulerAngles : localEulerAngles;
+}
+
+void Transform::SetEulerAngles(Vec3 world) {
+  const Transform* t = parent();
+  localEulerAngles = t ? world - t->eulerAngles() : world;
+}
+
+Vec3 Transform::lossyScale() const {
+  const Transform* t = parent();
+  if (!t) return localScale;
+  Vec3 p = t->lossyScale();
+  return {p.x * localScale.x, p.y * localScale.y, p.z * localScale.z};
+}
+
+// ---- GameObject --------------------------------------------------------------------------------
+
+GameObject::GameObject(World& world, std::string name, bool isTemplate)
+    : world_(&world), name_(std::move(name)), isTemplate_(isTemplate) {
+  transform_.owner_ = this;
+}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  world_->OnActiveSelfChanged(*this);
+}
+
+GameObject& GameObject::root() {
+  GameObject* g = this;
+  while (g->parent_) g = g->parent_;
+  return *g;
+}
+
+bool GameObject::IsDescendantOf(const GameObject& ancestor) const {
+  for (const GameObject* g = parent_; g; g = g->parent_)
+    if (g == &ancestor) return true;
+  return false;
+}
+
+GameObject* GameObject::FindChild(std::string_view name) const {
+  for (GameObject* c : children_)
+    if (c->name_ == name) return c;
+  return nullptr;
+}
+
+std::string GameObject::Path() const {
+  return parent_ ? parent_->Path() + "/" + name_ : name_;
+}
+
+void GameObject::SetParent(GameObject* parent) {
+  if (parent == parent_ || parent == this || (parent && parent->IsDescendantOf(*this))) return;
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  world_->OnActiveSelfChanged(*this);  // the effective active state may change with the parent
+}
+
+Component* GameObject::AddComponent(const TypeDesc& type) {
+  if (!type.create) return nullptr;
+  return Attach(type.create(), type);
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeDesc& type) {
+  Component* raw = c.get();
+  raw->gameObject_ = this;
+  raw->type_ = &type;
+  components_.push_back(std::move(c));
+  world_->OnComponentAttached(*raw);
+  return raw;
+}
+
+}  // namespace heelwell::engine

@@ -1,0 +1,62 @@
+#include "engine/core/handle.hpp"
+
+#include <cassert>
+#include <vector>
+
+namespace heelwell::engine {
+namespace {
+
+struct Slot {
+  Object* object = nullptr;
+  uint32_t generation = 1;
+};
+
+struct Table {
+  std::vector<Slot> slots{Slot{}};  // slot 0 is never used: index 0 means empty
+  std::vector<uint32_t> freeList;
+  size_t live = 0;
+};
+
+Table& TheTable() {
+  static Table table;
+  return table;
+}
+
+}  // namespace
+
+HandleId HandleTable::Allocate(Object* object) {
+  Table& t = TheTable();
+  uint32_t index;
+  if (!t.freeList.empty()) {
+    index = t.freeList.back();
+    t.freeList.pop_back();
+  } else {
+    index = static_cast<uint32_t>(t.slots.size());
+    t.slots.push_back(Slot{});
+  }
+  t.slots[index].object = object;
+  ++t.live;
+  return {index, t.slots[index].generation};
+}
+
+void HandleTable::Release(HandleId id) {
+  Table& t = TheTable();
+  assert(id.index < t.slots.size());
+  Slot& slot = t.slots[id.index];
+  assert(slot.generation == id.generation);
+  slot.object = nullptr;
+  if (++slot.generation == 0) slot.generation = 1;  // zero stays reserved for "empty"
+  t.freeList.push_back(id.index);
+  --t.live;
+}
+
+Object* HandleTable::Resolve(HandleId id) {
+  const Table& t = TheTable();
+  if (id.generation == 0 || id.index >= t.slots.size()) return nullptr;
+  const Slot& slot = t.slots[id.index];
+  return slot.generation == id.generation ? slot.object : nullptr;
+}
+
+size_t HandleTable::LiveCount() { return TheTable().live; }
+
+}  // namespace heelwell::engine

@@ -1,0 +1,78 @@
+#pragma once
+// Generational handles: a slot index plus a generation; zero means empty.
+//
+// Every engine Object (game objects and components) takes a slot in one process-wide table when it
+// is created and gives it back when it is deleted, bumping the slot's generation. A `Ref<T>` is
+// the pair (index, generation), so a handle to a deleted object reads as empty, and stays safe to
+// read even after the world that owned the object is gone (a static `instance` field may outlive
+// a test's world). Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace heelwell::engine {
+
+class Object;
+
+struct HandleId {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+  friend bool operator==(HandleId, HandleId) = default;
+  explicit operator bool() const { return generation != 0; }
+};
+
+class HandleTable {
+ public:
+  static HandleId Allocate(Object* object);
+  static void Release(HandleId id);
+  static Object* Resolve(HandleId id);
+  // Live slots (for the soak checks and leak tests).
+  static size_t LiveCount();
+};
+
+// A handle to an Object of type T; empty once the object is destroyed.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(const T* object) : id_(object ? object->handle() : HandleId{}) {}
+  template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+  Ref(const Ref<U>& other) : id_(other.id()) {}
+
+  T* Get() const { return static_cast<T*>(HandleTable::Resolve(id_)); }
+  T* operator->() const { return Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  // True when a value was ever assigned, whether or not the object still exists.
+  bool WasSet() const { return static_cast<bool>(id_); }
+  HandleId id() const { return id_; }
+  void Reset() { id_ = {}; }
+
+  friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
+  friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
+
+  // For reflection: handles read from content are built from an id.
+  static Ref FromId(HandleId id) {
+    Ref r;
+    r.id_ = id;
+    return r;
+  }
+
+ private:
+  HandleId id_{};
+};
+
+// Base of everything a handle can point to.
+class Object {
+ public:
+  Object() : handle_(HandleTable::Allocate(this)) {}
+  virtual ~Object() { HandleTable::Release(handle_); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  HandleId handle() const { return handle_; }
+
+ private:
+  HandleId handle_;
+};
+
+}  // namespace heelwell::engine

@@ -1,0 +1,321 @@
+#include "engine/core/world.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/content/content_library.hpp"
+#include "engine/content/scene_manager.hpp"
+#include "engine/store/settings_store.hpp"
+
+namespace heelwell::engine {
+
+World::World(WorldOptions options)
+    : contentRoot_(std::move(options.contentRoot)),
+      store_(options.store),
+      scheduler_(*this),
+      random_(options.seed),
+      screenWidth_(options.screenWidth),
+      screenHeight_(options.screenHeight),
+      scenes_(std::make_unique<SceneManager>(*this)),
+      content_(std::make_unique<ContentLibrary>(*this)) {}
+
+World::~World() {
+  destroying_ = true;
+  scheduler_.Clear();
+  for (GameObject* root : RootObjects()) DestroyNow(root);
+  scheduler_.Clear();
+  systems_.clear();
+  objects_.clear();  // templates last; they never woke, so no callbacks
+}
+
+// ---- objects -------------------------------------------------------------------------------------
+
+GameObject* World::NewObject(std::string name, GameObject* parent, bool isTemplate) {
+  objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), isTemplate)));
+  GameObject* go = objects_.back().get();
+  if (parent) {
+    go->parent_ = parent;
+    parent->children_.push_back(go);
+  }
+  return go;
+}
+
+GameObject* World::CreateGameObject(std::string name, GameObject* parent) {
+  GameObject* go = NewObject(std::move(name), parent, parent && parent->isTemplate());
+  Activate(*go);
+  return go;
+}
+
+GameObject* World::CreateTemplateObject(std::string name, GameObject* parent) {
+  return NewObject(std::move(name), parent, true);
+}
+
+GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
+  GameObject* const originals[] = {const_cast<GameObject*>(&original)};
+  return InstantiateAll(originals, parent).front();
+}
+
+std::vector<GameObject*> World::InstantiateAll(std::span<GameObject* const> originals, GameObject* parent,
+                                               bool asTemplates) {
+  CopyContext ctx;
+  std::vector<std::pair<const Component*, Component*>> copies;
+  std::function<GameObject*(const GameObject&, GameObject*)> copyTree = [&](const GameObject& src,
+                                                                            GameObject* dstParent) {
+    GameObject* dst = NewObject(src.name_, dstParent, asTemplates || (dstParent && dstParent->isTemplate()));
+    dst->tag_ = src.tag_;
+    dst->layer = src.layer;
+    dst->activeSelf_ = src.activeSelf_;
+    dst->transform_.localPosition = src.transform_.localPosition;
+    dst->transform_.localEulerAngles = src.transform_.localEulerAngles;
+    dst->transform_.localScale = src.transform_.localScale;
+    ctx.remap[&src] = dst;
+    for (const auto& c : src.components_) {
+      if (!c || c->destroyMarked_ || !c->type_->create) continue;
+      std::unique_ptr<Component> made = c->type_->create();
+      made->enabled_ = c->enabled_;
+      Component* copy = dst->Attach(std::move(made), *c->type_);
+      ctx.remap[c.get()] = copy;
+      copies.emplace_back(c.get(), copy);
+    }
+    for (GameObject* child : std::vector<GameObject*>(src.children_))
+      if (!child->destroyMarked_) copyTree(*child, dst);
+    return dst;
+  };
+
+  std::vector<GameObject*> roots;
+  for (GameObject* original : originals) roots.push_back(copyTree(*original, parent));
+  for (auto& [src, dst] : copies)
+    for (const FieldDesc& f : src->type_->fields)
+      f.copy(static_cast<const void*>(src), static_cast<void*>(dst), ctx);
+  if (!asTemplates)
+    for (GameObject* root : roots) Activate(*root);
+  return roots;
+}
+
+void World::Destroy(GameObject* object) {
+  if (!object || object->destroyMarked_) return;
+  object->destroyMarked_ = true;
+  pendingObjectDestroy_.push_back(object);
+}
+
+void World::Destroy(Component* component) {
+  if (!component || component->destroyMarked_) return;
+  component->destroyMarked_ = true;
+  pendingComponentDestroy_.push_back(component);
+}
+
+GameObject* World::FindByName(std::string_view name) const {
+  for (const auto& go : objects_)
+    if (!go->isTemplate() && !go->destroyMarked_ && go->name() == name) return go.get();
+  return nullptr;
+}
+
+size_t World::ObjectCount() const {
+  return static_cast<size_t>(std::count_if(objects_.begin(), objects_.end(),
+                                           [](const auto& go) { return !go->isTemplate(); }));
+}
+
+std::vector<GameObject*> World::RootObjects() const {
+  std::vector<GameObject*> roots;
+  for (const auto& go : objects_)
+    if (!go->parent_ && !go->isTemplate()) roots.push_back(go.get());
+  return roots;
+}
+
+void World::MarkSurvivesSceneLoad(GameObject& go) { go.root().survivesSceneLoad_ = true; }
+
+void World::UnloadSceneObjects() {
+  for (GameObject* root : RootObjects())
+    if (!root->survivesSceneLoad_) DestroyNow(root);
+}
+
+// ---- activation ----------------------------------------------------------------------------------
+
+void World::OnComponentAttached(Component& c) {
+  GameObject& go = c.gameObject();
+  if (go.isTemplate()) return;
+  behaviours_.push_back(&c);
+  if (go.activeInHierarchy()) {
+    c.awoken_ = true;
+    Guard(&c, "Awake", [&] { c.Awake(); });
+    if (c.enabled_ && go.activeInHierarchy() && !c.destroyMarked_) EnableCallbacks(c);
+  }
+}
+
+void World::OnEnabledChanged(Component& c) {
+  if (!c.gameObject().activeInHierarchy() || !c.awoken_) return;
+  if (c.enabled_) EnableCallbacks(c);
+  else DisableCallbacks(c);
+}
+
+void World::OnActiveSelfChanged(GameObject& go) { Activate(go); }
+
+void World::Activate(GameObject& root) {
+  if (root.isTemplate()) return;
+  const bool parentActive = root.parent_ ? root.parent_->activeInHierarchy_ : true;
+  std::vector<GameObject*> changed;
+  SetHierarchyActive(root, parentActive, changed);
+  // Handles, because a callback may destroy objects later in the list.
+  std::vector<Ref<GameObject>> refs(changed.begin(), changed.end());
+  for (auto& ref : refs) {
+    GameObject* go = ref.Get();
+    if (!go) continue;
+    if (go->activeInHierarchy_) DeliverActivation(*go);
+    else DeliverDeactivation(*go);
+  }
+}
+
+void World::SetHierarchyActive(GameObject& go, bool parentActive, std::vector<GameObject*>& changed) {
+  const bool now = parentActive && go.activeSelf_;
+  if (now != go.activeInHierarchy_) {
+    go.activeInHierarchy_ = now;
+    changed.push_back(&go);
+  }
+  for (GameObject* child : go.children_) SetHierarchyActive(*child, now, changed);
+}
+
+void World::DeliverActivation(GameObject& go) {
+  const size_t count = go.components_.size();
+  for (size_t i = 0; i < count && i < go.components_.size(); ++i) {
+    if (!go.activeInHierarchy_) return;
+    Component& c = *go.components_[i];
+    if (c.destroyMarked_) continue;
+    if (!c.awoken_) {
+      c.awoken_ = true;
+      Guard(&c, "Awake", [&] { c.Awake(); });
+    }
+    if (c.enabled_ && go.activeInHierarchy_) EnableCallbacks(c);
+  }
+}
+
+void World::DeliverDeactivation(GameObject& go) {
+  for (size_t i = 0; i < go.components_.size(); ++i) {
+    Component& c = *go.components_[i];
+    DisableCallbacks(c);
+    scheduler_.StopSequencesOf(c);
+  }
+}
+
+void World::EnableCallbacks(Component& c) {
+  if (c.callbacksEnabled_) return;
+  c.callbacksEnabled_ = true;
+  Guard(&c, "OnEnable", [&] { c.OnEnable(); });
+}
+
+void World::DisableCallbacks(Component& c) {
+  if (!c.callbacksEnabled_) return;
+  c.callbacksEnabled_ = false;
+  Guard(&c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+// ---- frame ---------------------------------------------------------------------------------------
+
+void World::Step(float unscaledDt) {
+  time_.Advance(unscaledDt);
+  mainThread_.RunAll();                                   // 1
+  scenes_->ProcessPendingLoad();                          // 2
+  RunStarts();                                            // 3
+  for (auto& [t, s] : systems_) s->PointerStep(*this);    // 4
+  for (auto& [t, s] : systems_) s->PhysicsStep(*this);    // 5
+  RunUpdates(false);                                      // 6
+  scheduler_.RunDue();                                    // 7
+  RunUpdates(true);                                       // 8
+  FlushDestroyed();                                       // 9
+  if (store_) store_->CommitFrame();                      // 10
+  for (auto& [t, s] : systems_) s->EndOfFrame(*this);
+  pointer_.wasDown = pointer_.down;
+}
+
+void World::RunStarts() {
+  // Components created by a Start start in this same pass.
+  for (size_t i = 0; i < behaviours_.size(); ++i) {
+    Component* c = behaviours_[i];
+    if (!c || c->started_ || !c->awoken_ || c->destroyMarked_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    Guard(c, "Start", [&] { c->Start(); });
+  }
+}
+
+void World::RunUpdates(bool late) {
+  // Components created during this pass wait for their Start in the next frame.
+  const size_t count = behaviours_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = behaviours_[i];
+    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+    if (late) Guard(c, "LateUpdate", [&] { c->LateUpdate(); });
+    else Guard(c, "Update", [&] { c->Update(); });
+  }
+}
+
+void World::DestroySubtree(GameObject& go, std::vector<GameObject*>& out) {
+  out.push_back(&go);
+  for (GameObject* child : go.children_) DestroySubtree(*child, out);
+}
+
+void World::DestroyNow(GameObject* object) {
+  if (!object) return;
+  Ref<GameObject> keep(object);
+  object->destroyMarked_ = true;
+  std::vector<GameObject*> doomed;
+  DestroySubtree(*object, doomed);
+  for (GameObject* go : doomed) go->destroyMarked_ = true;
+  // Callbacks first, while every object of the subtree still exists.
+  for (GameObject* go : doomed) {
+    for (auto& c : go->components_) {
+      if (go->activeInHierarchy_) DisableCallbacks(*c);
+      scheduler_.StopSequencesOf(*c);
+    }
+    for (auto& c : go->components_)
+      if (c->awoken_) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+  }
+  for (GameObject* go : doomed)
+    for (auto& [t, s] : systems_) s->ObjectDestroyed(*go);
+  if (!keep) return;  // a callback destroyed it already
+  if (object->parent_) std::erase(object->parent_->children_, object);
+  object->parent_ = nullptr;
+  std::unordered_set<const GameObject*> gone(doomed.begin(), doomed.end());
+  for (Component*& c : behaviours_)
+    if (c && gone.count(&c->gameObject())) {
+      c = nullptr;
+      behavioursDirty_ = true;
+    }
+  std::erase_if(objects_, [&](const auto& go) { return gone.count(go.get()) > 0; });
+}
+
+void World::FlushDestroyed() {
+  // OnDestroy may mark more; keep going until nothing is pending.
+  while (!pendingObjectDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+    std::vector<Component*> comps;
+    comps.swap(pendingComponentDestroy_);
+    for (Component* c : comps) {
+      Ref<Component> ref(c);
+      if (!ref) continue;
+      GameObject& go = c->gameObject();
+      if (go.activeInHierarchy_) DisableCallbacks(*c);
+      scheduler_.StopSequencesOf(*c);
+      if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
+      if (!ref) continue;
+      std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Component*>(nullptr));
+      behavioursDirty_ = true;
+      std::erase_if(go.components_, [c](const auto& p) { return p.get() == c; });
+    }
+    std::vector<Ref<GameObject>> objects(pendingObjectDestroy_.begin(), pendingObjectDestroy_.end());
+    pendingObjectDestroy_.clear();
+    for (auto& ref : objects)
+      if (GameObject* go = ref.Get()) DestroyNow(go);
+  }
+  if (behavioursDirty_) {
+    std::erase(behaviours_, nullptr);
+    behavioursDirty_ = false;
+  }
+}
+
+void World::ReportException(const Component* c, const char* what, const char* message) {
+  if (c) {
+    Log::Error(Str("exception in ", c->type().name, ".", what, " on '", c->gameObject().name(), "': ", message));
+  } else {
+    Log::Error(Str("exception in ", what, ": ", message));
+  }
+}
+
+}  // namespace heelwell::engine

@@ -1,0 +1,207 @@
+#pragma once
+// The world: owns every GameObject and runs the frame.
+//
+// One frame (Step), each step over objects in creation order:
+//   1. callbacks that services posted to the main-thread queue
+//   2. a scene load requested in an earlier frame
+//   3. Start for components that have not started
+//   4. pointer routing (systems)
+//   5. physics: trigger contacts (systems)
+//   6. Update
+//   7. due invocations and timed sequences
+//   8. LateUpdate
+//   9. destruction of what was marked
+//  10. commit of the settings store, end-of-frame systems (the render list)
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/assets.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/main_thread_queue.hpp"
+#include "engine/core/scheduler.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/world_system.hpp"
+#include "engine/util/log.hpp"
+#include "engine/util/random.hpp"
+
+namespace heelwell::engine {
+
+class SceneManager;
+class ContentLibrary;
+class SettingsStore;
+
+// The pointer as the backend (or a test) saw it this frame and the one before.
+struct PointerInput {
+  Vec2 screenPosition{};  // window pixels, origin top-left
+  bool down = false;
+  bool wasDown = false;
+  bool WentDown() const { return down && !wasDown; }
+  bool WentUp() const { return !down && wasDown; }
+};
+
+struct WorldOptions {
+  std::filesystem::path contentRoot;
+  SettingsStore* store = nullptr;  // required; owned by the caller
+  uint64_t seed = Random::kDefaultSeed;
+  int screenWidth = 540;
+  int screenHeight = 960;
+};
+
+class World {
+ public:
+  explicit World(WorldOptions options);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // ---- objects
+  GameObject* CreateGameObject(std::string name, GameObject* parent = nullptr);
+  // Deep copy of a tree (authored fields copied, references inside the tree remapped); the copy
+  // keeps the original's active state. Awake/OnEnable of an active copy run before it returns.
+  GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+  // Copies several trees as one (references across them are remapped too).
+  std::vector<GameObject*> InstantiateAll(std::span<GameObject* const> originals, GameObject* parent,
+                                          bool asTemplates = false);
+  // Deferred to the end of the frame; children go with their parent.
+  void Destroy(GameObject* object);
+  void Destroy(Component* component);
+  // A template object: never active, never run; used for loaded templates and scenes.
+  GameObject* CreateTemplateObject(std::string name, GameObject* parent = nullptr);
+  void DestroyNow(GameObject* object);
+
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+  GameObject* FindByName(std::string_view name) const;  // first live object with this name
+  // Live objects that belong to the running game (templates excluded).
+  size_t ObjectCount() const;
+  std::vector<GameObject*> RootObjects() const;
+
+  // ---- frame
+  void Step(float unscaledDt);
+  float fixedStep = 1.0f / 60.0f;
+  void StepFixed() { Step(fixedStep); }
+
+  // Runs a game callback; an exception is logged with the component type and object name.
+  template <class F>
+  void Guard(const Component* c, const char* what, F&& f);
+  void ReportException(const Component* c, const char* what, const char* message);
+
+  // ---- services of the world
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Scheduler& scheduler() { return scheduler_; }
+  MainThreadQueue& mainThread() { return mainThread_; }
+  Random& random() { return random_; }
+  SettingsStore& store() { return *store_; }
+  AssetLibrary& assets() { return assets_; }
+  SceneManager& scenes() { return *scenes_; }
+  ContentLibrary& content() { return *content_; }
+  PointerInput& pointer() { return pointer_; }
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+  const std::filesystem::path& contentRoot() const { return contentRoot_; }
+
+  // Engine systems by type (physics, pointer routing, rendering); the world owns them.
+  template <class S>
+  S* AddSystem(std::unique_ptr<S> system);
+  template <class S>
+  S* GetSystem() const;
+
+  // Outside services by interface type; not owned (the app or the test owns them).
+  template <class I>
+  void SetService(I* service) { services_[typeid(I)] = service; }
+  template <class I>
+  I* GetService() const {
+    auto it = services_.find(typeid(I));
+    return it == services_.end() ? nullptr : static_cast<I*>(it->second);
+  }
+
+  // ---- used by GameObject and the content loader
+  void OnComponentAttached(Component& c);
+  void OnEnabledChanged(Component& c);
+  void OnActiveSelfChanged(GameObject& go);
+  void MarkSurvivesSceneLoad(GameObject& go);
+  // Destroys every live object that does not survive scene loads, at once.
+  void UnloadSceneObjects();
+  // Activation pass for a freshly attached or instantiated subtree.
+  void Activate(GameObject& root);
+
+ private:
+  void SetHierarchyActive(GameObject& go, bool parentActive, std::vector<GameObject*>& changed);
+  void DeliverActivation(GameObject& go);
+  void DeliverDeactivation(GameObject& go);
+  void EnableCallbacks(Component& c);
+  void DisableCallbacks(Component& c);
+  void RunStarts();
+  void RunUpdates(bool late);
+  void FlushDestroyed();
+  void DestroySubtree(GameObject& go, std::vector<GameObject*>& out);
+  GameObject* NewObject(std::string name, GameObject* parent, bool isTemplate);
+
+  std::filesystem::path contentRoot_;
+  SettingsStore* store_;
+  Time time_;
+  Scheduler scheduler_;
+  MainThreadQueue mainThread_;
+  Random random_;
+  AssetLibrary assets_;
+  PointerInput pointer_;
+  int screenWidth_, screenHeight_;
+  std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<ContentLibrary> content_;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
+  std::vector<Component*> behaviours_;                // creation order, live (non-template) ones
+  std::vector<GameObject*> pendingObjectDestroy_;
+  std::vector<Component*> pendingComponentDestroy_;
+  bool behavioursDirty_ = false;
+  std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
+  std::map<std::type_index, void*> services_;
+  bool destroying_ = false;
+};
+
+// ---- templates ---------------------------------------------------------------------------------
+
+template <class F>
+void World::Guard(const Component* c, const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    ReportException(c, what, e.what());
+  } catch (...) {
+    ReportException(c, what, "unknown exception");
+  }
+}
+
+template <class T>
+T* World::FindObjectOfType(bool includeInactive) const {
+  for (const auto& go : objects_) {
+    if (go->isTemplate() || go->markedForDestroy()) continue;
+    if (!includeInactive && !go->activeInHierarchy()) continue;
+    if (T* t = go->GetComponent<T>()) return t;
+  }
+  return nullptr;
+}
+
+template <class S>
+S* World::AddSystem(std::unique_ptr<S> system) {
+  S* raw = system.get();
+  systems_.emplace_back(typeid(S), std::move(system));
+  return raw;
+}
+
+template <class S>
+S* World::GetSystem() const {
+  for (const auto& [type, system] : systems_)
+    if (type == typeid(S)) return static_cast<S*>(system.get());
+  return nullptr;
+}
+
+}  // namespace heelwell::engine

@@ -1,0 +1,19 @@
+#pragma once
+// Engine subsystems that take part in the frame (pointer routing, physics, rendering) register
+// with the world as systems; the world calls them at their step of the frame.
+namespace heelwell::engine {
+
+class GameObject;
+class World;
+
+class WorldSystem {
+ public:
+  virtual ~WorldSystem() = default;
+  virtual void PointerStep(World&) {}   // step 4
+  virtual void PhysicsStep(World&) {}   // step 5
+  virtual void EndOfFrame(World&) {}    // step 10, after the store is committed
+  // An object is about to be deleted (end of frame or scene unload); drop anything that points to it.
+  virtual void ObjectDestroyed(GameObject&) {}
+};
+
+}  // namespace heelwell::engine

@@ -1,0 +1,224 @@
+#include "engine/core/world.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/probe.hpp"
+#include "support/test_world.hpp"
+
+namespace heelwell::engine {
+namespace {
+
+using testing::Probe;
+using Journal = std::vector<std::string>;
+
+class WorldTest : public ::testing::Test, public heelwell::testing::TestWorld {
+ protected:
+  WorldTest() { Probe::Journal().clear(); }
+  Probe* AddProbe(GameObject* go, const std::string& label) {
+    Probe::NextLabel() = label;
+    Probe* p = go->AddComponent<Probe>();
+    Probe::NextLabel() = "probe";
+    return p;
+  }
+  // A template of two objects, each with a probe, the child referencing the root.
+  GameObject* MakeTemplate(bool active) {
+    GameObject* root = world().CreateTemplateObject("Root");
+    root->SetActive(active);
+    root->AddComponent<Probe>()->label = "root";
+    GameObject* child = world().CreateTemplateObject("Child", root);
+    Probe* p = child->AddComponent<Probe>();
+    p->label = "child";
+    p->other = root;
+    return root;
+  }
+  static Journal Without(const Journal& j, const std::string& what) {
+    Journal out;
+    for (const auto& e : j)
+      if (e.find(what) == std::string::npos) out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(WorldTest, ActiveTemplateWakesBeforeInstantiateReturnsAndStartsBeforeFirstUpdate) {
+  GameObject* copy = world().Instantiate(*MakeTemplate(true));
+  EXPECT_EQ(Probe::Journal(), (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
+  Step();
+  EXPECT_EQ(Without(Probe::Journal(), "LateUpdate"),
+            (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable", "root.Start", "child.Start",
+                     "root.Update", "child.Update"}));
+  // The child's reference was remapped to the copy of the root, not the template.
+  EXPECT_EQ(copy->Child(0)->GetComponent<Probe>()->other.Get(), copy);
+}
+
+TEST_F(WorldTest, InactiveTemplateWakesAtFirstActivationOnly) {
+  GameObject* copy = world().Instantiate(*MakeTemplate(false));
+  Step(2);
+  EXPECT_TRUE(Probe::Journal().empty());
+  copy->SetActive(true);
+  EXPECT_EQ(Probe::Journal(), (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
+  copy->SetActive(false);
+  copy->SetActive(true);
+  Step();
+  EXPECT_EQ(Without(Probe::Journal(), "Update"),
+            (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable", "root.OnDisable",
+                     "child.OnDisable", "root.OnEnable", "child.OnEnable", "root.Start", "child.Start"}));
+}
+
+TEST_F(WorldTest, NoUpdateWhileDisabledOrInactive) {
+  GameObject* go = world().CreateGameObject("A");
+  Probe* p = AddProbe(go, "a");
+  Step();
+  Probe::Journal().clear();
+  p->SetEnabled(false);
+  Step();
+  go->SetActive(false);
+  p->SetEnabled(true);
+  Step();
+  EXPECT_EQ(Probe::Journal(), (Journal{"a.OnDisable"}));
+}
+
+TEST_F(WorldTest, StartWaitsUntilTheComponentIsFirstEnabled) {
+  GameObject* go = world().CreateGameObject("A");
+  Probe* p = AddProbe(go, "a");
+  p->SetEnabled(false);
+  Step(2);
+  EXPECT_EQ(Probe::Journal(), (Journal{"a.Awake", "a.OnEnable", "a.OnDisable"}));
+  p->SetEnabled(true);
+  Step();
+  EXPECT_EQ(Without(Probe::Journal(), "LateUpdate"),
+            (Journal{"a.Awake", "a.OnEnable", "a.OnDisable", "a.OnEnable", "a.Start", "a.Update"}));
+}
+
+TEST_F(WorldTest, ObjectCreatedDuringUpdateStartsBeforeItsOwnFirstUpdate) {
+  GameObject* spawner = world().CreateGameObject("Spawner");
+  Probe* p = AddProbe(spawner, "spawner");
+  p->onUpdate = [this](Probe& self) {
+    if (self.counter++ == 0) AddProbe(world().CreateGameObject("Spawned"), "spawned");
+  };
+  Step(2);
+  Journal j = Without(Without(Probe::Journal(), "LateUpdate"), "spawner.");
+  EXPECT_EQ(j, (Journal{"spawned.Awake", "spawned.OnEnable", "spawned.Start", "spawned.Update"}));
+}
+
+TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndTakesTheChildren) {
+  GameObject* parent = world().CreateGameObject("Parent");
+  GameObject* child = world().CreateGameObject("Child", parent);
+  AddProbe(child, "child");
+  Ref<GameObject> parentRef(parent), childRef(child);
+  bool reachableInSameFrame = false;
+  Probe* killer = AddProbe(world().CreateGameObject("Killer"), "killer");
+  killer->onUpdate = [&](Probe& self) {
+    if (self.counter++ != 0) return;
+    world().Destroy(parentRef.Get());
+    reachableInSameFrame = parentRef && childRef && childRef->GetComponent<Probe>() != nullptr;
+  };
+  Step();
+  EXPECT_TRUE(reachableInSameFrame);
+  EXPECT_FALSE(parentRef);
+  EXPECT_FALSE(childRef);
+  const Journal& j = Probe::Journal();
+  EXPECT_NE(std::find(j.begin(), j.end(), "child.OnDestroy"), j.end());
+}
+
+TEST_F(WorldTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
+  LogCapture log;
+  Probe* bad = AddProbe(world().CreateGameObject("Faulty"), "bad");
+  bad->onUpdate = [](Probe&) { throw std::runtime_error("boom"); };
+  Probe* good = AddProbe(world().CreateGameObject("Fine"), "good");
+  Step();
+  EXPECT_EQ(log.CountContaining("Probe.Update on 'Faulty': boom", LogLevel::Error), 1);
+  const Journal& j = Probe::Journal();
+  EXPECT_NE(std::find(j.begin(), j.end(), "good.Update"), j.end());
+  EXPECT_TRUE(good->started());
+}
+
+// ---- timing ----
+
+TEST_F(WorldTest, InvokeByNameRunsAfterItsDelayInGameTimeOnly) {
+  Probe* p = AddProbe(world().CreateGameObject("A"), "a");
+  p->Invoke("Count", 0.5f);
+  StepSeconds(0.45f);
+  EXPECT_EQ(p->counter, 0);
+  world().time().timeScale = 0;
+  StepSeconds(2.0f);
+  EXPECT_EQ(p->counter, 0) << "no invocation while the time scale is 0";
+  world().time().timeScale = 1;
+  StepSeconds(0.1f);
+  EXPECT_EQ(p->counter, 1);
+  StepSeconds(1.0f);
+  EXPECT_EQ(p->counter, 1);
+}
+
+TEST_F(WorldTest, InvokeRepeatingCarriesTheRemainderAndSurvivesDeactivation) {
+  GameObject* go = world().CreateGameObject("A");
+  Probe* p = AddProbe(go, "a");
+  p->InvokeRepeating("Count", 0.0f, 0.25f);
+  go->SetActive(false);
+  StepSeconds(10.0f);
+  EXPECT_NEAR(p->counter, 41, 1);
+  p->CancelInvoke("Count");
+  StepSeconds(1.0f);
+  EXPECT_NEAR(p->counter, 41, 1);
+  EXPECT_FALSE(p->IsInvoking("Count"));
+}
+
+TEST_F(WorldTest, UnknownMethodNameIsALoggedError) {
+  LogCapture log;
+  Probe* p = AddProbe(world().CreateGameObject("A"), "a");
+  p->Invoke("NoSuchMethod", 0.1f);
+  EXPECT_EQ(log.CountContaining("has no method 'NoSuchMethod'", LogLevel::Error), 1);
+}
+
+struct SequenceProbe : Component {
+  std::vector<std::string> steps;
+  float gameWait = 1.0f;
+  Sequence Run() {
+    steps.push_back("begin");
+    co_await Wait(0.0f);
+    steps.push_back("after wait 0");
+    co_await Wait(gameWait);
+    steps.push_back("after game wait");
+    co_await WaitRealtime(1.0f);
+    steps.push_back("after real wait");
+  }
+};
+
+TEST_F(WorldTest, SequenceStepsFollowGameAndRealTime) {
+  auto* s = world().CreateGameObject("S")->AddComponent<SequenceProbe>();
+  s->StartSequence(s->Run());
+  EXPECT_EQ(s->steps, (std::vector<std::string>{"begin"})) << "runs at once up to the first wait";
+  Step();
+  EXPECT_EQ(s->steps.size(), 2u) << "wait 0 resumes in a later frame";
+  world().time().timeScale = 0;
+  StepSeconds(3.0f);
+  EXPECT_EQ(s->steps.size(), 2u) << "game-time wait stands still at time scale 0";
+  world().time().timeScale = 1;
+  StepSeconds(1.05f);
+  EXPECT_EQ(s->steps.size(), 3u);
+  world().time().timeScale = 0;
+  StepSeconds(1.05f);
+  EXPECT_EQ(s->steps.size(), 4u) << "real-time wait goes on at time scale 0";
+}
+
+TEST_F(WorldTest, SequenceStopsWhenItsObjectIsDeactivated) {
+  GameObject* go = world().CreateGameObject("S");
+  auto* s = go->AddComponent<SequenceProbe>();
+  s->StartSequence(s->Run());
+  go->SetActive(false);
+  go->SetActive(true);
+  StepSeconds(5.0f);
+  EXPECT_EQ(s->steps, (std::vector<std::string>{"begin"}));
+  EXPECT_EQ(world().scheduler().RunningSequences(), 0u);
+}
+
+TEST_F(WorldTest, SequenceDiesWithItsDestroyedOwner) {
+  GameObject* go = world().CreateGameObject("S");
+  auto* s = go->AddComponent<SequenceProbe>();
+  s->StartSequence(s->Run());
+  world().Destroy(go);
+  StepSeconds(5.0f);
+  EXPECT_EQ(world().scheduler().RunningSequences(), 0u);
+}
+
+}  // namespace
+}  // namespace heelwell::engine
