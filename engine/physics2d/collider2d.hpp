@@ -1,0 +1,40 @@
+#pragma once
+// 2D colliders: boxes and circles in world space (parents' position, rotation and scale applied).
+// Trigger contacts are reported by the physics system (Physics2D) to every component of both
+// objects: OnTriggerStay2D each frame of overlap, OnTriggerExit2D when it ends, at once when a
+// collider is switched off or its object deactivated, never for a destroyed object.
+#include "engine/core/game_object.hpp"
+
+namespace heelwell::engine {
+
+class Collider2D : public Component {
+ public:
+  Vec2 offset{};
+  bool isTrigger = false;
+
+  static void Describe(TypeInfo<Collider2D>& t);
+  // World-space bounds (axis-aligned) for the broadphase.
+  virtual Rect WorldBounds() const = 0;
+  // Whether a world point lies inside the collider's shape.
+  virtual bool OverlapPoint(Vec2 world) const = 0;
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+class BoxCollider2D : public Collider2D {
+ public:
+  Vec2 size{1, 1};
+  static void Describe(TypeInfo<BoxCollider2D>& t);
+  Rect WorldBounds() const override;
+  bool OverlapPoint(Vec2 world) const override;
+};
+
+class CircleCollider2D : public Collider2D {
+ public:
+  float radius = 0.5f;
+  static void Describe(TypeInfo<CircleCollider2D>& t);
+  Rect WorldBounds() const override;
+  bool OverlapPoint(Vec2 world) const override;
+};
+
+}  // namespace heelwell::engine

@@ -1,0 +1,52 @@
+#pragma once
+// What to draw this frame, backend-neutral and sorted, so tests can assert what is visible
+// without pixels. World items come first (by sorting order, then depth, then creation order),
+// then the canvas (in hierarchy order), then overlays (ads, consent form) on top.
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+
+namespace heelwell::engine {
+
+class GameObject;
+class Sprite;
+
+enum class RenderSpace { World, Canvas, Overlay };
+
+struct RenderItem {
+  enum class Kind { Sprite, Rect, Text };
+  Kind kind = Kind::Sprite;
+  RenderSpace space = RenderSpace::World;
+  const Sprite* sprite = nullptr;  // Sprite items
+  Color color{};                   // tint (sprites), fill (rects), text colour; alpha applied
+  Vec2 center{};                   // world units (World) or canvas pixels, y down (Canvas/Overlay)
+  Vec2 size{};                     // same units as center
+  float rotation = 0;              // degrees, counter-clockwise in world space
+  bool flipX = false, flipY = false;
+  float fillAmount = 1;            // horizontal fill from the left, 0..1 (filled images)
+  std::string text;                // Text items
+  float fontSize = 0;              // canvas pixels
+  int align = 0;                   // -1 left, 0 centre, 1 right
+  int sortingOrder = 0;
+  float depth = 0;
+  const GameObject* source = nullptr;  // who asked for it (tests look items up by object)
+};
+
+struct RenderList {
+  Color clearColor{0.75f, 0.91f, 0.87f, 1};
+  std::vector<RenderItem> items;
+  float cameraHalfHeight = 5;  // world units above the camera centre
+  Vec2 cameraCenter{};
+  Vec2 canvasSize{1080, 1920};  // canvas reference resolution
+  void Clear() { items.clear(); }
+};
+
+// Anything that draws: components that add their items while the render list is built.
+class Renderable {
+ public:
+  virtual ~Renderable() = default;
+  virtual void CollectRenderItems(RenderList& list) const = 0;
+};
+
+}  // namespace heelwell::engine

@@ -1,0 +1,102 @@
+#pragma once
+// Interface widgets: Image, Text, Button, Slider and the shine effect of a button.
+//
+// Button frames (a click is raised on release over the button on which the press began):
+//   press over an interactable button   -> pressed (look: pressed)
+//   release over the same button        -> onClick raised, back to normal
+//   release elsewhere                   -> nothing, back to normal
+//   not interactable                    -> no press, disabled look
+#include "engine/core/game_object.hpp"
+#include "engine/render/color_target.hpp"
+#include "engine/render/render_list.hpp"
+#include "engine/render/sprite.hpp"
+
+namespace heelwell::engine {
+
+// Base of drawn interface elements; raycast targets take presses before the world does.
+class Graphic : public Component, public ColorTarget, public Renderable {
+ public:
+  Color color{};
+  bool raycastTarget = true;
+  Color GetColor() const override { return color; }
+  void SetColor(Color c) override { color = c; }
+  static void Describe(TypeInfo<Graphic>& t);
+};
+
+class Image : public Graphic {
+ public:
+  enum class Type { Simple = 0, Filled = 1 };
+  const Sprite* sprite = nullptr;  // null draws a plain rectangle in `color`
+  Type type = Type::Simple;
+  float fillAmount = 1;            // Filled: fraction shown, horizontally from the left
+  bool preserveAspect = false;
+  static void Describe(TypeInfo<Image>& t);
+  void CollectRenderItems(RenderList& list) const override;
+  // Pictures downloaded at run time (cross-promotion icon): the image keeps its own sprite.
+  void SetRuntimeSprite(std::unique_ptr<Sprite> sprite);
+
+ private:
+  std::shared_ptr<Sprite> runtimeSprite_;
+};
+
+class Text : public Graphic {
+ public:
+  std::string text;
+  float fontSize = 48;  // canvas pixels
+  int alignment = 0;    // -1 left, 0 centre, 1 right
+  Text() { raycastTarget = false; }
+  static void Describe(TypeInfo<Text>& t);
+  void CollectRenderItems(RenderList& list) const override;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  Ref<Graphic> targetGraphic;  // tinted by state; null: the Graphic on this object
+  Color normalColor{1, 1, 1, 1};
+  Color pressedColor{0.85f, 0.85f, 0.85f, 1};
+  Color disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
+  Event onClick;
+  static void Describe(TypeInfo<Button>& t);
+  bool pressed() const { return pressed_; }
+  void LateUpdate() override;  // keeps the look of the state
+
+  // Called by the interface's pointer handling.
+  void PointerDown();
+  void PointerUp(bool overThisButton);
+
+ private:
+  bool pressed_ = false;
+};
+
+// Shows a value between min and max by the width of its fill rectangle; display only.
+class Slider : public Component {
+ public:
+  float minValue = 0;
+  float maxValue = 1;
+  float value = 0;
+  Ref<GameObject> fillRect;  // a child whose UiRect anchorMax.x follows the value
+  static void Describe(TypeInfo<Slider>& t);
+  float normalizedValue() const;
+  void LateUpdate() override;
+};
+
+// Sweeps a highlight across its object's graphic while enabled.
+class ShineEffect : public Component, public Renderable {
+ public:
+  float period = 1.5f;  // seconds per sweep
+  float width = 0.25f;  // of the graphic's width
+  Color shineColor{1, 1, 1, 0.55f};
+  static void Describe(TypeInfo<ShineEffect>& t);
+  float phase() const { return phase_; }
+  void OnEnable() override { phase_ = 0; }
+  void Update() override;
+  void CollectRenderItems(RenderList& list) const override;
+
+ private:
+  float phase_ = 0;
+};
+
+const EnumDesc& DescribeEnum(Image::Type*);
+
+}  // namespace heelwell::engine
