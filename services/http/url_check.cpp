@@ -39,6 +39,8 @@ std::string CheckUrl(std::string_view url, std::initializer_list<std::string_vie
     return "scheme \"" + scheme + "\" is not allowed";
   }
   if (url.substr(colon, 3) != "://") return "address has no \"//\" after its scheme";
+  // libcurl would read "https:///x" as host "x"; an address from outside must say its host.
+  if (url.size() == colon + 3 || url[colon + 3] == '/') return "address has no host";
 
   std::unique_ptr<CURLU, CurlUrlFree> parsed(curl_url());
   if (!parsed) return "out of memory";
