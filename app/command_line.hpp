@@ -1,0 +1,40 @@
+#pragma once
+// The heelwell command line.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace heelwell::app {
+
+struct AppOptions {
+  bool help = false;
+  bool version = false;
+  bool checkContent = false;
+  bool headless = false;
+  std::optional<int> frames;      // run this many fixed steps, then exit 0
+  std::optional<uint64_t> seed;
+  std::filesystem::path dataDir;  // empty: the user's data folder
+  std::filesystem::path contentDir;
+  std::filesystem::path screenshot;     // after the last frame of --frames
+  std::filesystem::path screenshotDir;  // with --screenshot-every N
+  int screenshotEvery = 0;
+  bool autoplay = false;
+  std::optional<int> level;       // autoplay one level
+  std::string ads;                // simulated ad network options
+  std::string consentRegion;      // eea | other
+  bool crosspromoDemo = false;
+};
+
+struct ParseResult {
+  AppOptions options;
+  std::string error;  // one line naming the bad flag; empty when parsing succeeded
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage();
+// The user's data folder: $XDG_DATA_HOME/heelwell or ~/.local/share/heelwell.
+std::filesystem::path DefaultDataDir();
+
+}  // namespace heelwell::app

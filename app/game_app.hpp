@@ -1,0 +1,14 @@
+#pragma once
+// The running game: the settings store, the world, the engine systems, the services and the
+// main loop (a window, or headless fixed steps).
+#include "app/command_line.hpp"
+
+namespace heelwell::app {
+
+// Runs the game as the options say; returns the process exit code.
+int RunGame(const AppOptions& options);
+// Loads and checks every content file; prints each error; returns the exit code.
+int CheckContent(const AppOptions& options);
+std::filesystem::path ContentDir(const AppOptions& options);
+
+}  // namespace heelwell::app
