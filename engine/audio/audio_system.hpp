@@ -1,0 +1,74 @@
+#pragma once
+// The game's sound: the mixer, the clips by name, the output device and the audio sources that
+// components play through. Main thread only (the mixer itself is what the device thread sees).
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_device.hpp"
+#include "engine/audio/mixer.hpp"
+
+namespace heelwell::engine {
+
+class AudioSystem {
+ public:
+  AudioSystem();
+  ~AudioSystem();
+  AudioSystem(const AudioSystem&) = delete;
+  AudioSystem& operator=(const AudioSystem&) = delete;
+
+  Mixer& GetMixer() { return mixer_; }
+  const Mixer& GetMixer() const { return mixer_; }
+
+  // --- Clips. The system owns them until it is destroyed, so voices never outlive a clip.
+  // Throws std::invalid_argument for a null clip, an empty name or a name already taken.
+  const AudioClip& AddClip(std::unique_ptr<AudioClip> clip);
+  void AddClips(std::vector<std::unique_ptr<AudioClip>> clips);
+  // Synthesises every recipe of the file and adds the clips (SynthesizeAll's errors pass on).
+  void LoadRecipes(const std::filesystem::path& recipesFile);
+  const AudioClip* FindClip(std::string_view name) const;
+  std::vector<std::string> ClipNames() const;
+
+  // --- Output. Stops any earlier device and starts this one. If it cannot start, the error is
+  // logged, the game goes on silent (voices still start and end as if heard) and false returns.
+  bool UseDevice(std::unique_ptr<AudioDevice> device);
+  void StopDevice();
+  AudioDevice* Device() { return device_.get(); }
+
+  // --- The listener volume, governing every source.
+  float MasterVolume() const { return mixer_.MasterVolume(); }
+  void SetMasterVolume(float volume) { mixer_.SetMasterVolume(volume); }
+
+  // --- Audio sources: a volume, an own clip and any number of overlapping one-shots.
+  SourceId CreateSource();
+  // Silences the source and forgets it.
+  void DestroySource(SourceId source);
+  // Plays `clip` as the source's own clip, replacing (stopping) the previous own clip; one-shots
+  // keep playing. `volume` scales this clip on top of the source volume.
+  void Play(SourceId source, const AudioClip* clip, bool loop, float volume = 1.0f);
+  // An extra sound on the source that overlaps everything else it plays.
+  VoiceId PlayOneShot(SourceId source, const AudioClip* clip, float volume = 1.0f);
+  // Silences the source's own clip and all its one-shots.
+  void StopSource(SourceId source);
+  void SetSourceVolume(SourceId source, float volume) { mixer_.SetSourceVolume(source, volume); }
+  float SourceVolume(SourceId source) const { return mixer_.SourceVolume(source); }
+  // The own clip or any one-shot of the source is still sounding.
+  bool IsSourcePlaying(SourceId source) const { return mixer_.IsSourcePlaying(source); }
+  // The own clip (set by Play) is still sounding.
+  bool IsOwnClipPlaying(SourceId source) const;
+
+ private:
+  Mixer mixer_;
+  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
+  std::unordered_map<SourceId, VoiceId> ownVoices_;
+  SourceId nextSource_ = 1;
+  // Declared last: destroyed first, so the device has stopped before the mixer and clips go.
+  std::unique_ptr<AudioDevice> device_;
+};
+
+}  // namespace heelwell::engine
