@@ -92,6 +92,9 @@ void Mixer::ForgetSource(SourceId source) {
 
 void Mixer::SetVoiceVolume(VoiceId voice, float volume) {
   std::lock_guard lock(mutex_);
+  if (std::none_of(live_.begin(), live_.end(),
+                   [voice](const LiveVoice& live) { return live.id == voice; }))
+    return;
   Push(
       {Command::Type::SetVoiceVolume, false, voice, kNoSource, nullptr, ClampVolume(volume), 0.0f});
 }

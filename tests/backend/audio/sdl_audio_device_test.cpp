@@ -59,7 +59,7 @@ TEST_F(SdlAudioDeviceTest, PlaysExactlyWhatTheHeadlessDeviceMixes) {
   std::mutex mutex;
   std::condition_variable enough;
   std::vector<float> heard;
-  SdlAudioDevice device(512);
+  SdlAudioDevice device(1024);  // blocks twice the headless device's: the split must not matter
   device.SetMonitor([&](const float* block, int frames) {
     std::lock_guard lock(mutex);
     heard.insert(heard.end(), block, block + 2 * frames);

@@ -108,6 +108,15 @@ TEST_F(MixerTest, StopEndsOneVoiceOnly) {
   EXPECT_EQ(EventsOf(stopped)[1].reason, Reason::Stopped);
 }
 
+TEST_F(MixerTest, VoiceVolumeChangesThatVoiceOnly) {
+  const auto clip = ConstantClip("shower", 0.1f, 10000);
+  const VoiceId quieter = mixer.Play(clip.get(), 1.0f, false, 3);
+  mixer.Play(clip.get(), 1.0f, false, 3);
+  Advance(10);
+  mixer.SetVoiceVolume(quieter, 0.5f);
+  EXPECT_FLOAT_EQ(At(Advance(Mixer::kGlideFrames + 1), Mixer::kGlideFrames), 0.15f);
+}
+
 // The level heard once any volume glide has settled: master × source × voice.
 TEST_F(MixerTest, MasterSourceAndVoiceVolumesMultiply) {
   struct Case {
