@@ -46,6 +46,7 @@ class Animator : public Component {
   std::vector<Transition> transitions;
 
   static void Describe(TypeInfo<Animator>& t);
+  // Parameters: a trigger stays set until a transition consumes it; a boolean holds.
   void SetTrigger(const std::string& name);
   void ResetTrigger(const std::string& name);
   void SetBool(const std::string& name, bool value);
@@ -59,7 +60,9 @@ class Animator : public Component {
  private:
   void Enter(size_t state);
   void Sample(const State& s, float t);
+  void FireEvents(const State& s, float after, float upTo);
   size_t current_ = 0;
+  float eventsDoneUpTo_ = -1;
   float time_ = 0;
   std::map<std::string, bool> bools_;
   std::map<std::string, bool> triggers_;

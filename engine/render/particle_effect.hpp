@@ -40,6 +40,7 @@ class ParticleEffect : public Component, public Renderable {
     float age;
   };
   std::vector<Particle> particles_;
+  uint64_t bursts_ = 0;
 };
 
 }  // namespace heelwell::engine

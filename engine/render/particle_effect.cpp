@@ -1,0 +1,80 @@
+#include "engine/render/particle_effect.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.hpp"
+
+namespace heelwell::engine {
+
+void ParticleEffect::Describe(TypeInfo<ParticleEffect>& t) {
+  t.Field("sprite", &ParticleEffect::sprite)
+      .Field("startColor", &ParticleEffect::startColor)
+      .Field("count", &ParticleEffect::count)
+      .Field("lifetime", &ParticleEffect::lifetime)
+      .Field("speed", &ParticleEffect::speed)
+      .Field("spread", &ParticleEffect::spread)
+      .Field("direction", &ParticleEffect::direction)
+      .Field("gravity", &ParticleEffect::gravity)
+      .Field("size", &ParticleEffect::size)
+      .Field("fade", &ParticleEffect::fade)
+      .Field("playOnEnable", &ParticleEffect::playOnEnable)
+      .Field("loop", &ParticleEffect::loop)
+      .Field("sortingOrder", &ParticleEffect::sortingOrder)
+      .Method("Play", &ParticleEffect::Play)
+      .Method("Stop", &ParticleEffect::Stop);
+}
+
+static const Registrar<ParticleEffect> kRegisterParticles("ParticleEffect");
+
+void ParticleEffect::Play() {
+  // Looks only: a stream of its own, so bursts never shift the game's random draws.
+  uint64_t seed = world().random().seed() ^ (static_cast<uint64_t>(handle().index) << 20) ^ bursts_++;
+  Random random(seed);
+  const Vec2 origin = transform().position().xy();
+  const int n = std::clamp(count, 0, 2000);
+  particles_.reserve(particles_.size() + static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const float angle = (direction + random.Range(-spread / 2, spread / 2)) * kDegToRad;
+    const float v = speed * random.Range(0.6f, 1.0f);
+    particles_.push_back({origin, {std::cos(angle) * v, std::sin(angle) * v}, 0});
+  }
+}
+
+void ParticleEffect::Stop() { particles_.clear(); }
+
+void ParticleEffect::OnEnable() {
+  if (playOnEnable) Play();
+}
+
+void ParticleEffect::OnDisable() { particles_.clear(); }
+
+void ParticleEffect::Update() {
+  const float dt = world().time().deltaTime;
+  for (Particle& p : particles_) {
+    p.age += dt;
+    p.position = p.position + p.velocity * dt;
+    p.velocity.y -= gravity * dt;
+  }
+  std::erase_if(particles_, [&](const Particle& p) { return p.age >= lifetime; });
+  if (loop && particles_.empty()) Play();
+}
+
+void ParticleEffect::CollectRenderItems(RenderList& list) const {
+  const float depth = transform().position().z;
+  for (const Particle& p : particles_) {
+    RenderItem item;
+    item.kind = sprite ? RenderItem::Kind::Sprite : RenderItem::Kind::Rect;
+    item.sprite = sprite;
+    item.color = startColor;
+    if (fade && lifetime > 0) item.color.a *= 1 - p.age / lifetime;
+    item.center = p.position;
+    item.size = {size, size};
+    item.sortingOrder = sortingOrder;
+    item.depth = depth;
+    item.source = &gameObject();
+    list.items.push_back(item);
+  }
+}
+
+}  // namespace heelwell::engine

@@ -1,0 +1,70 @@
+#include "engine/anim/tween.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/test_world.hpp"
+
+namespace heelwell::engine {
+namespace {
+
+class TweenTest : public ::testing::Test, public heelwell::testing::TestWorld {
+ protected:
+  // A one-second scale pulse from 1 to 2.
+  Tween* MakePulse(Tween::Loop loop, bool playOnStart = true) {
+    GameObject* go = world().CreateGameObject("Tool");
+    Tween* t = go->AddComponent<Tween>();
+    t->tracks = {{Tween::Track::Scale, {1, 1, 1}, {2, 2, 1}}};
+    t->duration = 1;
+    t->loop = loop;
+    t->playOnStart = playOnStart;
+    return t;
+  }
+  float ScaleX(Tween* t) { return t->transform().localScale.x; }
+};
+
+TEST_F(TweenTest, PauseStopsWhereItStandsAndPlayResumesFromThere) {
+  Tween* t = MakePulse(Tween::Loop::Once);
+  StepSeconds(0.5f);
+  t->Pause();
+  const float paused = ScaleX(t);
+  EXPECT_NEAR(paused, 1.5f, 0.05f);
+  StepSeconds(1.0f);
+  EXPECT_FLOAT_EQ(ScaleX(t), paused);
+  t->Play();
+  StepSeconds(0.25f);
+  EXPECT_NEAR(ScaleX(t), paused + 0.25f, 0.05f);
+}
+
+TEST_F(TweenTest, BackwardReturnsToTheStartAndStops) {
+  Tween* t = MakePulse(Tween::Loop::Once);
+  StepSeconds(0.6f);
+  t->PlayBackward();
+  StepSeconds(2.0f);
+  EXPECT_FLOAT_EQ(ScaleX(t), 1.0f);
+  EXPECT_FALSE(t->isPlaying());
+  t->PlayForward();
+  StepSeconds(2.0f);
+  EXPECT_FLOAT_EQ(ScaleX(t), 2.0f);
+}
+
+TEST_F(TweenTest, PingPongGoesThereAndBackAgainAndAgain) {
+  Tween* t = MakePulse(Tween::Loop::PingPong);
+  StepSeconds(1.5f);
+  EXPECT_NEAR(ScaleX(t), 1.5f, 0.05f) << "on its way back";
+  StepSeconds(0.5f);
+  EXPECT_NEAR(ScaleX(t), 1.0f, 0.05f);
+  StepSeconds(0.5f);
+  EXPECT_NEAR(ScaleX(t), 1.5f, 0.05f) << "and out again";
+  EXPECT_TRUE(t->isPlaying());
+}
+
+TEST_F(TweenTest, WithoutPlayOnStartItLeavesTheAuthoredPoseAlone) {
+  Tween* t = MakePulse(Tween::Loop::Loop, false);
+  t->transform().localScale = {3, 3, 1};
+  StepSeconds(1.0f);
+  EXPECT_FLOAT_EQ(ScaleX(t), 3.0f);
+  EXPECT_FALSE(t->isPlaying());
+}
+
+}  // namespace
+}  // namespace heelwell::engine
