@@ -1,0 +1,36 @@
+#pragma once
+// Every key of the player's state in the settings store, and the ranges of the stored numbers.
+//
+// Keys are compared exactly (case matters). A missing key reads as the reader's default: 0, 0.0,
+// empty text, or 1.0 for "SoundVolume".
+namespace heelwell::game::keys {
+
+// int: the coin wallet; never below 0.
+inline constexpr char kTotalCoins[] = "TotalCoins";
+// int: the chosen level, 0 .. kLevelCount - 1.
+inline constexpr char kSelectedLevel[] = "SelectedLevel";
+// int: the highest unlocked level, 0 .. kLevelCount - 1.
+inline constexpr char kUnlockedLevels[] = "UnlockedLevels";
+// int: the chosen patient, 0 .. kCharacterCount - 1.
+inline constexpr char kSelectedCharacter[] = "SelectedCharacter";
+// text: what the pending rewarded ad grants, kRewardCoins or kRewardTime; never cleared.
+inline constexpr char kRewardType[] = "RewardType";
+// float: the master volume, 1.0 (sound on, also when missing) or 0.0.
+inline constexpr char kSoundVolume[] = "SoundVolume";
+// float: the last music volume set; written, never read back.
+inline constexpr char kMusicVolume[] = "MusicVolume";
+// int: position of the next cross-promotion game to consider. Each offered game has a key of its
+// own, named by its package text (0: not yet offered in this cycle, 1: offered or opened).
+inline constexpr char kGameToShow[] = "GameToShow";
+
+// Values of kRewardType.
+inline constexpr char kRewardCoins[] = "Coins";
+inline constexpr char kRewardTime[] = "Time";
+
+// Levels are numbered 0 to 9 everywhere: in the store, on the level buttons, in analytics.
+inline constexpr int kLevelCount = 10;
+inline constexpr int kLastLevel = kLevelCount - 1;
+// Patients of the menu's patient list; the gameplay scene has one body for each.
+inline constexpr int kCharacterCount = 4;
+
+}  // namespace heelwell::game::keys
