@@ -3,6 +3,8 @@
 // Trigger contacts are reported by the physics system (Physics2D) to every component of both
 // objects: OnTriggerStay2D each frame of overlap, OnTriggerExit2D when it ends, at once when a
 // collider is switched off or its object deactivated, never for a destroyed object.
+#include <cstdint>
+
 #include "engine/core/game_object.hpp"
 
 namespace heelwell::engine {
@@ -19,6 +21,10 @@ class Collider2D : public Component {
   virtual bool OverlapPoint(Vec2 world) const = 0;
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  friend class Physics2D;
+  int32_t bodySlot_ = -1;  // the physics system's record while enabled and active; -1 when not
 };
 
 class BoxCollider2D : public Collider2D {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/physics2d/physics2d.hpp"
+
 namespace heelwell::testing {
 
 TestWorld::TestWorld(std::filesystem::path contentRoot, uint64_t seed) {
@@ -10,6 +12,7 @@ TestWorld::TestWorld(std::filesystem::path contentRoot, uint64_t seed) {
   options.store = &store_;
   options.seed = seed;
   world_ = std::make_unique<engine::World>(std::move(options));
+  engine::InstallPhysics(*world_);
 }
 
 TestWorld::~TestWorld() { world_.reset(); }

@@ -1,0 +1,99 @@
+#pragma once
+// Trigger contacts between 2D colliders, and point queries for pointer routing.
+//
+// Design. Colliders join the system while they are enabled and their object is active (their
+// OnEnable/OnDisable). Each physics step:
+//   1. every joined collider's world shape is refreshed (transforms have no dirty flags);
+//   2. sort and sweep on x: the sweep order is kept from the last frame and repaired by insertion
+//      sort, so a scene that barely moves sorts in linear time; two active lists (triggers and
+//      solids) keep solid-against-solid pairs, which are never reported, out of the sweep;
+//   3. the overlapping pairs in which at least one collider is a trigger form this frame's
+//      contact set, sorted by the colliders' handles (index, generation); merged against last
+//      frame's set it gives the exits (pairs that stopped overlapping), reported first, then a
+//      stay for every pair of this frame. A recycled handle slot shows as an exit and a new pair.
+// Reports go to every enabled component of both objects: OnTriggerStay2D(other collider),
+// OnTriggerExit2D(other collider).
+//
+// The traps, and what the game relies on:
+//   - switching a collider off or deactivating its object reports the exits of its contacts at
+//     once, from inside its OnDisable, so the receivers judge the tag current at that moment;
+//   - an object marked for destruction gets no report and causes none: its contacts end
+//     silently, and a pair with it is skipped for the rest of the frame it was marked in;
+//   - two colliders on the same object never touch each other.
+// Scratch buffers live across frames, so a steady scene allocates nothing per frame.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/handle.hpp"
+#include "engine/core/world_system.hpp"
+#include "engine/physics2d/collider2d.hpp"
+#include "engine/physics2d/shape2d.hpp"
+
+namespace heelwell::engine {
+
+class Physics2D : public WorldSystem {
+ public:
+  void PhysicsStep(World& world) override;
+  void ObjectDestroyed(GameObject& go) override;
+
+  // Called by Collider2D when it starts and stops taking part.
+  void Join(Collider2D& collider);
+  void Leave(Collider2D& collider);
+
+  // Joined colliders whose shape contains the world point (shapes as they are now), in the
+  // order they joined.
+  void OverlapPointAll(Vec2 point, std::vector<Collider2D*>& out) const;
+  // Whether the pair was reported as touching in the last physics step and has not ended since.
+  bool IsTouching(const Collider2D& a, const Collider2D& b) const;
+  size_t ContactCount() const;
+  size_t JoinedCount() const { return bodies_.size() - freeSlots_.size() - pendingFree_.size(); }
+
+ private:
+  struct Body {
+    Collider2D* collider = nullptr;  // null: slot free or waiting to be freed
+    HandleId handle;
+    WorldShape::Kind kind = WorldShape::Kind::Box;
+    WorldShape shape;
+    uint64_t joinSeq = 0;
+  };
+  struct Entry {  // sweep order
+    float minX, maxX, minY, maxY;
+    uint32_t body;
+    bool trigger;
+  };
+  struct Contact {
+    HandleId a, b;  // a < b
+    bool alive = true;
+  };
+  static bool Less(HandleId x, HandleId y) {
+    return x.index != y.index ? x.index < y.index : x.generation < y.generation;
+  }
+  static bool KeyLess(const Contact& x, const Contact& y) {
+    if (x.a != y.a) return Less(x.a, y.a);
+    return Less(x.b, y.b);
+  }
+
+  WorldShape ShapeOf(const Collider2D& c, WorldShape::Kind kind) const;
+  void RefreshAndSort();
+  void Sweep();
+  void TestPair(const Entry& x, const Entry& y);
+  void Report(const Contact& contact, bool exit);
+  static void Deliver(GameObject& receiver, Collider2D& other, bool exit);
+
+  std::vector<Body> bodies_;
+  std::vector<uint32_t> freeSlots_;
+  std::vector<uint32_t> pendingFree_;  // freed after the sweep order has forgotten them
+  std::vector<uint32_t> joined_;       // joined since the last step
+  std::vector<Entry> order_;
+  std::vector<Entry> activeTriggers_, activeSolids_;
+  std::vector<Contact> contacts_;  // current set, sorted
+  std::vector<Contact> fresh_;     // scratch: this step's overlaps
+  std::vector<Contact> exits_;     // scratch: this step's ends
+  uint64_t joinCounter_ = 0;
+};
+
+// Adds the physics system to the world; colliders that are already enabled and active join at
+// once. Safe to call twice. (InstallInput adds it together with the pointer router.)
+Physics2D& InstallPhysics(World& world);
+
+}  // namespace heelwell::engine

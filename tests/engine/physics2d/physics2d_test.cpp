@@ -1,0 +1,498 @@
+#include "engine/physics2d/physics2d.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/util/random.hpp"
+#include "support/probe.hpp"
+#include "support/test_world.hpp"
+
+namespace heelwell::engine {
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// Writes "<object>.stay(<other object>)" and "<object>.exit(<other object>:<other's tag>)".
+class ContactRecorder : public Component {
+ public:
+  static Journal& Log() {
+    static Journal log;
+    return log;
+  }
+  void OnTriggerStay2D(Collider2D& other) override {
+    Log().push_back(gameObject().name() + ".stay(" + other.gameObject().name() + ")");
+  }
+  void OnTriggerExit2D(Collider2D& other) override {
+    Log().push_back(gameObject().name() + ".exit(" + other.gameObject().name() + ":" +
+                    other.gameObject().tag() + ")");
+  }
+};
+
+class Physics2DTest : public ::testing::Test, public heelwell::testing::TestWorld {
+ protected:
+  Physics2DTest() { ContactRecorder::Log().clear(); }
+
+  GameObject* Box(const std::string& name, Vec2 at, Vec2 size, bool trigger,
+                  GameObject* parent = nullptr) {
+    GameObject* go = world().CreateGameObject(name, parent);
+    go->transform().localPosition = {at.x, at.y, 0};
+    auto* box = go->AddComponent<BoxCollider2D>();
+    box->size = size;
+    box->isTrigger = trigger;
+    go->AddComponent<ContactRecorder>();
+    return go;
+  }
+  GameObject* Circle(const std::string& name, Vec2 at, float radius, bool trigger,
+                     GameObject* parent = nullptr) {
+    GameObject* go = world().CreateGameObject(name, parent);
+    go->transform().localPosition = {at.x, at.y, 0};
+    auto* circle = go->AddComponent<CircleCollider2D>();
+    circle->radius = radius;
+    circle->isTrigger = trigger;
+    go->AddComponent<ContactRecorder>();
+    return go;
+  }
+  Physics2D& physics() { return *world().GetSystem<Physics2D>(); }
+  // Sorted: which side of a pair hears first follows the handles, which tests do not control.
+  Journal TakeLog() {
+    Journal out = TakeRawLog();
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  Journal TakeRawLog() {
+    Journal out;
+    out.swap(ContactRecorder::Log());
+    return out;
+  }
+};
+
+TEST_F(Physics2DTest, TriggerPairIsReportedToBothSidesInEveryFrameOfOverlap) {
+  Box("Tool", {0, 0}, {1, 1}, true);
+  Box("Target", {0.8f, 0}, {1, 1}, false);
+  Box("Wall", {0.8f, 0.5f}, {1, 1}, false);  // solid against solid: never reported
+  for (int frame = 0; frame < 3; ++frame) {
+    Step();
+    EXPECT_EQ(TakeLog(), (Journal{"Target.stay(Tool)", "Tool.stay(Target)", "Tool.stay(Wall)",
+                                  "Wall.stay(Tool)"}))
+        << "frame " << frame;
+  }
+}
+
+TEST_F(Physics2DTest, SeparationEndsThePairOnceAndExitsComeBeforeStays) {
+  GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
+  Box("Near", {0.5f, 0}, {1, 1}, false);
+  Box("Far", {-0.5f, 0}, {1, 1}, false);
+  Step();
+  TakeLog();
+  tool->transform().localPosition = {1.2f, 0, 0};  // still touches Near, leaves Far
+  Step();
+  const Journal raw = TakeRawLog();
+  Journal sorted = raw;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (Journal{"Far.exit(Tool:Untagged)", "Near.stay(Tool)",
+                             "Tool.exit(Far:Untagged)", "Tool.stay(Near)"}));
+  ASSERT_EQ(raw.size(), 4u);
+  EXPECT_NE(raw[0].find(".exit("), std::string::npos);
+  EXPECT_NE(raw[1].find(".exit("), std::string::npos);
+  Step();
+  EXPECT_EQ(TakeLog(), (Journal{"Near.stay(Tool)", "Tool.stay(Near)"}));
+}
+
+TEST_F(Physics2DTest, SwitchingOffEndsTheContactAtOnceWithTheTagCurrentThen) {
+  struct Case {
+    const char* name;
+    void (*switchOff)(GameObject& target, GameObject& holder);
+    Journal
+        expected;  // Tool's report; the target side gets one too when its components are enabled
+  };
+  const Case cases[] = {
+      {"collider disabled",
+       [](GameObject& t, GameObject&) { t.GetComponent<Collider2D>()->SetEnabled(false); },
+       {"Target.exit(Tool:Untagged)", "Tool.exit(Target:Finished)"}},
+      {"object deactivated",
+       [](GameObject& t, GameObject&) { t.SetActive(false); },
+       {"Target.exit(Tool:Untagged)", "Tool.exit(Target:Finished)"}},
+      {"parent deactivated",
+       [](GameObject&, GameObject& holder) { holder.SetActive(false); },
+       {"Target.exit(Tool:Untagged)", "Tool.exit(Target:Finished)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* holder = world().CreateGameObject("Holder");
+    GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
+    GameObject* target = Box("Target", {0.5f, 0}, {1, 1}, false, holder);
+    target->SetTag("Dirt");
+    Step();
+    TakeLog();
+    target->SetTag("Finished");
+    c.switchOff(*target, *holder);
+    EXPECT_EQ(TakeLog(), c.expected);  // before any further step
+    Step();
+    EXPECT_EQ(TakeLog(), Journal{});
+    EXPECT_EQ(physics().ContactCount(), 0u);
+    world().DestroyNow(tool);
+    world().DestroyNow(holder);
+  }
+}
+
+TEST_F(Physics2DTest, ReenabledColliderStartsAFreshContactInTheNextStep) {
+  Box("Tool", {0, 0}, {1, 1}, true);
+  GameObject* target = Box("Target", {0.5f, 0}, {1, 1}, false);
+  Step();
+  TakeLog();
+  auto* collider = target->GetComponent<Collider2D>();
+  collider->SetEnabled(false);
+  collider->SetEnabled(true);
+  EXPECT_EQ(TakeLog(), (Journal{"Target.exit(Tool:Untagged)", "Tool.exit(Target:Untagged)"}));
+  Step();
+  EXPECT_EQ(TakeLog(), (Journal{"Target.stay(Tool)", "Tool.stay(Target)"}));
+}
+
+TEST_F(Physics2DTest, DestroyedObjectsEndTheirContactsSilently) {
+  struct Case {
+    const char* name;
+    bool destroyTool;  // the trigger side instead of the solid side
+    bool inUpdate;     // marked in an Update (after the physics step) instead of between frames
+  };
+  const Case cases[] = {{"target between frames", false, false},
+                        {"tool between frames", true, false},
+                        {"target in an update", false, true},
+                        {"tool in an update", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
+    GameObject* target = Box("Target", {0.5f, 0}, {1, 1}, false);
+    GameObject* doomed = c.destroyTool ? tool : target;
+    GameObject* survivor = c.destroyTool ? target : tool;
+    Step();
+    TakeLog();
+    if (c.inUpdate) {
+      auto* killer = survivor->AddComponent<heelwell::testing::Probe>();
+      Ref<GameObject> victim(doomed);
+      killer->onUpdate = [victim](heelwell::testing::Probe& p) { p.world().Destroy(victim.Get()); };
+      Step();  // the stays of this frame come first; Update marks the object, gone at frame end
+      EXPECT_EQ(TakeLog().size(), 2u);
+    } else {
+      world().Destroy(doomed);
+    }
+    Step(2);
+    EXPECT_EQ(TakeLog(), Journal{});
+    EXPECT_EQ(physics().ContactCount(), 0u);
+    world().DestroyNow(survivor);
+  }
+}
+
+TEST_F(Physics2DTest, ObjectMarkedInsideAStayGetsNoFurtherReportThatFrame) {
+  GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
+  Box("A", {0.5f, 0}, {1, 1}, false);
+  Box("B", {-0.5f, 0}, {1, 1}, false);
+  // The first report the tool receives destroys it; nothing more is delivered for it.
+  struct Destroyer : Component {
+    void OnTriggerStay2D(Collider2D&) override { world().Destroy(&gameObject()); }
+  };
+  tool->AddComponent<Destroyer>();
+  Step();
+  const Journal log = TakeLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Tool.stay(", 0), 0u);
+  Step();
+  EXPECT_EQ(TakeLog(), Journal{});
+}
+
+TEST_F(Physics2DTest, CollidersOfOneObjectNeverTouchEachOther) {
+  GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
+  tool->AddComponent<CircleCollider2D>()->isTrigger = true;
+  Step(2);
+  EXPECT_EQ(TakeLog(), Journal{});
+}
+
+// Shapes under parents: a box or circle on a child of a moved, turned and scaled parent is
+// tested against a tiny trigger probe at a world point.
+TEST_F(Physics2DTest, ShapesFollowTheirParentsPositionRotationAndScale) {
+  struct Case {
+    const char* name;
+    Vec3 parentPos, parentEuler, parentScale;
+    Vec3 childPos, childEuler, childScale;
+    bool circle;
+    Vec2 size;  // box size, or (radius, _) for a circle
+    Vec2 offset;
+    Vec2 probe;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"moved parent",
+       {5, 2, 0},
+       {},
+       {1, 1, 1},
+       {1, 0, 0},
+       {},
+       {1, 1, 1},
+       false,
+       {1, 1},
+       {},
+       {6.4f, 2.4f},
+       true},
+      {"moved parent, outside",
+       {5, 2, 0},
+       {},
+       {1, 1, 1},
+       {1, 0, 0},
+       {},
+       {1, 1, 1},
+       false,
+       {1, 1},
+       {},
+       {1.4f, 0},
+       false},
+      // A 4x0.5 bar turned 90 degrees by its parent stands upright.
+      {"turned parent, along",
+       {},
+       {0, 0, 90},
+       {1, 1, 1},
+       {},
+       {},
+       {1, 1, 1},
+       false,
+       {4, 0.5f},
+       {},
+       {0, 1.8f},
+       true},
+      {"turned parent, across",
+       {},
+       {0, 0, 90},
+       {1, 1, 1},
+       {},
+       {},
+       {1, 1, 1},
+       false,
+       {4, 0.5f},
+       {},
+       {1.8f, 0},
+       false},
+      // A 45-degree square: the corner of its bounding box is outside the diamond.
+      {"diamond, bounds corner",
+       {},
+       {0, 0, 45},
+       {1, 1, 1},
+       {},
+       {},
+       {1, 1, 1},
+       false,
+       {2, 2},
+       {},
+       {1.3f, 1.3f},
+       false},
+      {"diamond, tip",
+       {},
+       {0, 0, 45},
+       {1, 1, 1},
+       {},
+       {},
+       {1, 1, 1},
+       false,
+       {2, 2},
+       {},
+       {1.35f, 0},
+       true},
+      // Parent scaled (3, 1), child turned 90: the child's local x runs along world y, unscaled,
+      // and its local y along world x, scaled by 3.
+      {"scaled parent, turned child, long",
+       {},
+       {},
+       {3, 1, 1},
+       {},
+       {0, 0, 90},
+       {1, 1, 1},
+       false,
+       {1, 1},
+       {},
+       {1.4f, 0},
+       true},
+      {"scaled parent, turned child, short",
+       {},
+       {},
+       {3, 1, 1},
+       {},
+       {0, 0, 90},
+       {1, 1, 1},
+       false,
+       {1, 1},
+       {},
+       {0, 0.7f},
+       false},
+      {"offset scaled with parent",
+       {},
+       {},
+       {2, 2, 1},
+       {},
+       {},
+       {1, 1, 1},
+       false,
+       {1, 1},
+       {1, 0},
+       {2.9f, 0},
+       true},
+      {"offset turned with parent",
+       {},
+       {0, 0, 90},
+       {1, 1, 1},
+       {},
+       {},
+       {1, 1, 1},
+       false,
+       {1, 1},
+       {2, 0},
+       {0, 2},
+       true},
+      {"mirrored parent",
+       {},
+       {},
+       {-1, 1, 1},
+       {},
+       {},
+       {1, 1, 1},
+       false,
+       {1, 1},
+       {1, 0},
+       {-1, 0},
+       true},
+      {"circle, larger scale wins",
+       {},
+       {},
+       {1, 3, 1},
+       {},
+       {},
+       {1, 1, 1},
+       true,
+       {0.5f, 0},
+       {},
+       {1.4f, 0},
+       true},
+      {"circle, outside",
+       {},
+       {},
+       {1, 3, 1},
+       {},
+       {},
+       {1, 1, 1},
+       true,
+       {0.5f, 0},
+       {},
+       {1.6f, 0},
+       false},
+      {"circle offset turned",
+       {1, 1, 0},
+       {0, 0, 180},
+       {1, 1, 1},
+       {},
+       {},
+       {1, 1, 1},
+       true,
+       {0.3f, 0},
+       {1, 0},
+       {0, 1},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* parent = world().CreateGameObject("Parent");
+    parent->transform().localPosition = c.parentPos;
+    parent->transform().localEulerAngles = c.parentEuler;
+    parent->transform().localScale = c.parentScale;
+    GameObject* child = world().CreateGameObject("Shape", parent);
+    child->transform().localPosition = c.childPos;
+    child->transform().localEulerAngles = c.childEuler;
+    child->transform().localScale = c.childScale;
+    Collider2D* shape;
+    if (c.circle) {
+      auto* circle = child->AddComponent<CircleCollider2D>();
+      circle->radius = c.size.x;
+      shape = circle;
+    } else {
+      auto* box = child->AddComponent<BoxCollider2D>();
+      box->size = c.size;
+      shape = box;
+    }
+    shape->offset = c.offset;
+    GameObject* probe = Circle("Probe", c.probe, 0.01f, true);
+    Step();
+    EXPECT_EQ(physics().IsTouching(*shape, *probe->GetComponent<Collider2D>()), c.expected);
+    EXPECT_EQ(shape->OverlapPoint(c.probe), c.expected);
+    const Rect b = shape->WorldBounds();
+    if (c.expected) {
+      EXPECT_TRUE(b.Contains(c.probe));
+    }
+    world().DestroyNow(parent);
+    world().DestroyNow(probe);
+    TakeLog();
+  }
+}
+
+// The sweep against a plain all-pairs check on a random scene that moves every frame.
+TEST_F(Physics2DTest, BroadphaseFindsExactlyThePairsThatAllPairsTestingFinds) {
+  Random random(7);
+  std::vector<Collider2D*> colliders;
+  for (int i = 0; i < 300; ++i) {
+    const Vec2 at{random.Range(-10.0f, 10.0f), random.Range(-10.0f, 10.0f)};
+    GameObject* go = world().CreateGameObject("C" + std::to_string(i));
+    go->transform().localPosition = {at.x, at.y, 0};
+    go->transform().localEulerAngles = {0, 0, random.Range(0.0f, 90.0f)};
+    Collider2D* c;
+    if (i % 3 == 0) {
+      auto* circle = go->AddComponent<CircleCollider2D>();
+      circle->radius = random.Range(0.1f, 1.0f);
+      c = circle;
+    } else {
+      auto* box = go->AddComponent<BoxCollider2D>();
+      box->size = {random.Range(0.1f, 2.5f), random.Range(0.1f, 2.5f)};
+      c = box;
+    }
+    c->isTrigger = i % 4 == 0;
+    colliders.push_back(c);
+  }
+  for (int frame = 0; frame < 5; ++frame) {
+    for (size_t i = 0; i < colliders.size(); i += 2)
+      colliders[i]->transform().localPosition.x += random.Range(-3.0f, 3.0f);
+    Step();
+    size_t expected = 0;
+    for (size_t i = 0; i < colliders.size(); ++i)
+      for (size_t j = i + 1; j < colliders.size(); ++j) {
+        Collider2D* a = colliders[i];
+        Collider2D* b = colliders[j];
+        const bool reportable = a->isTrigger || b->isTrigger;
+        const WorldShape sa = dynamic_cast<BoxCollider2D*>(a)
+                                  ? WorldShape::Of(*static_cast<BoxCollider2D*>(a))
+                                  : WorldShape::Of(*static_cast<CircleCollider2D*>(a));
+        const WorldShape sb = dynamic_cast<BoxCollider2D*>(b)
+                                  ? WorldShape::Of(*static_cast<BoxCollider2D*>(b))
+                                  : WorldShape::Of(*static_cast<CircleCollider2D*>(b));
+        const bool touching = reportable && sa.Overlaps(sb);
+        expected += touching;
+        ASSERT_EQ(physics().IsTouching(*a, *b), touching)
+            << "frame " << frame << " pair " << i << "," << j;
+      }
+    EXPECT_EQ(physics().ContactCount(), expected);
+    EXPECT_GT(expected, 0u);
+  }
+}
+
+TEST_F(Physics2DTest, CollidersOnInactiveOrTemplateObjectsTakeNoPart) {
+  Box("Tool", {0, 0}, {1, 1}, true);
+  GameObject* asleep = Box("Asleep", {0.5f, 0}, {1, 1}, false);
+  asleep->SetActive(false);
+  GameObject* tmpl = world().CreateTemplateObject("Template");
+  tmpl->AddComponent<BoxCollider2D>();
+  Step();
+  EXPECT_EQ(TakeLog(), Journal{});
+  asleep->SetActive(true);
+  Step();
+  EXPECT_EQ(TakeLog(), (Journal{"Asleep.stay(Tool)", "Tool.stay(Asleep)"}));
+}
+
+}  // namespace
+}  // namespace heelwell::engine
