@@ -11,6 +11,7 @@ namespace heelwell::engine {
 
 class AudioClip : public Asset {
  public:
+  static constexpr const char* kTypeName = "AudioClip";
   static constexpr int kSampleRate = 44100;
 
   // `samples` holds frames * channels finite values; channels is 1 or 2. Throws

@@ -37,12 +37,17 @@ class AssetLibrary {
     return static_cast<const A*>(AddAsset(typeid(A), std::move(asset)));
   }
   void SetFinder(std::type_index type, Finder finder) { finders_[type] = std::move(finder); }
+  // For assets that something else owns and must keep alive longer than the library can (the
+  // audio system's clips outlive its sound device): found by name, never owned or dropped here.
+  using Lookup = std::function<const Asset*(const std::string& name)>;
+  void SetLookup(std::type_index type, Lookup lookup) { lookups_[type] = std::move(lookup); }
   std::vector<const Asset*> AllOf(std::type_index type) const;
 
  private:
   const Asset* AddAsset(std::type_index type, std::unique_ptr<Asset> asset);
   std::map<std::type_index, std::map<std::string, std::unique_ptr<Asset>, std::less<>>> assets_;
   std::map<std::type_index, Finder> finders_;
+  std::map<std::type_index, Lookup> lookups_;
 };
 
 }  // namespace heelwell::engine
