@@ -1,0 +1,77 @@
+#pragma once
+// The game's window on the desktop, or an offscreen frame when there is no display: events in
+// (the mouse as the finger, window size, quit, going to the background), frames out (the render
+// list drawn, screenshots as PNG). SDL stays behind this header.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/image.hpp"
+#include "engine/render/render_list.hpp"
+
+namespace heelwell::engine {
+class World;
+}
+
+namespace heelwell::backend {
+
+struct PlatformOptions {
+  bool headless = false;  // force the offscreen frame even with a display
+  int width = 540;        // window (or offscreen frame) size in pixels; portrait by default
+  int height = 960;
+  bool vsync = true;
+  std::string title = "Heelwell";
+  // Folders searched for DejaVu Sans before the system's font folders.
+  std::vector<std::filesystem::path> fontDirs;
+};
+
+class Platform {
+ public:
+  // A window when a display is there, else headless by itself (said once in the log). Null with
+  // the reason in `error` only when not even the offscreen frame can be made.
+  static std::unique_ptr<Platform> Create(const PlatformOptions& options,
+                                          std::string* error = nullptr);
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  bool headless() const;
+  // The window's size in pixels: what the pointer's positions and the world's screen size use.
+  int width() const;
+  int height() const;
+  // The SDL renderer in use ("software" headless).
+  std::string rendererName() const;
+
+  // Takes this frame's events: the left button is the finger, the pointer's position is in
+  // window pixels, size changes reach world.SetScreenSize. A press and release inside one frame
+  // still shows the press for that frame and the release in the next. False once quit was asked.
+  bool PumpEvents(engine::World& world);
+
+  // Draws the frame and shows it.
+  void Render(const engine::RenderList& list);
+
+  // The last drawn frame; nullopt before the first.
+  std::optional<Image> CaptureFrame();
+  // PNG of the last drawn frame; false (and a logged error) when it cannot be written.
+  bool SaveScreenshot(const std::filesystem::path& file);
+
+  // SVG rasterisations and text renderings since creation (the caches make these rare).
+  size_t rasterizations() const;
+  size_t textRenders() const;
+  bool hasFont() const;
+
+  // Called on the main thread, inside PumpEvents, when the game goes to the background (focus
+  // lost or minimised: false) and comes back (true).
+  std::function<void(bool foreground)> onAppStateChanged;
+
+ private:
+  struct Impl;
+  explicit Platform(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace heelwell::backend

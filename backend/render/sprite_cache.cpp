@@ -1,0 +1,175 @@
+#include "backend/render/sprite_cache.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/util/log.hpp"
+
+namespace heelwell::backend {
+namespace {
+
+// A texture serves every drawing within 6% of the scale it was rasterised at.
+constexpr float kScaleTolerance = 1.06f;
+constexpr uint8_t kFlipX = 1, kFlipY = 2;
+
+// Mirrors a 32-bit surface in place.
+void FlipSurface(SDL_Surface* s, uint8_t flips) {
+  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+  auto* pixels = static_cast<uint8_t*>(s->pixels);
+  if (flips & kFlipX) {
+    for (int y = 0; y < s->h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * s->pitch);
+      std::reverse(row, row + s->w);
+    }
+  }
+  if (flips & kFlipY) {
+    std::vector<uint8_t> tmp(static_cast<size_t>(s->pitch));
+    for (int y = 0; y < s->h / 2; ++y) {
+      uint8_t* a = pixels + static_cast<ptrdiff_t>(y) * s->pitch;
+      uint8_t* b = pixels + static_cast<ptrdiff_t>(s->h - 1 - y) * s->pitch;
+      std::memcpy(tmp.data(), a, tmp.size());
+      std::memcpy(a, b, tmp.size());
+      std::memcpy(b, tmp.data(), tmp.size());
+    }
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
+}  // namespace
+
+SpriteCache::SpriteCache(SDL_Renderer* renderer, bool linearScaling, size_t byteBudget)
+    : renderer_(renderer), linearScaling_(linearScaling), byteBudget_(byteBudget) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
+      info.max_texture_height > 0)
+    maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
+}
+
+SpriteCache::~SpriteCache() {
+  Clear();
+}
+
+void SpriteCache::Clear() {
+  for (auto& [sprite, entry] : entries_)
+    for (Variant& v : entry.variants) SDL_DestroyTexture(v.texture.texture);
+  entries_.clear();
+  bytes_ = 0;
+}
+
+size_t SpriteCache::textureCount() const {
+  size_t n = 0;
+  for (const auto& [sprite, entry] : entries_) n += entry.variants.size();
+  return n;
+}
+
+void SpriteCache::BeginFrame() {
+  ++frame_;
+  if (bytes_ > byteBudget_) Trim();
+}
+
+const CachedTexture* SpriteCache::Get(const engine::Sprite& sprite, float drawnWidth,
+                                      float drawnHeight, bool flipX, bool flipY) {
+  if (!(drawnWidth > 0) || !(drawnHeight > 0)) return nullptr;
+  Entry& entry = entries_[&sprite];
+  if (entry.file != sprite.file().native()) {
+    for (Variant& v : entry.variants) {
+      SDL_DestroyTexture(v.texture.texture);
+      bytes_ -= static_cast<size_t>(v.texture.width) * static_cast<size_t>(v.texture.height) * 4;
+    }
+    entry = Entry{sprite.file().native()};
+  }
+  if (entry.failed) return nullptr;
+
+  // The picture keeps its proportions; it is rasterised for the larger of the two scales and a
+  // stretched drawing squeezes the other side.
+  const engine::Vec2 authored = sprite.pixelSize();
+  const float sx = drawnWidth / (authored.x > 0 ? authored.x : drawnWidth);
+  const float sy = drawnHeight / (authored.y > 0 ? authored.y : drawnHeight);
+  const float scale = std::max(sx, sy);
+  const uint8_t flips = static_cast<uint8_t>((flipX ? kFlipX : 0) | (flipY ? kFlipY : 0));
+  Variant* best = nullptr;
+  float bestRatio = kScaleTolerance;
+  for (Variant& v : entry.variants) {
+    const float ratio = v.scale > scale ? v.scale / scale : scale / v.scale;
+    if (v.flips == flips && ratio <= bestRatio) {
+      best = &v;
+      bestRatio = ratio;
+    }
+  }
+  if (best) {
+    best->lastUsedFrame = frame_;
+    return &best->texture;
+  }
+  CachedTexture made = Rasterize(sprite, scale, sx >= sy, flips, entry);
+  if (!made.texture) return nullptr;
+  entry.variants.push_back(Variant{scale, flips, made, frame_});
+  return &entry.variants.back().texture;
+}
+
+CachedTexture SpriteCache::Rasterize(const engine::Sprite& sprite, float scale, bool byWidth,
+                                     uint8_t flips, Entry& entry) {
+  ++rasterizations_;
+  const engine::Vec2 authored = sprite.pixelSize();
+  const float side = byWidth ? authored.x : authored.y;
+  const int request = std::clamp(static_cast<int>(std::lround(side * scale)), 1, maxTextureSize_);
+  SDL_RWops* rw = SDL_RWFromFile(sprite.file().c_str(), "rb");
+  SDL_Surface* surface = nullptr;
+  if (rw) {
+    surface = byWidth ? IMG_LoadSizedSVG_RW(rw, request, 0) : IMG_LoadSizedSVG_RW(rw, 0, request);
+    SDL_RWclose(rw);
+  }
+  if (!surface) {
+    engine::Log::Error(engine::Str("sprite '", sprite.name(), "' could not be drawn from ",
+                                   sprite.file().filename().string(), ": ", SDL_GetError()));
+    entry.failed = true;
+    return {};
+  }
+  if (flips) FlipSurface(surface, flips);
+  CachedTexture made{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
+  SDL_FreeSurface(surface);
+  if (!made.texture) {
+    engine::Log::Error(
+        engine::Str("sprite '", sprite.name(), "' has no texture: ", SDL_GetError()));
+    entry.failed = true;
+    return {};
+  }
+  SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(made.texture,
+                          linearScaling_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  bytes_ += static_cast<size_t>(made.width) * static_cast<size_t>(made.height) * 4;
+  return made;
+}
+
+void SpriteCache::Trim() {
+  // Oldest first, down to three quarters of the budget so that trimming is rare.
+  struct Candidate {
+    uint64_t lastUsed;
+    const engine::Sprite* sprite;
+    float scale;
+    uint8_t flips;
+  };
+  std::vector<Candidate> candidates;
+  for (const auto& [sprite, entry] : entries_)
+    for (const Variant& v : entry.variants)
+      if (v.lastUsedFrame < frame_ - 1)
+        candidates.push_back({v.lastUsedFrame, sprite, v.scale, v.flips});
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return a.lastUsed < b.lastUsed; });
+  const size_t target = byteBudget_ / 4 * 3;
+  for (const Candidate& c : candidates) {
+    if (bytes_ <= target) break;
+    auto& variants = entries_[c.sprite].variants;
+    auto it = std::find_if(variants.begin(), variants.end(), [&](const Variant& v) {
+      return v.scale == c.scale && v.flips == c.flips;
+    });
+    bytes_ -= static_cast<size_t>(it->texture.width) * static_cast<size_t>(it->texture.height) * 4;
+    SDL_DestroyTexture(it->texture.texture);
+    variants.erase(it);
+  }
+}
+
+}  // namespace heelwell::backend

@@ -1,0 +1,75 @@
+#pragma once
+// Rasterised sprites, one texture per (sprite, size bucket, flip), so an SVG is decoded once for
+// each size it is drawn at and never once per frame.
+//
+// Design: a texture is rasterised at the exact size first asked for, and its bucket is every
+// drawing within 6% of that scale. A resting sprite is thus copied pixel for pixel, and a pulsing
+// one settles on a few neighbouring sizes after its first beat. Flipped pictures are
+// flipped once at rasterisation, which keeps the software renderer on its plain blit path.
+// Textures beyond the byte budget are dropped least recently used first, never within the frame
+// that used them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/render/sdl_fwd.hpp"
+#include "engine/render/sprite.hpp"
+
+namespace heelwell::backend {
+
+struct CachedTexture {
+  SDL_Texture* texture = nullptr;
+  int width = 0, height = 0;
+};
+
+class SpriteCache {
+ public:
+  // `linearScaling`: smooth scaling (hardware renderers); nearest otherwise (software speed).
+  SpriteCache(SDL_Renderer* renderer, bool linearScaling, size_t byteBudget = size_t{256} << 20);
+  ~SpriteCache();
+  SpriteCache(const SpriteCache&) = delete;
+  SpriteCache& operator=(const SpriteCache&) = delete;
+
+  // The texture for `sprite` drawn `drawnWidth` x `drawnHeight` output pixels, or null when the
+  // picture cannot be decoded (logged once per sprite).
+  const CachedTexture* Get(const engine::Sprite& sprite, float drawnWidth, float drawnHeight,
+                           bool flipX, bool flipY);
+
+  // Marks the start of a frame (for least-recently-used eviction) and trims to the budget.
+  void BeginFrame();
+  void Clear();
+
+  size_t rasterizations() const { return rasterizations_; }
+  size_t textureCount() const;
+  size_t bytes() const { return bytes_; }
+
+ private:
+  struct Variant {
+    float scale = 1;  // drawn pixels per authored pixel
+    uint8_t flips = 0;
+    CachedTexture texture;
+    uint64_t lastUsedFrame = 0;
+  };
+  struct Entry {
+    std::string file;  // the picture's path; a different one at the same address is a new asset
+    bool failed = false;
+    std::vector<Variant> variants;
+  };
+
+  CachedTexture Rasterize(const engine::Sprite& sprite, float scale, bool byWidth, uint8_t flips,
+                          Entry& entry);
+  void Trim();
+
+  SDL_Renderer* renderer_;
+  bool linearScaling_;
+  size_t byteBudget_;
+  int maxTextureSize_ = 4096;
+  std::unordered_map<const engine::Sprite*, Entry> entries_;
+  size_t rasterizations_ = 0;
+  size_t bytes_ = 0;
+  uint64_t frame_ = 1;
+};
+
+}  // namespace heelwell::backend

@@ -1,0 +1,71 @@
+#pragma once
+// Text labels rendered with DejaVu Sans, one texture per (string, pixel size, wrap width,
+// alignment), kept for the frames that reuse them and bounded in count.
+//
+// Design: glyphs are rendered white and tinted when drawn (colour and alpha modulation give the
+// same pixels as rendering in colour), so a label that fades or changes colour renders once.
+// Fonts are looked up at run time; without them text is skipped with one logged error.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/render/sdl_fwd.hpp"
+#include "backend/render/sprite_cache.hpp"
+
+namespace heelwell::backend {
+
+class TextCache {
+ public:
+  // `fontDirs`: folders searched first for DejaVuSans-Bold.ttf and DejaVuSans.ttf, before the
+  // system's font folders.
+  TextCache(SDL_Renderer* renderer, std::vector<std::filesystem::path> fontDirs = {},
+            size_t maxEntries = 512);
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  bool hasFont() const { return font_ != nullptr; }
+  const std::filesystem::path& fontFile() const { return fontFile_; }
+
+  // White text of `pixelSize` wrapped at `wrapWidth` pixels (0: only at line breaks), lines
+  // aligned -1 left, 0 centre, 1 right; null for empty text or without a font. Valid until the
+  // next call.
+  const CachedTexture* Get(const std::string& text, int pixelSize, int wrapWidth, int align);
+
+  void BeginFrame();
+  void Clear();
+  size_t renders() const { return renders_; }
+  size_t size() const { return entries_.size(); }
+
+ private:
+  struct Key {
+    std::string text;
+    int pixelSize, wrapWidth, align;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    CachedTexture texture;
+    uint64_t lastUsedFrame = 0;
+    std::list<const Key*>::iterator age;
+  };
+
+  SDL_Renderer* renderer_;
+  size_t maxEntries_;
+  bool ttfStarted_ = false;
+  TTF_Font* font_ = nullptr;
+  std::filesystem::path fontFile_;
+  int fontPixelSize_ = 0;
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::list<const Key*> ages_;  // most recently used first
+  size_t renders_ = 0;
+  uint64_t frame_ = 1;
+};
+
+}  // namespace heelwell::backend
