@@ -1,0 +1,59 @@
+#include "game/procedures/cutter_mover.hpp"
+
+#include <cmath>
+
+#include "engine/core/world.hpp"
+#include "game/audio/game_sounds_manager.hpp"
+#include "game/procedures/procedure_steps.hpp"
+
+namespace heelwell::game {
+
+void CutterMover::Describe(engine::TypeInfo<CutterMover>& t) {
+  t.Field("targetPosition", &CutterMover::targetPosition)
+      .Field("actionToPerformAfterDone", &CutterMover::actionToPerformAfterDone)
+      .Field("nextObjectToEnable", &CutterMover::nextObjectToEnable)
+      .Field("objectsToDestroyWhenDone", &CutterMover::objectsToDestroyWhenDone)
+      .Method("TaskComplete", &CutterMover::TaskComplete)
+      .Check([](const CutterMover& c, engine::CheckContext& ctx) {
+        // A cutter that starts at or below its goal is allowed: its first movement finishes it.
+        if (c.targetPosition.y >= 0)
+          ctx.Error("targetPosition needs a negative y (the cutter moves down to it)");
+      });
+}
+
+static const engine::Registrar<CutterMover> kRegisterCutterMover("CutterMover");
+
+void CutterMover::Update() {
+  if (completed) return;
+  engine::World& w = world();
+  const engine::PointerInput& pointer = w.pointer();
+  const engine::Vec3 mouse{pointer.screenPosition.x, pointer.screenPosition.y, 0};
+  if (pointer.WentDown()) {
+    oldMousePos = mouse;
+    if (GameSoundsManager* sounds = procedure::Sounds()) sounds->CutSound();
+  }
+  if (!pointer.down) return;
+  const engine::Vec3 d = mouse - oldMousePos;
+  if (d.x * d.x + d.y * d.y + d.z * d.z < 9.9999994e-11f) return;  // the finger has not moved
+  // One step of the velocity along the cutter's own (rotated) axes.
+  engine::Transform& tr = transform();
+  const float dt = w.time().deltaTime;
+  const float r = tr.localEulerAngles.z * engine::kDegToRad;
+  const engine::Vec2 step{targetPosition.x * dt, targetPosition.y * dt};
+  tr.localPosition.x += step.x * std::cos(r) - step.y * std::sin(r);
+  tr.localPosition.y += step.x * std::sin(r) + step.y * std::cos(r);
+  tr.localPosition.z += targetPosition.z * dt;
+  oldMousePos = mouse;
+  if (tr.localPosition.y <= targetPosition.y) {
+    completed = true;
+    actionToPerformAfterDone.Raise();
+  }
+}
+
+void CutterMover::TaskComplete() {
+  engine::Log::Info("Cutting Done");
+  procedure::SetActive(nextObjectToEnable, true);
+  procedure::DestroyAll(objectsToDestroyWhenDone);
+}
+
+}  // namespace heelwell::game

@@ -1,0 +1,29 @@
+#pragma once
+// The cutter: while the finger is down and moving anywhere on the screen, the cutter advances by
+// a fixed velocity along its own axes until it reaches its goal height; then the authored event
+// hands over (usually to TaskComplete).
+#include <vector>
+
+#include "engine/core/game_object.hpp"
+
+namespace heelwell::game {
+
+class CutterMover : public engine::Component {
+ public:
+  static void Describe(engine::TypeInfo<CutterMover>& t);
+  void Update() override;
+  void TaskComplete();
+  bool isCompleted() const { return completed; }
+
+ private:
+  engine::Vec3 oldMousePos{};
+  // The velocity (world units a second, along the cutter's own axes) and the goal: the cut is
+  // finished when the local y is at or below this y.
+  engine::Vec3 targetPosition{};
+  bool completed = false;
+  engine::Event actionToPerformAfterDone;
+  engine::Ref<engine::GameObject> nextObjectToEnable;
+  std::vector<engine::Ref<engine::GameObject>> objectsToDestroyWhenDone;
+};
+
+}  // namespace heelwell::game
