@@ -18,7 +18,8 @@
 //                       "LevelCompleted"
 //   LevelFailed, Pause  the interstitial request in the next frame
 //   GotoMenu            loading overlay now, the menu scene 2 s later
-//   Restart, NextLevel  loading overlay now, the gameplay scene again in the next frame
+//   Restart             loading overlay now, the gameplay scene again in the next frame
+//   NextLevel           the next level (0 after 9) in the next frame
 #include <cstdint>
 #include <string>
 #include <vector>
