@@ -32,7 +32,42 @@ GameplayWorld::GameplayWorld() : TestWorld(std::string(HEELWELL_TEST_FIXTURE_DIR
   world_->SetService<services::AnalyticsService>(&analytics_);
 }
 
-GameplayWorld::~GameplayWorld() = default;
+// The world goes first: the advertising manager lets go of its ads while the service exists.
+GameplayWorld::~GameplayWorld() {
+  world_.reset();
+}
+
+game::AdsInappManager& GameplayWorld::InstallAds() {
+  world_->SetService<services::AdService>(&ads_);
+  GameObject* go = world_->CreateGameObject("AdsManager");
+  auto* manager = go->AddComponent<game::AdsInappManager>();
+  adLoadingPanel_ = world_->CreateGameObject("LoadingAdPanel", go);
+  adLoadingPanel_->SetActive(false);
+  GameObject* noAd = world_->CreateGameObject("NoAdAvailablePanel", go);
+  noAd->SetActive(false);
+  manager->loadingAdPanel = adLoadingPanel_;
+  manager->noAdAvailablePanel = noAd;
+  manager->admobBannerID = "unit/banner";
+  manager->admobInterstitialID1 = "unit/interstitial";
+  manager->admobRewardedID = "unit/rewarded";
+  manager->admobAppOpenAdID = "unit/app-open";
+  Step();
+  ads_.CompleteInitialization(
+      {{"HouseAds", services::AdapterStatus{services::AdapterState::Ready, "house", 0}}});
+  Step();
+  return *manager;
+}
+
+void GameplayWorld::ReadyInterstitial() {
+  if (!ads_.SucceedInterstitialLoad()) throw std::runtime_error("no interstitial load to answer");
+  Step();
+}
+
+game::SoundManager& GameplayWorld::InstallSounds() {
+  auto* manager = world_->CreateGameObject("SoundManager")->AddComponent<game::SoundManager>();
+  Step();  // registers itself when it starts
+  return *manager;
+}
 
 void GameplayWorld::StartLevel(int level, int character) {
   store_.SetInt(game::keys::kSelectedLevel, level);

@@ -8,8 +8,11 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflection.hpp"
+#include "game/ads/ads_inapp_manager.hpp"
+#include "game/audio/sound_manager.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "services/analytics/fake_analytics.hpp"
+#include "support/fake_ad_service.hpp"
 #include "support/test_world.hpp"
 
 namespace heelwell::testing {
@@ -54,8 +57,20 @@ class GameplayWorld : public TestWorld {
   // The "LevelProgression" events, as "LevelStarted=Level3".
   std::vector<std::string> LevelEvents() const;
 
+  // The lasting managers that the splash scene makes before any level: call before StartLevel.
+  // The advertising manager runs on the scripted ad service, started with one ready adapter.
+  game::AdsInappManager& InstallAds();
+  game::SoundManager& InstallSounds();
+  services::FakeAdService& ads() { return ads_; }
+  // The advertising manager's loading panel, raised by every interstitial request it can serve.
+  engine::GameObject& AdLoadingPanel() { return *adLoadingPanel_; }
+  // Answers the manager's start-up interstitial load, so that it holds a ready interstitial.
+  void ReadyInterstitial();
+
  private:
   services::FakeAnalytics analytics_;
+  services::FakeAdService ads_;
+  engine::GameObject* adLoadingPanel_ = nullptr;
 };
 
 }  // namespace heelwell::testing
