@@ -56,7 +56,11 @@ void GameSoundsManager::Describe(engine::TypeInfo<GameSoundsManager>& t) {
       .Method("FootOpenSound", &G::FootOpenSound)
       .Method("BoneFixSound", &G::BoneFixSound)
       .Method("MetalSound", &G::MetalSound)
-      .Method("BubbleSound", &G::BubbleSound);
+      .Method("BubbleSound", &G::BubbleSound)
+      .Check([](const GameSoundsManager& player, engine::CheckContext& ctx) {
+        if (!player.GetComponent<engine::AudioSource>())
+          ctx.Missing("an AudioSource on the player's own object");
+      });
 }
 
 void GameSoundsManager::Awake() {

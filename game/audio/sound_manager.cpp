@@ -35,7 +35,11 @@ void SoundManager::Describe(engine::TypeInfo<SoundManager>& t) {
       .Method("ButtonTap", &SoundManager::ButtonTap)
       .Method("LevelComplete", &SoundManager::LevelComplete)
       .Method("LevelFailed", &SoundManager::LevelFailed)
-      .Method("Fireworks", &SoundManager::Fireworks);
+      .Method("Fireworks", &SoundManager::Fireworks)
+      .Check([](const SoundManager& manager, engine::CheckContext& ctx) {
+        if (!manager.musicSource) ctx.Missing("musicSource (the audio source of the music)");
+        if (!manager.soundSource) ctx.Missing("soundSource (the audio source of interface sounds)");
+      });
 }
 
 void SoundManager::Awake() {

@@ -1,10 +1,43 @@
 #include "support/test_world.hpp"
 
 #include <cmath>
+#include <map>
+#include <vector>
 
+#include "engine/audio/audio_install.hpp"
+#include "engine/audio/sound_synthesizer.hpp"
 #include "engine/physics2d/physics2d.hpp"
 
 namespace heelwell::testing {
+
+namespace {
+
+// The recipes are made once per test process and each world gets copies, so a test world costs
+// a copy of the samples instead of a synthesis.
+void AddContentClips(engine::AudioSystem& audio, const std::filesystem::path& contentRoot) {
+  static std::map<std::filesystem::path, std::vector<std::unique_ptr<engine::AudioClip>>> made;
+  const std::filesystem::path recipes = contentRoot / "sounds" / "sounds.json";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(recipes, ec)) return;
+  auto it = made.find(recipes);
+  if (it == made.end()) it = made.emplace(recipes, engine::SynthesizeAll(recipes)).first;
+  for (const auto& clip : it->second) {
+    const auto samples = clip->Samples();
+    audio.AddClip(std::make_unique<engine::AudioClip>(
+        clip->name(), clip->Channels(), std::vector<float>(samples.begin(), samples.end())));
+  }
+}
+
+void InstallTestAudio(engine::World& world, engine::AudioSystem& audio,
+                      engine::NullAudioDevice*& device) {
+  auto owned = std::make_unique<engine::NullAudioDevice>();
+  device = owned.get();
+  audio.UseDevice(std::move(owned));
+  AddContentClips(audio, world.contentRoot());
+  engine::InstallAudio(world, audio);
+}
+
+}  // namespace
 
 TestWorld::TestWorld(std::filesystem::path contentRoot, uint64_t seed) {
   engine::WorldOptions options;
@@ -12,13 +45,20 @@ TestWorld::TestWorld(std::filesystem::path contentRoot, uint64_t seed) {
   options.store = &store_;
   options.seed = seed;
   world_ = std::make_unique<engine::World>(std::move(options));
+  InstallTestAudio(*world_, audio_, audioDevice_);
   engine::InstallPhysics(*world_);
 }
 
 TestWorld::~TestWorld() { world_.reset(); }
 
 void TestWorld::Step(int frames) {
-  for (int i = 0; i < frames; ++i) world_->StepFixed();
+  for (int i = 0; i < frames; ++i) {
+    world_->StepFixed();
+    audioFramesDue_ += static_cast<double>(world_->fixedStep) * engine::Mixer::kSampleRate;
+    const int due = static_cast<int>(audioFramesDue_);
+    audioFramesDue_ -= due;
+    audioDevice_->Advance(due);
+  }
 }
 
 void TestWorld::StepSeconds(float seconds) {

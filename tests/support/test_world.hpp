@@ -2,7 +2,10 @@
 // A world for tests: memory store, fixed step, and helpers that read as what a player does.
 #include <filesystem>
 #include <memory>
+#include <span>
 
+#include "engine/audio/audio_system.hpp"
+#include "engine/audio/null_audio_device.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/memory_store.hpp"
 
@@ -18,6 +21,14 @@ class TestWorld {
   engine::World& world() { return *world_; }
   engine::MemoryStore& store() { return store_; }
 
+  // Sound: the clips of the content's sound recipes, played through a null device that every
+  // Step advances by the step's share of a second, so a test can check what a player would hear.
+  engine::AudioSystem& audio() { return audio_; }
+  engine::Mixer& mixer() { return audio_.GetMixer(); }
+  engine::NullAudioDevice& audioDevice() { return *audioDevice_; }
+  // Mixes `frames` more frames without stepping the world; interleaved stereo.
+  std::span<const float> MixAudio(int frames) { return audioDevice_->Advance(frames); }
+
   void Step(int frames = 1);
   // Steps fixed frames until at least `seconds` of real (unscaled) time have passed.
   void StepSeconds(float seconds);
@@ -32,6 +43,9 @@ class TestWorld {
 
  protected:
   engine::MemoryStore store_;
+  engine::AudioSystem audio_;  // outlives the world, whose audio sources point into it
+  engine::NullAudioDevice* audioDevice_ = nullptr;
+  double audioFramesDue_ = 0;
   std::unique_ptr<engine::World> world_;
 };
 

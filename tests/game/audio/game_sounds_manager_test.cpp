@@ -1,0 +1,294 @@
+#include "game/audio/game_sounds_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "audio_scene.hpp"
+#include "game/audio/sound_script.hpp"
+#include "game/state/settings_keys.hpp"
+
+namespace heelwell::game {
+namespace {
+
+using heelwell::testing::EventsOf;
+using heelwell::testing::HeardClips;
+using heelwell::testing::SoundingClips;
+using testing::kGameSoundsManagerTemplate;
+using Clips = std::vector<std::string>;
+using Sound = SoundScript::Sound;
+
+// The player's state, as a new effect reveals it: played once, started looping, or ignored.
+enum class State { Idle, LoopRequested, Looping };
+const char* StateName(State s) {
+  return s == State::Idle ? "Idle" : s == State::LoopRequested ? "Loop requested" : "Looping";
+}
+
+class GameSounds : public testing::AudioScene {
+ public:
+  GameSounds() {
+    engine::GameObject* go = Spawn(kGameSoundsManagerTemplate);
+    player = go ? go->GetComponent<GameSoundsManager>() : nullptr;
+    engine::GameObject* tool = world().CreateGameObject("Tool");
+    script = tool->AddComponent<SoundScript>();
+  }
+
+  // Plays the bubble sound (which no case uses) and says what became of it.
+  State Probe() {
+    const size_t from = mixer().Trace().size();
+    player->BubbleSound();
+    Step();
+    const Clips heard = HeardClips(mixer(), from);
+    if (heard == Clips{"bubbleSound"}) return State::Idle;
+    if (heard == Clips{"bubbleSound~"}) return State::LoopRequested;
+    EXPECT_EQ(heard, Clips{}) << "a new effect either plays, loops or is ignored";
+    return State::Looping;
+  }
+
+  GameSoundsManager* player = nullptr;
+  SoundScript* script = nullptr;
+};
+
+// ---- The state table: sequences of calls and what they lead to -------------------------------
+
+struct Call {
+  const char* label;
+  std::function<void(GameSounds&)> run;
+};
+Call SetLoop(bool stat) {
+  return {stat ? "SetLoop(true)" : "SetLoop(false)",
+          [stat](GameSounds& g) { g.player->SetLoop(stat); }};
+}
+Call Effect(const char* label, void (GameSoundsManager::*op)()) {
+  return {label, [op](GameSounds& g) { (g.player->*op)(); }};
+}
+Call StopAll() {
+  return {"StopAllSounds", [](GameSounds& g) { g.player->StopAllSounds(); }};
+}
+// SoundScript.PlaySound with its authored clip and loop flag.
+Call Script(Sound clip, bool loop1) {
+  return {"SoundScript.PlaySound", [clip, loop1](GameSounds& g) {
+            g.script->selectClip = clip;
+            g.script->loop1 = loop1;
+            g.script->PlaySound();
+          }};
+}
+Call Script2(Sound clip, bool loop2) {
+  return {"SoundScript.PlaySound2", [clip, loop2](GameSounds& g) {
+            g.script->selectClip2 = clip;
+            g.script->loop2 = loop2;
+            g.script->PlaySound2();
+          }};
+}
+Call ScriptStop() {
+  return {"SoundScript.StopAllSounds", [](GameSounds& g) { g.script->StopAllSounds(); }};
+}
+
+const Call kDrill = Effect("DrillSound", &GameSoundsManager::DrillSound);
+const Call kShower = Effect("ShowerSound", &GameSoundsManager::ShowerSound);
+const Call kScan = Effect("ScanSound", &GameSoundsManager::ScanSound);
+const Call kToolPick = Effect("ToolPickSound", &GameSoundsManager::ToolPickSound);
+const Call kToolComplete = Effect("ToolCompleteSound", &GameSoundsManager::ToolCompleteSound);
+
+struct StateCase {
+  const char* name;
+  std::vector<Call> calls;  // one frame each
+  Clips heard;              // every sound started, in order ("~": looping)
+  Clips sounding;           // still sounding after the last call
+  State state;
+};
+
+const StateCase kStateCases[] = {
+    {"StartsIdle", {}, {}, {}, State::Idle},
+    {"IdleEffectsOverlap", {kShower, kScan}, {"shower", "scan"}, {"shower", "scan"}, State::Idle},
+    {"SetLoopRequestsLooping", {SetLoop(true)}, {}, {}, State::LoopRequested},
+    {"SetLoopFalseCancelsTheRequest", {SetLoop(true), SetLoop(false)}, {}, {}, State::Idle},
+    {"RequestedEffectStopsTheSourceAndLoops",
+     {kShower, SetLoop(true), kDrill},
+     {"shower", "drill~"},
+     {"drill~"},
+     State::Looping},
+    {"LoopingIgnoresAToolPick",
+     {SetLoop(true), kDrill, kToolPick},
+     {"drill~"},
+     {"drill~"},
+     State::Looping},
+    {"SetLoopFalseWhileLoopingKeepsTheLoop",
+     {SetLoop(true), kDrill, SetLoop(false), kScan},
+     {"drill~"},
+     {"drill~"},
+     State::Looping},
+    {"StopAllSoundsEndsTheLoop", {SetLoop(true), kDrill, StopAll()}, {"drill~"}, {}, State::Idle},
+    {"StopAllSoundsCancelsARequest", {SetLoop(true), StopAll()}, {}, {}, State::Idle},
+    {"StopAllSoundsSilencesOneShots",
+     {kShower, kScan, StopAll()},
+     {"shower", "scan"},
+     {},
+     State::Idle},
+    {"ToolCompleteEndsTheLoopAndPlaysOnce",
+     {SetLoop(true), kDrill, kToolComplete},
+     {"drill~", "toolComplete"},
+     {"toolComplete"},
+     State::Idle},
+    {"ToolCompleteIgnoresARequest",
+     {SetLoop(true), kToolComplete},
+     {"toolComplete"},
+     {"toolComplete"},
+     State::Idle},
+    {"ScriptWithLoopGoesFromIdleToLoopingInOneCall",
+     {Script(Sound::drill, true)},
+     {"drill~"},
+     {"drill~"},
+     State::Looping},
+    {"ScriptWithoutLoopWhileLoopingIsNotHeard",
+     {Script(Sound::drill, true), Script(Sound::scan, false)},
+     {"drill~"},
+     {"drill~"},
+     State::Looping},
+    {"ScriptToolCompleteWithLoopPlaysOnceAndLeavesIdle",
+     {Script(Sound::toolComplete, true)},
+     {"toolComplete"},
+     {"toolComplete"},
+     State::Idle},
+    {"ScriptToolCompleteEndsAScriptLoop",
+     {Script(Sound::shower, true), Script(Sound::toolComplete, true)},
+     {"shower~", "toolComplete"},
+     {"toolComplete"},
+     State::Idle},
+    {"Script2UsesItsOwnClipAndFlag",
+     {Script(Sound::scan, false), Script2(Sound::earBudTool, true)},
+     {"scan", "earBudTool~"},
+     {"earBudTool~"},
+     State::Looping},
+    {"ScriptStopEndsTheLoop",
+     {Script(Sound::drill, true), ScriptStop()},
+     {"drill~"},
+     {},
+     State::Idle},
+    {"ScriptValueWithoutANamePlaysNothingButSetsTheFlag",
+     {Script(static_cast<Sound>(21), true)},
+     {},
+     {},
+     State::LoopRequested},
+};
+
+class GameSoundsStateTest : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(GameSoundsStateTest, CallsLeadToWhatIsHeardAndToTheState) {
+  const StateCase& c = GetParam();
+  GameSounds g;
+  ASSERT_NE(g.player, nullptr);
+  g.Step();
+  std::string sequence;
+  for (const Call& call : c.calls) {
+    sequence += std::string(" ") + call.label;
+    call.run(g);
+    g.Step();
+  }
+  SCOPED_TRACE("calls:" + sequence);
+  EXPECT_EQ(HeardClips(g.mixer()), c.heard);
+  EXPECT_EQ(SoundingClips(g.mixer()), c.sounding);
+  EXPECT_STREQ(StateName(g.Probe()), StateName(c.state));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, GameSoundsStateTest, ::testing::ValuesIn(kStateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Edge cases -----------------------------------------------------------------------------
+
+class GameSoundsManagerTest : public ::testing::Test, public GameSounds {};
+
+TEST_F(GameSoundsManagerTest, TwoOneShotsInOneFrameBothPlayToTheirEnd) {
+  ASSERT_NE(player, nullptr);
+  Step();
+  player->PimplePopSound();
+  player->SplatSound();
+  Step();
+  const auto pop = EventsOf(mixer(), "pimplePop");
+  const auto splat = EventsOf(mixer(), "splat");
+  ASSERT_FALSE(pop.empty());
+  ASSERT_FALSE(splat.empty());
+  EXPECT_EQ(pop[0].frame, splat[0].frame) << "started together";
+  EXPECT_GT(Peak(), 0.0f);
+  StepSeconds(0.5f);
+  ASSERT_EQ(pop.size(), 1u);
+  for (const char* clip : {"pimplePop", "splat"}) {
+    const auto events = EventsOf(mixer(), clip);
+    ASSERT_EQ(events.size(), 2u) << clip;
+    EXPECT_EQ(events[1].reason, engine::MixerEvent::Reason::Ended) << clip << " played to its end";
+  }
+}
+
+TEST_F(GameSoundsManagerTest, ToolCompleteWithTheLoopFlagPlaysOnceAndLeavesThePlayerIdle) {
+  ASSERT_NE(player, nullptr);
+  script->selectClip = Sound::toolComplete;
+  script->loop1 = true;
+  script->CallMethod("PlaySound");  // as the tool's authored event does
+  StepSeconds(1.5f);                // longer than the completion sound
+  const auto events = EventsOf(mixer(), "toolComplete");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_FALSE(events[0].loop);
+  EXPECT_EQ(events[1].reason, engine::MixerEvent::Reason::Ended);
+  EXPECT_EQ(SoundingClips(mixer()), Clips{});
+  EXPECT_EQ(Probe(), State::Idle);
+}
+
+TEST_F(GameSoundsManagerTest, ALaterPlayerIsNotRegisteredWhileTheFirstLivesButIsAfterIt) {
+  ASSERT_NE(player, nullptr);
+  Step();
+  engine::Ref<engine::GameObject> second(Spawn(kGameSoundsManagerTemplate));
+  Step();
+  EXPECT_EQ(GameSoundsManager::Play.Get(), player);
+  EXPECT_TRUE(second) << "not destroyed either";
+
+  world().UnloadSceneObjects();  // the gameplay scene is loaded again
+  EXPECT_FALSE(GameSoundsManager::Play) << "the player does not survive its scene";
+  GameSoundsManager* next = Spawn(kGameSoundsManagerTemplate)->GetComponent<GameSoundsManager>();
+  EXPECT_EQ(GameSoundsManager::Play.Get(), next);
+}
+
+TEST_F(GameSoundsManagerTest, EffectVolumeIsTheStoredSoundVolumeWhenThePlayerIsCreated) {
+  ASSERT_NE(player, nullptr);
+  world().UnloadSceneObjects();
+  store().SetFloat(game::keys::kSoundVolume, 0.0f);
+  player = Spawn(kGameSoundsManagerTemplate)->GetComponent<GameSoundsManager>();
+  Step();
+  player->ShowerSound();
+  Step(2);
+  EXPECT_EQ(HeardClips(mixer()), Clips{"shower"});
+  EXPECT_EQ(Peak(), 0.0f);
+  store().SetFloat(game::keys::kSoundVolume, 1.0f);
+  player->ShowerSound();
+  Step(2);
+  EXPECT_EQ(Peak(), 0.0f) << "a later setting reaches the effects only through the listener";
+}
+
+TEST_F(GameSoundsManagerTest, EveryEffectOperationPlaysItsOwnClipByName) {
+  ASSERT_NE(player, nullptr);
+  for (int value = 0; value < SoundScript::kSoundCount; ++value) {
+    const auto sound = static_cast<Sound>(value);
+    const char* name = SoundName(sound);
+    ASSERT_NE(name, nullptr);
+    SCOPED_TRACE(name);
+    const size_t from = mixer().Trace().size();
+    SoundScript::PlayEffect(sound);
+    Step();
+    EXPECT_EQ(HeardClips(mixer(), from), Clips{name});
+    const engine::EnumDesc& desc = DescribeEnum(static_cast<Sound*>(nullptr));
+    ASSERT_NE(desc.FindName(name), nullptr);
+    EXPECT_EQ(desc.FindName(name)->second, value);
+  }
+}
+
+TEST_F(GameSoundsManagerTest, SoundScriptWithoutAPlayerDoesNothing) {
+  world().Destroy(&player->gameObject());
+  Step();
+  script->selectClip = Sound::alert;
+  script->PlaySound();
+  script->StopAllSounds();
+  Step();
+  EXPECT_EQ(HeardClips(mixer()), Clips{});
+}
+
+}  // namespace
+}  // namespace heelwell::game
