@@ -7,6 +7,8 @@
 #include "engine/core/world.hpp"
 #include "engine/store/memory_store.hpp"
 #include "engine/store/sqlite_store.hpp"
+#include "app/game_runtime.hpp"
+#include "backend/platform.hpp"
 
 namespace heelwell::app {
 
@@ -31,19 +33,30 @@ int CheckContent(const AppOptions& options) {
 }
 
 int RunGame(const AppOptions& options) {
-  const std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-  std::unique_ptr<engine::SqliteStore> store = engine::SqliteStore::Open(dataDir / "settings.db");
-
-  engine::WorldOptions wo;
-  wo.contentRoot = ContentDir(options);
-  wo.store = store.get();
-  if (options.seed) wo.seed = *options.seed;
-  engine::World world(std::move(wo));
-
-  world.scenes().LoadScene(0);
-  const int frames = options.frames.value_or(600);
-  for (int i = 0; i < frames; ++i) world.StepFixed();
-  store->Save();
+  std::string error;
+  std::unique_ptr<GameRuntime> game = GameRuntime::Create(options, &error);
+  if (!game) {
+    std::fprintf(stderr, "heelwell: %s\n", error.c_str());
+    return 1;
+  }
+  const uint64_t limit = options.frames ? static_cast<uint64_t>(*options.frames) : 0;
+  if (game->headless() && limit == 0) {
+    engine::Log::Info("no display: running 600 headless frames (use --autoplay to play through the levels)");
+  }
+  const uint64_t frames = limit ? limit : (game->headless() ? 600 : 0);
+  int shot = 0;
+  while (frames == 0 || game->framesRun() < frames) {
+    const bool everyShot = options.screenshotEvery > 0 &&
+                           (game->framesRun() + 1) % static_cast<uint64_t>(options.screenshotEvery) == 0;
+    if (!game->Frame(everyShot)) break;
+    if (everyShot) {
+      std::filesystem::create_directories(options.screenshotDir);
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%05d.png", shot++);
+      game->platform().SaveScreenshot(options.screenshotDir / name);
+    }
+  }
+  if (!options.screenshot.empty()) game->Screenshot(options.screenshot);
   return 0;
 }
 

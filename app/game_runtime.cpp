@@ -1,0 +1,188 @@
+#include "app/game_runtime.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/game_app.hpp"
+#include "backend/audio/sdl_audio_device.hpp"
+#include "backend/platform.hpp"
+#include "engine/audio/audio_install.hpp"
+#include "engine/audio/null_audio_device.hpp"
+#include "engine/content/scene_manager.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/pointer_router.hpp"
+#include "engine/physics2d/physics2d.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/visuals.hpp"
+#include "engine/store/sqlite_store.hpp"
+#include "services/ads/ads_config.hpp"
+#include "services/ads/simulated_ad_network.hpp"
+#include "services/analytics/json_lines_analytics.hpp"
+#include "services/app/desktop_app_service.hpp"
+#include "services/consent/simulated_consent_facility.hpp"
+#include "services/http/curl_http_client.hpp"
+
+namespace heelwell::app {
+namespace {
+
+struct AppConfig {
+  std::string applicationIdentifier;
+  services::Platform platform = services::Platform::Android;
+};
+
+bool LoadAppConfig(const std::filesystem::path& file, AppConfig* out, std::string* error) {
+  std::ifstream in(file);
+  if (!in) {
+    *error = file.string() + ": not found or not readable";
+    return false;
+  }
+  try {
+    const nlohmann::json j = nlohmann::json::parse(in);
+    out->applicationIdentifier = j.at("applicationIdentifier").get<std::string>();
+    const std::string platform = j.value("platform", std::string("android"));
+    const std::optional<services::Platform> parsed = services::ParsePlatform(platform);
+    if (!parsed) {
+      *error = file.string() + ": /platform: unknown platform '" + platform + "'";
+      return false;
+    }
+    out->platform = *parsed;
+  } catch (const std::exception& e) {
+    *error = file.string() + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
+double NowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string* error) {
+  std::unique_ptr<GameRuntime> rt(new GameRuntime());
+  rt->options_ = options;
+  const std::filesystem::path content = ContentDir(options);
+  rt->dataDir_ = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+
+  AppConfig appConfig;
+  if (!LoadAppConfig(content / "config" / "app.json", &appConfig, error)) return nullptr;
+  std::optional<services::AdsConfig> adsConfig = services::LoadAdsConfig(content / "config" / "ads.json", error);
+  if (!adsConfig) return nullptr;
+  services::SimulationConfig simulation = adsConfig->simulation;
+  if (!options.ads.empty()) {
+    std::string adsError;
+    simulation = services::ParseSimulationOptions(options.ads, simulation, &adsError);
+    if (!adsError.empty()) {
+      *error = "--ads: " + adsError;
+      return nullptr;
+    }
+  }
+
+  backend::PlatformOptions po;
+  po.headless = options.headless || options.autoplay;
+  rt->platform_ = backend::Platform::Create(po, error);
+  if (!rt->platform_) return nullptr;
+  const bool headless = rt->platform_->headless();
+  // Headless nobody can press a close button: full-screen ads close themselves.
+  if (headless && options.ads.find("autoclose") == std::string::npos) simulation.autoClose = true;
+
+  rt->store_ = engine::SqliteStore::Open(rt->dataDir_ / "settings.db");
+  rt->audio_ = std::make_unique<engine::AudioSystem>();
+  try {
+    rt->audio_->LoadRecipes(content / "sounds" / "sounds.json");
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return nullptr;
+  }
+  bool soundOut = false;
+  if (!headless) soundOut = rt->audio_->UseDevice(std::make_unique<backend::SdlAudioDevice>());
+  if (!soundOut) {
+    auto device = std::make_unique<engine::NullAudioDevice>();
+    rt->nullAudio_ = device.get();
+    rt->audio_->UseDevice(std::move(device));
+  }
+
+  rt->ads_ = std::make_unique<services::SimulatedAdNetwork>(simulation);
+  rt->analytics_ = std::make_unique<services::JsonLinesAnalytics>(rt->dataDir_, appConfig.applicationIdentifier);
+  services::SimulatedConsentFacility::Config consentConfig;
+  if (auto region = services::ParseConsentRegion(options.consentRegion)) consentConfig.region = *region;
+  consentConfig.stateFile = rt->dataDir_ / "consent.json";
+  rt->consent_ = std::make_unique<services::SimulatedConsentFacility>(consentConfig);
+  services::DesktopAppService::Config appServiceConfig;
+  appServiceConfig.platform = appConfig.platform;
+  appServiceConfig.applicationIdentifier = appConfig.applicationIdentifier;
+  appServiceConfig.headless = headless;
+  rt->appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
+
+  engine::WorldOptions wo;
+  wo.contentRoot = content;
+  wo.store = rt->store_.get();
+  if (options.seed) wo.seed = *options.seed;
+  wo.screenWidth = rt->platform_->width();
+  wo.screenHeight = rt->platform_->height();
+  rt->world_ = std::make_unique<engine::World>(std::move(wo));
+  engine::World& world = *rt->world_;
+  rt->http_ = std::make_unique<services::CurlHttpClient>(world.mainThread());
+  engine::InstallVisuals(world);
+  engine::InstallInput(world);
+  engine::InstallPhysics(world);
+  engine::InstallAudio(world, *rt->audio_);
+  rt->render_ = world.GetSystem<engine::RenderSystem>();
+  world.SetService<services::AdService>(rt->ads_.get());
+  world.SetService<services::AnalyticsService>(rt->analytics_.get());
+  world.SetService<services::ConsentFacility>(rt->consent_.get());
+  world.SetService<services::AppService>(rt->appService_.get());
+  world.SetService<services::HttpClient>(rt->http_.get());
+
+  services::SimulatedAdNetwork* ads = rt->ads_.get();
+  rt->platform_->onAppStateChanged = [ads](bool foreground) {
+    ads->NotifyAppState(foreground ? services::AppState::Foreground : services::AppState::Background);
+  };
+  world.scenes().LoadScene(0);
+  return rt;
+}
+
+GameRuntime::~GameRuntime() {
+  if (store_) store_->Save();
+  // The world goes before the services its components talk to, the window after it.
+  world_.reset();
+  http_.reset();
+}
+
+bool GameRuntime::headless() const { return platform_->headless(); }
+
+bool GameRuntime::Frame(bool draw) {
+  engine::World& world = *world_;
+  float dt = world.fixedStep;
+  if (!headless()) {
+    if (!platform_->PumpEvents(world)) return false;
+    const double now = NowSeconds();
+    if (lastTicks_ != 0) dt = static_cast<float>(std::min(0.1, now - static_cast<double>(lastTicks_) / 1e6));
+    lastTicks_ = static_cast<uint64_t>(now * 1e6);
+  }
+  world.Step(dt);
+  ++frames_;
+  if (nullAudio_) {
+    // Headless sound still plays out, so one-shots end and the mixer never backs up.
+    audioFramesDue_ += dt * 44100.0;
+    const int frames = static_cast<int>(audioFramesDue_);
+    audioFramesDue_ -= frames;
+    if (frames > 0) nullAudio_->Advance(frames);
+  }
+  if (!headless() || draw) Draw();
+  return !appService_->QuitRequested();
+}
+
+void GameRuntime::Draw() {
+  if (render_) platform_->Render(render_->list());
+}
+
+bool GameRuntime::Screenshot(const std::filesystem::path& file) {
+  Draw();
+  return platform_->SaveScreenshot(file);
+}
+
+}  // namespace heelwell::app

@@ -1,0 +1,77 @@
+#pragma once
+// Everything a running game is made of, in the order it must be built and torn down: the
+// settings store, the sound, the outside services, the world with its engine systems and the
+// window (or the headless frame). Used by the main loop, the autoplay and the end-to-end tests.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/command_line.hpp"
+
+namespace heelwell::engine {
+class AudioSystem;
+class NullAudioDevice;
+class SettingsStore;
+class World;
+class RenderSystem;
+}  // namespace heelwell::engine
+namespace heelwell::services {
+class AnalyticsService;
+class AppService;
+class DesktopAppService;
+class CurlHttpClient;
+class SimulatedAdNetwork;
+class SimulatedConsentFacility;
+}  // namespace heelwell::services
+namespace heelwell::backend {
+class Platform;
+}
+
+namespace heelwell::app {
+
+class GameRuntime {
+ public:
+  // Null with a one-line reason when the game cannot start (e.g. broken configuration).
+  static std::unique_ptr<GameRuntime> Create(const AppOptions& options, std::string* error);
+  ~GameRuntime();
+  GameRuntime(const GameRuntime&) = delete;
+  GameRuntime& operator=(const GameRuntime&) = delete;
+
+  engine::World& world() { return *world_; }
+  engine::SettingsStore& store() { return *store_; }
+  backend::Platform& platform() { return *platform_; }
+  services::SimulatedAdNetwork& ads() { return *ads_; }
+  services::DesktopAppService& appService() { return *appService_; }
+  bool headless() const;
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
+  // One frame: events (windowed), a world step (real time in a window, the fixed step headless),
+  // drawing (always in a window; headless only when `draw` is set). False once the game quits.
+  bool Frame(bool draw = false);
+  // Draws the current frame (headless too) and writes it as PNG.
+  bool Screenshot(const std::filesystem::path& file);
+  uint64_t framesRun() const { return frames_; }
+
+ private:
+  GameRuntime() = default;
+  void Draw();
+
+  AppOptions options_;
+  std::filesystem::path dataDir_;
+  std::unique_ptr<engine::SettingsStore> store_;
+  std::unique_ptr<engine::AudioSystem> audio_;
+  engine::NullAudioDevice* nullAudio_ = nullptr;
+  double audioFramesDue_ = 0;
+  std::unique_ptr<services::SimulatedAdNetwork> ads_;
+  std::unique_ptr<services::AnalyticsService> analytics_;
+  std::unique_ptr<services::SimulatedConsentFacility> consent_;
+  std::unique_ptr<services::DesktopAppService> appService_;
+  std::unique_ptr<services::CurlHttpClient> http_;
+  std::unique_ptr<engine::World> world_;
+  std::unique_ptr<backend::Platform> platform_;
+  engine::RenderSystem* render_ = nullptr;
+  uint64_t frames_ = 0;
+  uint64_t lastTicks_ = 0;
+};
+
+}  // namespace heelwell::app
