@@ -172,6 +172,8 @@ const StateCase kStateCases[] = {
      State::LoopRequested},
 };
 
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
 class GameSoundsStateTest : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(GameSoundsStateTest, CallsLeadToWhatIsHeardAndToTheState) {
