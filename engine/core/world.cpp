@@ -135,6 +135,7 @@ void World::OnComponentAttached(Component& c) {
   GameObject& go = c.gameObject();
   if (go.isTemplate()) return;
   behaviours_.push_back(&c);
+  for (auto& [t, s] : systems_) s->ComponentAttached(c);
   if (go.activeInHierarchy()) {
     c.awoken_ = true;
     Guard(&c, "Awake", [&] { c.Awake(); });

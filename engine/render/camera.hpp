@@ -8,7 +8,8 @@ namespace heelwell::engine {
 class Camera : public Component {
  public:
   float orthographicSize = 5;  // half the visible height, world units
-  float aspect = 9.0f / 16.0f; // width / height of the game's view
+  static constexpr float kAspect = 9.0f / 16.0f;
+  float aspect = kAspect;  // width / height of the game's view
   Color backgroundColor{0.75f, 0.91f, 0.87f, 1};
 
   static void Describe(TypeInfo<Camera>& t);
@@ -16,7 +17,11 @@ class Camera : public Component {
   static Camera* Main(World& world);
 
   // The game's view inside a window of the given size (letterboxed), in window pixels.
-  Rect Viewport(int windowWidth, int windowHeight) const;
+  Rect Viewport(int windowWidth, int windowHeight) const {
+    return Letterbox(windowWidth, windowHeight, aspect);
+  }
+  // A view of `aspect` centred in the window with bars at the sides or above and below.
+  static Rect Letterbox(int windowWidth, int windowHeight, float aspect);
   Vec2 ScreenToWorld(Vec2 pixel, int windowWidth, int windowHeight) const;
   Vec2 WorldToScreen(Vec2 world, int windowWidth, int windowHeight) const;
   // Using the world's current screen size.

@@ -13,14 +13,26 @@
 
 namespace heelwell::engine {
 
+struct UiPlacement;
+class UiRect;
+
 // Base of drawn interface elements; raycast targets take presses before the world does.
 class Graphic : public Component, public ColorTarget, public Renderable {
  public:
   Color color{};
   bool raycastTarget = true;
+  // The look of a button's state, multiplied with `color` when drawn (the authored colour stays).
+  Color tint{1, 1, 1, 1};
   Color GetColor() const override { return color; }
   void SetColor(Color c) override { color = c; }
   static void Describe(TypeInfo<Graphic>& t);
+  Color DrawnColor() const;
+  // Fills one item for this graphic at its laid-out place; false when nothing shows.
+  virtual bool FillCanvasItem(RenderItem& item, const UiPlacement& where) const = 0;
+
+ protected:
+  // Lays the graphic out on its own and adds its item (outside the render system's walk).
+  void CollectOwnItem(RenderList& list) const;
 };
 
 class Image : public Graphic {
@@ -28,10 +40,11 @@ class Image : public Graphic {
   enum class Type { Simple = 0, Filled = 1 };
   const Sprite* sprite = nullptr;  // null draws a plain rectangle in `color`
   Type type = Type::Simple;
-  float fillAmount = 1;            // Filled: fraction shown, horizontally from the left
+  float fillAmount = 1;  // Filled: fraction shown, horizontally from the left
   bool preserveAspect = false;
   static void Describe(TypeInfo<Image>& t);
-  void CollectRenderItems(RenderList& list) const override;
+  void CollectRenderItems(RenderList& list) const override { CollectOwnItem(list); }
+  bool FillCanvasItem(RenderItem& item, const UiPlacement& where) const override;
   // Pictures downloaded at run time (cross-promotion icon): the image keeps its own sprite.
   void SetRuntimeSprite(std::unique_ptr<Sprite> sprite);
 
@@ -46,7 +59,8 @@ class Text : public Graphic {
   int alignment = 0;    // -1 left, 0 centre, 1 right
   Text() { raycastTarget = false; }
   static void Describe(TypeInfo<Text>& t);
-  void CollectRenderItems(RenderList& list) const override;
+  void CollectRenderItems(RenderList& list) const override { CollectOwnItem(list); }
+  bool FillCanvasItem(RenderItem& item, const UiPlacement& where) const override;
 };
 
 class Button : public Component {
@@ -59,14 +73,20 @@ class Button : public Component {
   Event onClick;
   static void Describe(TypeInfo<Button>& t);
   bool pressed() const { return pressed_; }
+  void OnEnable() override;
+  void OnDisable() override;
   void LateUpdate() override;  // keeps the look of the state
 
   // Called by the interface's pointer handling.
   void PointerDown();
   void PointerUp(bool overThisButton);
+  // The graphic that shows the state: targetGraphic, or the Graphic on this object.
+  Graphic* Target() const;
+  void ApplyLook() const;
 
  private:
   bool pressed_ = false;
+  mutable Ref<Graphic> ownGraphic_;
 };
 
 // Shows a value between min and max by the width of its fill rectangle; display only.
@@ -79,6 +99,9 @@ class Slider : public Component {
   static void Describe(TypeInfo<Slider>& t);
   float normalizedValue() const;
   void LateUpdate() override;
+
+ private:
+  Ref<UiRect> fill_;
 };
 
 // Sweeps a highlight across its object's graphic while enabled.
@@ -92,6 +115,8 @@ class ShineEffect : public Component, public Renderable {
   void OnEnable() override { phase_ = 0; }
   void Update() override;
   void CollectRenderItems(RenderList& list) const override;
+  // The stripe over the placed graphic of its object; false when none shows (edge of a sweep).
+  bool FillCanvasItem(RenderItem& item, const UiPlacement& where) const;
 
  private:
   float phase_ = 0;

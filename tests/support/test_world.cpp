@@ -7,6 +7,8 @@
 #include "engine/audio/audio_install.hpp"
 #include "engine/audio/sound_synthesizer.hpp"
 #include "engine/physics2d/physics2d.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/visuals.hpp"
 
 namespace heelwell::testing {
 
@@ -46,10 +48,15 @@ TestWorld::TestWorld(std::filesystem::path contentRoot, uint64_t seed) {
   options.seed = seed;
   world_ = std::make_unique<engine::World>(std::move(options));
   InstallTestAudio(*world_, audio_, audioDevice_);
+  engine::InstallVisuals(*world_);
   engine::InstallPhysics(*world_);
 }
 
 TestWorld::~TestWorld() { world_.reset(); }
+
+const engine::RenderList& TestWorld::renderList() const {
+  return world_->GetSystem<engine::RenderSystem>()->list();
+}
 
 void TestWorld::Step(int frames) {
   for (int i = 0; i < frames; ++i) {

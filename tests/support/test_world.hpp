@@ -7,6 +7,7 @@
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/null_audio_device.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/render_list.hpp"
 #include "engine/store/memory_store.hpp"
 
 namespace heelwell::testing {
@@ -28,6 +29,8 @@ class TestWorld {
   engine::NullAudioDevice& audioDevice() { return *audioDevice_; }
   // Mixes `frames` more frames without stepping the world; interleaved stereo.
   std::span<const float> MixAudio(int frames) { return audioDevice_->Advance(frames); }
+  // What the last frame drew.
+  const engine::RenderList& renderList() const;
 
   void Step(int frames = 1);
   // Steps fixed frames until at least `seconds` of real (unscaled) time have passed.

@@ -1,0 +1,174 @@
+#include "engine/render/render_system.hpp"
+
+#include <algorithm>
+
+#include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/ui/ui_rect.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace heelwell::engine {
+namespace {
+
+// Lower sorting order first; within one, the farther (larger z) first; then creation order.
+bool DrawsBefore(const auto& a, const auto& b) {
+  if (a.order != b.order) return a.order < b.order;
+  if (a.depth != b.depth) return a.depth > b.depth;
+  return a.index < b.index;
+}
+
+// Clears an item for reuse, keeping its text storage.
+void ResetItem(RenderItem& item) {
+  std::string text = std::move(item.text);
+  text.clear();
+  item = RenderItem{};
+  item.text = std::move(text);
+}
+
+void CollectPreOrder(GameObject& go, std::vector<Component*>& out) {
+  for (const auto& c : go.components()) out.push_back(c.get());
+  for (GameObject* child : go.children())
+    if (!child->isTemplate()) CollectPreOrder(*child, out);
+}
+
+}  // namespace
+
+RenderSystem::RenderSystem() {
+  list_.items.reserve(1024);
+  worldItems_.items.reserve(1024);
+  keys_.reserve(1024);
+}
+
+void RenderSystem::ComponentAttached(Component& c) {
+  Register(c);
+}
+
+void RenderSystem::Register(Component& c) {
+  if (auto* camera = dynamic_cast<Camera*>(&c)) {
+    cameras_.emplace_back(camera);
+  } else if (auto* canvas = dynamic_cast<Canvas*>(&c)) {
+    canvases_.emplace_back(canvas);
+  } else if (dynamic_cast<Graphic*>(&c) || dynamic_cast<ShineEffect*>(&c)) {
+    // Interface elements are drawn by walking their canvas, in hierarchy order.
+  } else if (const auto* r = dynamic_cast<const Renderable*>(&c)) {
+    drawers_.push_back({Ref<Component>(&c), r});
+  }
+}
+
+void RenderSystem::RegisterExisting(World& world) {
+  std::vector<Component*> all;
+  for (GameObject* root : world.RootObjects()) CollectPreOrder(*root, all);
+  for (Component* c : all) Register(*c);
+}
+
+int RenderSystem::AddOverlaySource(OverlaySource source) {
+  overlays_.emplace_back(nextOverlayId_, std::make_shared<OverlaySource>(std::move(source)));
+  return nextOverlayId_++;
+}
+
+void RenderSystem::RemoveOverlaySource(int id) {
+  for (auto& overlay : overlays_)
+    if (overlay.first == id) overlay = {0, nullptr};  // swept after the overlays of a frame ran
+  if (!drawingOverlays_) std::erase_if(overlays_, [](const auto& o) { return o.first == 0; });
+}
+
+Camera* RenderSystem::MainCamera() const {
+  for (const Ref<Camera>& ref : cameras_)
+    if (Camera* camera = ref.Get(); camera && camera->isActiveAndEnabled()) return camera;
+  return nullptr;
+}
+
+template <class T>
+void RenderSystem::Prune(std::vector<Ref<T>>& refs) {
+  if (std::any_of(refs.begin(), refs.end(), [](const Ref<T>& r) { return !r; }))
+    std::erase_if(refs, [](const Ref<T>& r) { return !r; });
+}
+
+const std::vector<Canvas*>& RenderSystem::SortedCanvases() {
+  liveCanvases_.clear();
+  for (const Ref<Canvas>& ref : canvases_)
+    if (Canvas* canvas = ref.Get()) liveCanvases_.push_back(canvas);
+  layout_.SortRootCanvases(liveCanvases_, sortedCanvases_);
+  return sortedCanvases_;
+}
+
+RenderItem& RenderSystem::NextItem() {
+  if (used_ < list_.items.size()) return list_.items[used_++];
+  ++used_;
+  return list_.items.emplace_back();
+}
+
+void RenderSystem::Build(World& world) {
+  used_ = 0;
+  Prune(cameras_);
+  Prune(canvases_);
+
+  const RenderList defaults;
+  const Camera* camera = MainCamera();
+  list_.clearColor = camera ? camera->backgroundColor : defaults.clearColor;
+  list_.cameraHalfHeight = camera ? camera->orthographicSize : defaults.cameraHalfHeight;
+  list_.cameraCenter = camera ? camera->transform().position().xy() : defaults.cameraCenter;
+
+  // World: every active, enabled renderer adds its items, which are then put in drawing order.
+  worldItems_.items.clear();
+  bool dead = false;
+  for (const Drawer& d : drawers_) {
+    Component* c = d.component.Get();
+    if (!c) {
+      dead = true;
+      continue;
+    }
+    if (!c->isActiveAndEnabled()) continue;
+    world.Guard(c, "CollectRenderItems", [&] { d.renderable->CollectRenderItems(worldItems_); });
+  }
+  if (dead) std::erase_if(drawers_, [](const Drawer& d) { return !d.component; });
+
+  keys_.clear();
+  const auto& items = worldItems_.items;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].color.a > 0)
+      keys_.push_back({items[i].sortingOrder, items[i].depth, static_cast<uint32_t>(i)});
+  // A scene that did not change its order is already sorted; checking is cheaper than sorting.
+  if (!std::is_sorted(keys_.begin(), keys_.end(), DrawsBefore<SortKey, SortKey>))
+    std::sort(keys_.begin(), keys_.end(), DrawsBefore<SortKey, SortKey>);
+  for (const SortKey& k : keys_) {
+    RenderItem& item = NextItem();
+    item = items[k.index];
+    item.space = RenderSpace::World;
+  }
+
+  // Canvases over the world, each in hierarchy order.
+  for (const Canvas* canvas : SortedCanvases()) {
+    layout_.Walk(*canvas, list_.canvasSize,
+                 [&](CanvasLayout::Kind kind, const Component& c, const UiPlacement& where) {
+                   RenderItem& item = NextItem();
+                   ResetItem(item);
+                   const bool drawn =
+                       kind == CanvasLayout::Kind::Graphic
+                           ? static_cast<const Graphic&>(c).FillCanvasItem(item, where)
+                           : static_cast<const ShineEffect&>(c).FillCanvasItem(item, where);
+                   if (!drawn) {
+                     --used_;
+                     return;
+                   }
+                   item.space = RenderSpace::Canvas;
+                   item.sortingOrder = canvas->sortingOrder;
+                 });
+  }
+  list_.items.resize(used_);
+
+  // Overlays last, above everything. A source may add or remove sources while it runs.
+  drawingOverlays_ = true;
+  for (size_t o = 0; o < overlays_.size(); ++o) {
+    if (!overlays_[o].second) continue;
+    const std::shared_ptr<OverlaySource> source = overlays_[o].second;  // kept while it runs
+    const size_t before = list_.items.size();
+    world.Guard(nullptr, "overlay", [&] { (*source)(list_); });
+    for (size_t i = before; i < list_.items.size(); ++i)
+      list_.items[i].space = RenderSpace::Overlay;
+  }
+  drawingOverlays_ = false;
+  std::erase_if(overlays_, [](const auto& o) { return o.first == 0; });
+}
+
+}  // namespace heelwell::engine

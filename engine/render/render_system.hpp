@@ -1,0 +1,80 @@
+#pragma once
+// Builds each frame's render list at the end of the frame: world items sorted by sorting order,
+// depth (larger z further back) and creation order; then every canvas in hierarchy order (canvases
+// by their sorting order); then the overlays (ad and consent forms) on top.
+//
+// It learns of renderers, canvases and cameras once, when they are attached, and keeps them in
+// creation order, so that a frame never searches the world or casts to find what draws.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/world_system.hpp"
+#include "engine/render/render_list.hpp"
+#include "engine/ui/canvas_layout.hpp"
+
+namespace heelwell::engine {
+
+class Camera;
+class Canvas;
+class Component;
+
+class RenderSystem : public WorldSystem {
+ public:
+  using OverlaySource = std::function<void(RenderList&)>;
+
+  RenderSystem();
+
+  // The list built at the end of the last frame.
+  const RenderList& list() const { return list_; }
+  // Builds the list now (the end of every frame does so by itself).
+  void Build(World& world);
+
+  // Adds items after everything else each frame, in the order the sources were added; the items
+  // are overlays (canvas pixels). Returns an id for RemoveOverlaySource.
+  int AddOverlaySource(OverlaySource source);
+  void RemoveOverlaySource(int id);
+
+  // The first enabled camera of an active object, in creation order; null when there is none.
+  Camera* MainCamera() const;
+  // The canvases to draw and hit-test, in drawing order.
+  const std::vector<Canvas*>& SortedCanvases();
+  const CanvasLayout& layout() const { return layout_; }
+
+  // Registers what already existed when the system was added.
+  void RegisterExisting(World& world);
+
+  void EndOfFrame(World& world) override { Build(world); }
+  void ComponentAttached(Component& c) override;
+
+ private:
+  struct Drawer {
+    Ref<Component> component;
+    const Renderable* renderable;
+  };
+  struct SortKey {
+    int order;
+    float depth;
+    uint32_t index;
+  };
+  RenderItem& NextItem();
+  void Register(Component& c);
+  template <class T>
+  static void Prune(std::vector<Ref<T>>& refs);
+
+  CanvasLayout layout_;
+  std::vector<Drawer> drawers_;
+  std::vector<Ref<Canvas>> canvases_;
+  std::vector<Ref<Camera>> cameras_;
+  std::vector<std::pair<int, std::shared_ptr<OverlaySource>>> overlays_;
+  int nextOverlayId_ = 1;
+  bool drawingOverlays_ = false;
+
+  RenderList list_;
+  size_t used_ = 0;        // items of list_ filled this frame
+  RenderList worldItems_;  // what world renderers add, before sorting
+  std::vector<SortKey> keys_;
+  std::vector<Canvas*> liveCanvases_, sortedCanvases_;
+};
+
+}  // namespace heelwell::engine

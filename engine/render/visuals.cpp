@@ -1,0 +1,21 @@
+#include "engine/render/visuals.hpp"
+
+#include <memory>
+
+#include "engine/core/world.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/sprite.hpp"
+#include "engine/ui/ui_system.hpp"
+
+namespace heelwell::engine {
+
+void InstallVisuals(World& world) {
+  if (world.GetSystem<RenderSystem>()) return;
+  InstallSpriteFinder(world.assets(), world.contentRoot() / "art");
+  RenderSystem* render = world.AddSystem(std::make_unique<RenderSystem>());
+  render->RegisterExisting(world);
+  UiSystem* ui = world.AddSystem(std::make_unique<UiSystem>(*render));
+  world.SetService<UiPointerHandler>(ui);
+}
+
+}  // namespace heelwell::engine

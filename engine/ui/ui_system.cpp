@@ -1,0 +1,66 @@
+#include "engine/ui/ui_system.hpp"
+
+#include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace heelwell::engine {
+
+bool UiSystem::ScreenToCanvas(World& world, Vec2 screenPixel, Vec2* canvasPixel) const {
+  // Without a camera (a loading frame) the view is the game's default shape.
+  const Camera* camera = render_.MainCamera();
+  const Rect view = Camera::Letterbox(world.screenWidth(), world.screenHeight(),
+                                      camera ? camera->aspect : Camera::kAspect);
+  if (!view.Contains(screenPixel)) return false;
+  const Vec2 size = render_.list().canvasSize;
+  *canvasPixel = {(screenPixel.x - view.x) * size.x / view.width,
+                  (screenPixel.y - view.y) * size.y / view.height};
+  return true;
+}
+
+Graphic* UiSystem::Raycast(World& world, Vec2 screenPixel) {
+  Vec2 p;
+  if (!ScreenToCanvas(world, screenPixel, &p)) return nullptr;
+  // The last graphic drawn under the point is the one on top; transparent ones count too (an
+  // invisible blocker is a raycast target like any other).
+  const Graphic* hit = nullptr;
+  const Vec2 size = render_.list().canvasSize;
+  for (const Canvas* canvas : render_.SortedCanvases())
+    render_.layout().Walk(
+        *canvas, size, [&](CanvasLayout::Kind kind, const Component& c, const UiPlacement& where) {
+          if (kind != CanvasLayout::Kind::Graphic) return;
+          const auto& g = static_cast<const Graphic&>(c);
+          if (g.raycastTarget && where.rect.Contains(p)) hit = &g;
+        });
+  return const_cast<Graphic*>(hit);
+}
+
+Button* UiSystem::ButtonOf(Graphic* hit) {
+  if (!hit) return nullptr;
+  for (GameObject* go = &hit->gameObject(); go; go = go->parent())
+    for (const auto& c : go->components())
+      if (auto* button = dynamic_cast<Button*>(c.get()); button && button->isActiveAndEnabled())
+        return button;
+  return nullptr;
+}
+
+bool UiSystem::PointerDown(World& world, Vec2 screenPixel) {
+  pressed_ = nullptr;
+  Graphic* hit = Raycast(world, screenPixel);
+  if (!hit) return false;
+  if (Button* button = ButtonOf(hit)) {
+    button->PointerDown();
+    if (button->pressed()) pressed_ = button;
+  }
+  return true;
+}
+
+void UiSystem::PointerUp(World& world, Vec2 screenPixel) {
+  Button* button = pressed_.Get();
+  pressed_ = nullptr;
+  if (!button) return;
+  button->PointerUp(ButtonOf(Raycast(world, screenPixel)) == button);
+}
+
+}  // namespace heelwell::engine

@@ -1,0 +1,243 @@
+#include "engine/ui/widgets.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.hpp"
+#include "engine/ui/canvas_layout.hpp"
+#include "engine/ui/ui_rect.hpp"
+
+namespace heelwell::engine {
+namespace {
+
+Color Multiply(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+void Place(RenderItem& item, const UiPlacement& where) {
+  item.space = RenderSpace::Canvas;
+  item.center = {where.rect.x + where.rect.width / 2, where.rect.y + where.rect.height / 2};
+  item.size = {where.rect.width, where.rect.height};
+  item.flipX = where.flipX;
+  item.flipY = where.flipY;
+}
+
+}  // namespace
+
+const EnumDesc& DescribeEnum(Image::Type*) {
+  static const EnumDesc d{"Image.Type", {{"Simple", 0}, {"Filled", 1}}};
+  return d;
+}
+
+// ---- Graphic
+// -------------------------------------------------------------------------------------
+
+void Graphic::Describe(TypeInfo<Graphic>& t) {
+  t.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
+}
+
+Color Graphic::DrawnColor() const {
+  return Multiply(color, tint);
+}
+
+void Graphic::CollectOwnItem(RenderList& list) const {
+  RenderItem item;
+  if (FillCanvasItem(item, CanvasLayout::PlacementOf(gameObject(), list.canvasSize)))
+    list.items.push_back(std::move(item));
+}
+
+// ---- Image
+// ---------------------------------------------------------------------------------------
+
+void Image::Describe(TypeInfo<Image>& t) {
+  t.Base<Graphic>()
+      .Field("sprite", &Image::sprite)
+      .Field("type", &Image::type)
+      .Field("fillAmount", &Image::fillAmount)
+      .Field("preserveAspect", &Image::preserveAspect);
+}
+
+bool Image::FillCanvasItem(RenderItem& item, const UiPlacement& where) const {
+  item.color = DrawnColor();
+  item.fillAmount = type == Type::Filled ? Clamp01(fillAmount) : 1.0f;
+  if (item.color.a <= 0 || item.fillAmount <= 0) return false;
+  if (where.rect.width <= 0 || where.rect.height <= 0) return false;
+  item.kind = sprite ? RenderItem::Kind::Sprite : RenderItem::Kind::Rect;
+  item.sprite = sprite;
+  item.source = &gameObject();
+  Place(item, where);
+  if (sprite && preserveAspect) {
+    const Vec2 px = sprite->pixelSize();
+    if (px.x > 0 && px.y > 0) {
+      const float s = std::min(item.size.x / px.x, item.size.y / px.y);
+      item.size = {px.x * s, px.y * s};
+    }
+  }
+  return true;
+}
+
+void Image::SetRuntimeSprite(std::unique_ptr<Sprite> picture) {
+  runtimeSprite_ = std::shared_ptr<Sprite>(std::move(picture));
+  sprite = runtimeSprite_.get();
+}
+
+// ---- Text
+// ----------------------------------------------------------------------------------------
+
+void Text::Describe(TypeInfo<Text>& t) {
+  t.Base<Graphic>()
+      .Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("alignment", &Text::alignment)
+      .Check([](const Text& x, CheckContext& ctx) {
+        if (x.alignment < -1 || x.alignment > 1)
+          ctx.Error("alignment must be -1 (left), 0 (centre) or 1 (right)");
+      });
+}
+
+bool Text::FillCanvasItem(RenderItem& item, const UiPlacement& where) const {
+  item.color = DrawnColor();
+  if (item.color.a <= 0 || text.empty() || fontSize <= 0) return false;
+  item.kind = RenderItem::Kind::Text;
+  item.text = text;
+  item.fontSize = fontSize * where.scale;
+  item.align = std::clamp(alignment, -1, 1);
+  item.source = &gameObject();
+  Place(item, where);
+  item.flipX = item.flipY = false;
+  return true;
+}
+
+// ---- Button
+// --------------------------------------------------------------------------------------
+
+void Button::Describe(TypeInfo<Button>& t) {
+  t.Field("interactable", &Button::interactable)
+      .Field("targetGraphic", &Button::targetGraphic)
+      .Field("normalColor", &Button::normalColor)
+      .Field("pressedColor", &Button::pressedColor)
+      .Field("disabledColor", &Button::disabledColor)
+      .Field("onClick", &Button::onClick);
+}
+
+Graphic* Button::Target() const {
+  if (Graphic* g = targetGraphic.Get()) return g;
+  if (Graphic* g = ownGraphic_.Get(); g && &g->gameObject() == &gameObject()) return g;
+  ownGraphic_ = GetComponent<Graphic>();
+  return ownGraphic_.Get();
+}
+
+void Button::ApplyLook() const {
+  if (Graphic* g = Target())
+    g->tint = !interactable ? disabledColor : pressed_ ? pressedColor : normalColor;
+}
+
+void Button::OnEnable() {
+  ApplyLook();
+}
+
+void Button::OnDisable() {
+  // A press does not outlive the button's being shown.
+  pressed_ = false;
+}
+
+void Button::LateUpdate() {
+  if (!interactable) pressed_ = false;
+  ApplyLook();
+}
+
+void Button::PointerDown() {
+  if (!interactable || !isActiveAndEnabled()) return;
+  pressed_ = true;
+  ApplyLook();
+}
+
+void Button::PointerUp(bool overThisButton) {
+  if (!pressed_) return;
+  pressed_ = false;
+  ApplyLook();
+  if (overThisButton && interactable && isActiveAndEnabled()) onClick.Raise();
+}
+
+// ---- Slider
+// --------------------------------------------------------------------------------------
+
+void Slider::Describe(TypeInfo<Slider>& t) {
+  t.Field("minValue", &Slider::minValue)
+      .Field("maxValue", &Slider::maxValue)
+      .Field("value", &Slider::value)
+      .Field("fillRect", &Slider::fillRect)
+      .Check([](const Slider& s, CheckContext& ctx) {
+        if (const GameObject* fill = s.fillRect.Get(); fill && !fill->GetComponent<UiRect>())
+          ctx.Error("fillRect '" + fill->name() + "' has no UiRect");
+      });
+}
+
+float Slider::normalizedValue() const {
+  if (!(maxValue != minValue)) return 0;
+  return Clamp01((value - minValue) / (maxValue - minValue));
+}
+
+void Slider::LateUpdate() {
+  GameObject* fill = fillRect.Get();
+  if (!fill) return;
+  UiRect* rect = fill_.Get();
+  if (!rect || &rect->gameObject() != fill) {
+    rect = fill->GetComponent<UiRect>();
+    fill_ = rect;
+  }
+  if (rect) rect->anchorMax.x = normalizedValue();
+}
+
+// ---- ShineEffect
+// ---------------------------------------------------------------------------------
+
+void ShineEffect::Describe(TypeInfo<ShineEffect>& t) {
+  t.Field("period", &ShineEffect::period)
+      .Field("width", &ShineEffect::width)
+      .Field("shineColor", &ShineEffect::shineColor);
+}
+
+void ShineEffect::Update() {
+  // Real time: the highlight keeps moving while the game clock is stopped (a paused menu).
+  if (period <= 0) return;
+  phase_ = std::fmod(phase_ + world().time().unscaledDeltaTime / period, 1.0f);
+}
+
+bool ShineEffect::FillCanvasItem(RenderItem& item, const UiPlacement& where) const {
+  const Rect& r = where.rect;
+  if (r.width <= 0 || r.height <= 0) return false;
+  Color c = shineColor;
+  if (where.graphic) c.a *= where.graphic->DrawnColor().a;
+  if (c.a <= 0) return false;
+  // The stripe enters from the left edge and leaves past the right one; only its part over the
+  // graphic is drawn.
+  const float stripe = std::max(0.0f, width) * r.width;
+  const float centre = r.x - stripe / 2 + phase_ * (r.width + stripe);
+  const float x0 = std::max(centre - stripe / 2, r.x);
+  const float x1 = std::min(centre + stripe / 2, r.x + r.width);
+  if (x1 <= x0) return false;
+  item.kind = RenderItem::Kind::Rect;
+  item.space = RenderSpace::Canvas;
+  item.color = c;
+  item.center = {(x0 + x1) / 2, r.y + r.height / 2};
+  item.size = {x1 - x0, r.height};
+  item.source = &gameObject();
+  return true;
+}
+
+void ShineEffect::CollectRenderItems(RenderList& list) const {
+  RenderItem item;
+  if (FillCanvasItem(item, CanvasLayout::PlacementOf(gameObject(), list.canvasSize)))
+    list.items.push_back(std::move(item));
+}
+
+// Graphic is registered for its fields and as the type of button targets; it is never authored.
+static const Registrar<Graphic> kRegisterGraphic("Graphic");
+static const Registrar<Image> kRegisterImage("Image");
+static const Registrar<Text> kRegisterText("Text");
+static const Registrar<Button> kRegisterButton("Button");
+static const Registrar<Slider> kRegisterSlider("Slider");
+static const Registrar<ShineEffect> kRegisterShine("ShineEffect");
+
+}  // namespace heelwell::engine
