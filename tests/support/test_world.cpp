@@ -15,12 +15,14 @@ namespace heelwell::testing {
 namespace {
 
 // The recipes are made once per test process and each world gets copies, so a test world costs
-// a copy of the samples instead of a synthesis.
+// a copy of the samples instead of a synthesis. A fixture folder without sound recipes of its own
+// hears the game's sounds.
 void AddContentClips(engine::AudioSystem& audio, const std::filesystem::path& contentRoot) {
   static std::map<std::filesystem::path, std::vector<std::unique_ptr<engine::AudioClip>>> made;
-  const std::filesystem::path recipes = contentRoot / "sounds" / "sounds.json";
+  std::filesystem::path recipes = contentRoot / "sounds" / "sounds.json";
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(recipes, ec)) return;
+  if (!std::filesystem::is_regular_file(recipes, ec))
+    recipes = std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "sounds" / "sounds.json";
   auto it = made.find(recipes);
   if (it == made.end()) it = made.emplace(recipes, engine::SynthesizeAll(recipes)).first;
   for (const auto& clip : it->second) {
