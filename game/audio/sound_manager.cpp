@@ -16,7 +16,8 @@ namespace {
 
 const engine::Registrar<SoundManager> kRegister("SoundManager");
 
-// Volumes come from buttons and the store; anything outside 0..1 (or not a number) is kept in it.
+// Volumes come from buttons and the store: kept within 0..1, and a value that is not a number
+// counts as 0.
 float ClampVolume(float volume) {
   return std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
 }
