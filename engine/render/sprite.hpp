@@ -1,7 +1,11 @@
 #pragma once
-// A picture: an SVG file under the art folder, referenced by name (file name without ".svg").
+// A picture: an SVG file under the art folder, referenced by name (file name without ".svg"), or
+// pixels decoded at run time (a downloaded cross-promotion picture).
 // Two fields hold the same sprite exactly when they point to the same Sprite.
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "engine/core/assets.hpp"
 #include "engine/core/math.hpp"
@@ -16,7 +20,16 @@ class Sprite : public Asset {
 
   Sprite(std::string name, std::filesystem::path file, Vec2 pixelSize)
       : Asset(std::move(name)), file_(std::move(file)), pixelSize_(pixelSize) {}
+  // A picture held in memory: `rgba` is width * height * 4 bytes, rows from the top. Sprites made
+  // from one decoded picture share the buffer, so a renderer can upload it once per buffer.
+  Sprite(std::string name, int width, int height, std::shared_ptr<const std::vector<uint8_t>> rgba)
+      : Asset(std::move(name)),
+        pixelSize_{static_cast<float>(width), static_cast<float>(height)},
+        pixels_(std::move(rgba)) {}
+  // Empty for an in-memory picture.
   const std::filesystem::path& file() const { return file_; }
+  // Null for a picture from a file.
+  const std::shared_ptr<const std::vector<uint8_t>>& pixels() const { return pixels_; }
   // Authored size in pixels (the SVG's width and height).
   Vec2 pixelSize() const { return pixelSize_; }
   Vec2 worldSize() const { return {pixelSize_.x / kPixelsPerUnit, pixelSize_.y / kPixelsPerUnit}; }
@@ -24,6 +37,7 @@ class Sprite : public Asset {
  private:
   std::filesystem::path file_;
   Vec2 pixelSize_;
+  std::shared_ptr<const std::vector<uint8_t>> pixels_;
 };
 
 // Makes the asset library find sprites by name under `artFolder` (reads the SVG's size).

@@ -1,0 +1,31 @@
+#pragma once
+// Decodes downloaded pictures with SDL2_image, from memory: PNG, JPEG, GIF and SVG.
+#include "services/images/picture_decoder.hpp"
+
+namespace heelwell::backend {
+
+// The size a picture declares is read from its own header before anything is decoded, and a
+// picture over `maxSide` pixels on a side is refused then, so a small body cannot make the game
+// allocate a huge surface. The format is told to SDL2_image, so the decoder that runs is the one
+// whose header was checked; an SVG is drawn at exactly the checked size. Other formats are refused.
+class SdlPictureDecoder final : public services::PictureDecoder {
+ public:
+  explicit SdlPictureDecoder(int maxSide = services::kMaxPictureSide) : maxSide_(maxSide) {}
+
+  std::optional<services::DecodedPicture> Decode(std::string_view bytes,
+                                                 std::string* error) const override;
+
+ private:
+  int maxSide_;
+};
+
+// What the header of a picture says, without decoding it: the format SDL2_image names ("PNG",
+// "JPG", "GIF", "SVG") and the size; an empty format when it is none of these or unreadable.
+struct PictureHeader {
+  const char* format = nullptr;
+  int width = 0;
+  int height = 0;
+};
+PictureHeader ReadPictureHeader(std::string_view bytes);
+
+}  // namespace heelwell::backend
