@@ -16,6 +16,7 @@
 #include "engine/render/render_system.hpp"
 #include "engine/render/visuals.hpp"
 #include "engine/store/sqlite_store.hpp"
+#include "game/ads/ad_overlay.hpp"
 #include "services/ads/ads_config.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/analytics/json_lines_analytics.hpp"
@@ -126,16 +127,15 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   rt->world_ = std::make_unique<engine::World>(std::move(wo));
   engine::World& world = *rt->world_;
   rt->http_ = std::make_unique<services::CurlHttpClient>(world.mainThread());
-  engine::InstallVisuals(world);
-  engine::InstallInput(world);
-  engine::InstallPhysics(world);
-  engine::InstallAudio(world, *rt->audio_);
+  InstallEngineSystems(world, *rt->audio_);
   rt->render_ = world.GetSystem<engine::RenderSystem>();
   world.SetService<services::AdService>(rt->ads_.get());
   world.SetService<services::AnalyticsService>(rt->analytics_.get());
   world.SetService<services::ConsentFacility>(rt->consent_.get());
   world.SetService<services::AppService>(rt->appService_.get());
   world.SetService<services::HttpClient>(rt->http_.get());
+  // Full-screen ads and banners over everything; taps on them never reach the game.
+  game::AdOverlay::Install(world, *rt->ads_);
 
   services::SimulatedAdNetwork* ads = rt->ads_.get();
   rt->platform_->onAppStateChanged = [ads](bool foreground) {
