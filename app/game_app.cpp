@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "engine/audio/audio_install.hpp"
 #include "engine/content/content_library.hpp"
+#include "engine/input/pointer_router.hpp"
+#include "engine/physics2d/physics2d.hpp"
+#include "engine/render/visuals.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/memory_store.hpp"
@@ -17,11 +21,21 @@ std::filesystem::path ContentDir(const AppOptions& options) {
 }
 
 int CheckContent(const AppOptions& options) {
+  // The same engine set-up as the game, so sprites and sound clips resolve as they will in play.
   engine::MemoryStore store;
+  engine::AudioSystem audio;
+  const std::filesystem::path content = ContentDir(options);
+  try {
+    audio.LoadRecipes(content / "sounds" / "sounds.json");
+  } catch (const std::exception& e) {
+    std::printf("%s\n", e.what());
+    return 1;
+  }
   engine::WorldOptions wo;
-  wo.contentRoot = ContentDir(options);
+  wo.contentRoot = content;
   wo.store = &store;
   engine::World world(std::move(wo));
+  InstallEngineSystems(world, audio);
   const std::vector<engine::ContentError> errors = world.content().CheckAll();
   for (const auto& e : errors) std::printf("%s\n", e.ToString().c_str());
   if (!errors.empty()) {
@@ -30,6 +44,13 @@ int CheckContent(const AppOptions& options) {
   }
   std::printf("content check: all content is fine\n");
   return 0;
+}
+
+void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
+  engine::InstallVisuals(world);
+  engine::InstallInput(world);
+  engine::InstallPhysics(world);
+  engine::InstallAudio(world, audio);
 }
 
 int RunGame(const AppOptions& options) {

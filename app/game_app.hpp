@@ -3,6 +3,11 @@
 // main loop (a window, or headless fixed steps).
 #include "app/command_line.hpp"
 
+namespace heelwell::engine {
+class AudioSystem;
+class World;
+}  // namespace heelwell::engine
+
 namespace heelwell::app {
 
 // Runs the game as the options say; returns the process exit code.
@@ -10,5 +15,7 @@ int RunGame(const AppOptions& options);
 // Loads and checks every content file; prints each error; returns the exit code.
 int CheckContent(const AppOptions& options);
 std::filesystem::path ContentDir(const AppOptions& options);
+// The engine systems every world of the game has: drawing, pointer, trigger contacts, sound.
+void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio);
 
 }  // namespace heelwell::app
