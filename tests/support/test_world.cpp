@@ -6,7 +6,8 @@
 
 #include "engine/audio/audio_install.hpp"
 #include "engine/audio/sound_synthesizer.hpp"
-#include "engine/physics2d/physics2d.hpp"
+#include "engine/input/pointer_router.hpp"
+#include "engine/input/pointer_space.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/visuals.hpp"
 
@@ -51,7 +52,7 @@ TestWorld::TestWorld(std::filesystem::path contentRoot, uint64_t seed) {
   world_ = std::make_unique<engine::World>(std::move(options));
   InstallTestAudio(*world_, audio_, audioDevice_);
   engine::InstallVisuals(*world_);
-  engine::InstallPhysics(*world_);
+  engine::InstallInput(*world_);
 }
 
 TestWorld::~TestWorld() { world_.reset(); }
@@ -98,6 +99,14 @@ void TestWorld::ReleaseScreen() {
 void TestWorld::TapScreen(engine::Vec2 pixel) {
   PressScreen(pixel);
   ReleaseScreen();
+}
+
+void TestWorld::Press(float x, float y) { PressScreen(engine::WorldToScreenPoint(*world_, {x, y})); }
+void TestWorld::DragTo(float x, float y) { DragToScreen(engine::WorldToScreenPoint(*world_, {x, y})); }
+void TestWorld::Release() { ReleaseScreen(); }
+void TestWorld::Tap(float x, float y) {
+  Press(x, y);
+  Release();
 }
 
 }  // namespace heelwell::testing

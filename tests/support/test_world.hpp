@@ -44,6 +44,14 @@ class TestWorld {
   // Only sets the pointer for the next frame, without stepping.
   void SetPointerScreen(engine::Vec2 pixel, bool down);
 
+  // Pointer in world units, through the main camera (or the default view without one); each
+  // call also steps one frame. Press puts the finger down, DragTo moves it while down, Release
+  // lifts it where it is, Tap is a press and a release.
+  void Press(float x, float y);
+  void DragTo(float x, float y);
+  void Release();
+  void Tap(float x, float y);
+
  protected:
   engine::MemoryStore store_;
   engine::AudioSystem audio_;  // outlives the world, whose audio sources point into it

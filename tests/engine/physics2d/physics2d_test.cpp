@@ -197,9 +197,12 @@ TEST_F(Physics2DTest, ObjectMarkedInsideAStayGetsNoFurtherReportThatFrame) {
   };
   tool->AddComponent<Destroyer>();
   Step();
+  // Only the first pair was reported (to its other side too, if that side heard first).
   const Journal log = TakeLog();
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].rfind("Tool.stay(", 0), 0u);
+  const bool first = log == Journal{"Tool.stay(A)"} || log == Journal{"Tool.stay(B)"} ||
+                     log == (Journal{"A.stay(Tool)", "Tool.stay(A)"}) ||
+                     log == (Journal{"B.stay(Tool)", "Tool.stay(B)"});
+  EXPECT_TRUE(first) << ::testing::PrintToString(log);
   Step();
   EXPECT_EQ(TakeLog(), Journal{});
 }
