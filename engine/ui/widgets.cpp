@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/core/world.hpp"
 #include "engine/ui/canvas_layout.hpp"
@@ -195,7 +196,8 @@ void Slider::LateUpdate() {
 void ShineEffect::Describe(TypeInfo<ShineEffect>& t) {
   t.Field("period", &ShineEffect::period)
       .Field("width", &ShineEffect::width)
-      .Field("shineColor", &ShineEffect::shineColor);
+      .Field("shineColor", &ShineEffect::shineColor)
+      .Field("sprite", &ShineEffect::sprite);
 }
 
 void ShineEffect::Update() {
@@ -210,7 +212,24 @@ bool ShineEffect::FillCanvasItem(RenderItem& item, const UiPlacement& where) con
   Color c = shineColor;
   if (where.graphic) c.a *= where.graphic->DrawnColor().a;
   if (c.a <= 0) return false;
-  // The stripe enters from the left edge and leaves past the right one; only its part over the
+  item.space = RenderSpace::Canvas;
+  item.source = &gameObject();
+  if (sprite) {
+    // The picture is as tall as the graphic and travels inside it, so nothing spills past the
+    // button's edges; it fades in at the left and out at the right.
+    const Vec2 px = sprite->pixelSize();
+    const float h = r.height;
+    const float w = std::min(r.width, px.y > 0 ? h * px.x / px.y : h);
+    c.a *= std::sin(std::numbers::pi_v<float> * phase_);
+    if (c.a <= 0 || w <= 0) return false;
+    item.kind = RenderItem::Kind::Sprite;
+    item.sprite = sprite;
+    item.color = c;
+    item.center = {r.x + w / 2 + phase_ * (r.width - w), r.y + h / 2};
+    item.size = {w, h};
+    return true;
+  }
+  // The band enters from the left edge and leaves past the right one; only its part over the
   // graphic is drawn.
   const float stripe = std::max(0.0f, width) * r.width;
   const float centre = r.x - stripe / 2 + phase_ * (r.width + stripe);
@@ -218,11 +237,9 @@ bool ShineEffect::FillCanvasItem(RenderItem& item, const UiPlacement& where) con
   const float x1 = std::min(centre + stripe / 2, r.x + r.width);
   if (x1 <= x0) return false;
   item.kind = RenderItem::Kind::Rect;
-  item.space = RenderSpace::Canvas;
   item.color = c;
   item.center = {(x0 + x1) / 2, r.y + r.height / 2};
   item.size = {x1 - x0, r.height};
-  item.source = &gameObject();
   return true;
 }
 

@@ -110,6 +110,9 @@ class ShineEffect : public Component, public Renderable {
   float period = 1.5f;  // seconds per sweep
   float width = 0.25f;  // of the graphic's width
   Color shineColor{1, 1, 1, 0.55f};
+  // A stripe picture swept inside the graphic, fading in and out at its ends; without one, a
+  // plain band `width` wide crosses the whole graphic, cut at its edges.
+  const Sprite* sprite = nullptr;
   static void Describe(TypeInfo<ShineEffect>& t);
   float phase() const { return phase_; }
   void OnEnable() override { phase_ = 0; }

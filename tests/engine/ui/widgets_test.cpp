@@ -101,6 +101,37 @@ TEST_F(WidgetsTest, ShineSweepsInRealTimeWhileEnabledAndDrawsOverItsGraphic) {
   EXPECT_EQ(shine->phase(), 0) << "a new sweep starts from the left";
 }
 
+TEST_F(WidgetsTest, AShinePictureTravelsInsideItsButtonFadingInAndOut) {
+  const Sprite* stripe =
+      world().assets().Add(std::make_unique<Sprite>("stripe", "stripe.svg", Vec2{160, 420}));
+  GameObject* button = Element("Level4", nullptr, {400, 200});  // 340..740
+  button->AddComponent<Image>();
+  auto* shine = button->AddComponent<ShineEffect>();
+  shine->sprite = stripe;
+  shine->period = 1;
+  Step();
+  float brightest = 0, firstAlpha = -1, lastAlpha = -1, lastX = 0;
+  for (int frame = 0; frame < 59; ++frame) {
+    Step();
+    const auto items = ItemsOf(button);
+    if (items.size() < 2) continue;
+    const RenderItem& s = *items[1];
+    EXPECT_EQ(s.sprite, stripe);
+    EXPECT_FLOAT_EQ(s.size.y, 200);
+    EXPECT_NEAR(s.size.x, 200 * 160.0f / 420, 1e-3) << "the picture keeps its shape";
+    EXPECT_GE(s.center.x - s.size.x / 2, 340 - 1e-3);
+    EXPECT_LE(s.center.x + s.size.x / 2, 740 + 1e-3);
+    EXPECT_GT(s.center.x, lastX) << "left to right";
+    lastX = s.center.x;
+    if (firstAlpha < 0) firstAlpha = s.color.a;
+    lastAlpha = s.color.a;
+    brightest = std::max(brightest, s.color.a);
+  }
+  EXPECT_NEAR(brightest, shine->shineColor.a, 0.01);
+  EXPECT_LT(firstAlpha, 0.1f);
+  EXPECT_LT(lastAlpha, 0.1f);
+}
+
 TEST_F(WidgetsTest, ATransparentImageHidesItsShine) {
   GameObject* button = Element("Level4", nullptr, {400, 200});
   button->AddComponent<Image>()->color.a = 0;
