@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/particle_effect.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/ui/ui_rect.hpp"
@@ -89,6 +90,24 @@ TEST_F(RenderListTest, WorldItemsBySortingOrderThenDepthThenCreation) {
   world().FindByName("Back")->GetComponent<SpriteRenderer>()->sortingOrder = 9;
   Step();
   EXPECT_EQ(Drawn(RenderSpace::World).back(), "Back");
+}
+
+TEST_F(RenderListTest, ParticlesSortAmongTheSprites) {
+  MakeSprite("High", 60);
+  GameObject* sparkle = world().CreateGameObject("Sparkle");
+  auto* burst = sparkle->AddComponent<ParticleEffect>();
+  burst->sortingOrder = 50;
+  burst->Stop();  // it burst as it was added; a smaller one is easier to read
+  burst->count = 5;
+  burst->Play();
+  MakeSprite("Low", 0);
+  Step();
+  std::vector<std::string> expected{"Low",     "Sparkle", "Sparkle", "Sparkle",
+                                    "Sparkle", "Sparkle", "High"};
+  EXPECT_EQ(Drawn(RenderSpace::World), expected);
+  sparkle->SetActive(false);
+  Step();
+  EXPECT_EQ(Drawn(RenderSpace::World), (std::vector<std::string>{"Low", "High"}));
 }
 
 TEST_F(RenderListTest, ItemsCarryColourAlphaAndTheWorldTransform) {

@@ -2,6 +2,7 @@
 
 #include "engine/content/content_library.hpp"
 #include "engine/input/ui_raycaster.hpp"
+#include "engine/physics2d/collider2d.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/ui_rect.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -144,6 +145,34 @@ TEST_F(ButtonTest, AnOpenPanelTakesThePressFromTheWorldAndFromButtonsBelowIt) {
   ui_->PointerUp(world(), Over(kPlay));
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(ui_->PointerDown(world(), kNowhere));
+}
+
+// Through the real frame: the pointer router asks the interface first.
+TEST_F(ButtonTest, APressOverAnOpenPanelNeverReachesTheToolBelowIt) {
+  struct Tool : Component {
+    int downs = 0, ups = 0;
+    void OnMouseDown() override { ++downs; }
+    void OnMouseUp() override { ++ups; }
+  };
+  GameObject* toolObject = world().CreateGameObject("Tool");
+  toolObject->AddComponent<BoxCollider2D>()->size = {2, 2};
+  Tool* tool = toolObject->AddComponent<Tool>();
+  int resumes = 0;
+  GameObject* panel = Element("PausePanel", nullptr, {0, 0, 1080, 1920});
+  panel->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
+  Button* resume = MakeButton("Resume", {340, 1200, 400, 200}, &resumes);
+  resume->gameObject().SetParent(panel);
+  const Vec2 overTool{270, 480};  // the world's origin, the window's centre
+
+  TapScreen(overTool);
+  EXPECT_EQ(tool->downs, 0) << "the open panel took the press";
+  TapScreen(Over({340, 1200, 400, 200}));
+  EXPECT_EQ(resumes, 1);
+
+  panel->SetActive(false);
+  TapScreen(overTool);
+  EXPECT_EQ(tool->downs, 1);
+  EXPECT_EQ(tool->ups, 1);
 }
 
 TEST_F(ButtonTest, LetterboxBarsAreNotTheInterface) {
