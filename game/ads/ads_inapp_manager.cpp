@@ -169,6 +169,11 @@ std::function<void(AdsInappManager::Task)> AdsInappManager::Poster() const {
   };
 }
 
+services::ScreenOrientation AdsInappManager::CurrentOrientation() const {
+  return world().screenHeight() >= world().screenWidth() ? services::ScreenOrientation::Portrait
+                                                         : services::ScreenOrientation::Landscape;
+}
+
 bool AdsInappManager::IsRegisteredInstance() const {
   return instance.Get() == this;
 }
@@ -211,9 +216,7 @@ void AdsInappManager::Awake() {
 
 void AdsInappManager::Start() {
   if (!IsRegisteredInstance()) return;
-  appOpenAdOrientation = world().screenHeight() >= world().screenWidth()
-                             ? services::ScreenOrientation::Portrait
-                             : services::ScreenOrientation::Landscape;
+  appOpenAdOrientation = CurrentOrientation();
   if (usingBannerAd) isBannerShowing = true;
   InitializeGoogleAds();
 }
@@ -380,7 +383,7 @@ void AdsInappManager::RequestAdmobBanner() {
     bannerView.reset();
   }
   const services::AdSize size = isUsingAdaptiveBanner
-                                    ? services::AdSize::AnchoredAdaptive(appOpenAdOrientation)
+                                    ? services::AdSize::AnchoredAdaptive(CurrentOrientation())
                                     : services::AdSize::Banner();
   bannerView = service->CreateBannerView(admobBannerID, size, selectAdmobAdPosition);
   if (!bannerView) return;

@@ -205,6 +205,7 @@ class AdsInappManager : public engine::Component {
   void ApplyRetry(int32_t& counter, const char* method);
   void OpenStoreLink(const std::vector<std::string>& table, const char* what);
   bool IsRegisteredInstance() const;
+  services::ScreenOrientation CurrentOrientation() const;
 
   std::shared_ptr<Mailbox> mailbox_;
   int appStateSubscription_ = 0;

@@ -11,6 +11,8 @@
 
 #include "engine/content/content_library.hpp"
 #include "engine/core/world.hpp"
+#include "engine/ui/ui_rect.hpp"
+#include "engine/ui/widgets.hpp"
 #include "game/ads/ad_network_setup.hpp"
 #include "game/ads/ad_overlay.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
@@ -280,6 +282,63 @@ TEST_F(SimulatedAdsTest, BannersAreDrawnAtTheirAnchors) {
 
   m->HideBanner();
   EXPECT_TRUE(network_->VisibleBanners().empty());
+}
+
+TEST_F(SimulatedAdsTest, InstalledOverlayIsDrawnOnTopAndTakesTapsBeforeTheInterface) {
+  AdOverlay& installed = AdOverlay::Install(world(), *network_);
+  EXPECT_EQ(&AdOverlay::Install(world(), *network_), &installed) << "installed once";
+
+  // A button over the whole screen, as an open panel of the game would be.
+  engine::GameObject* canvas = world().CreateGameObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  engine::GameObject* panel = world().CreateGameObject("Panel", canvas);
+  auto* rect = panel->AddComponent<engine::UiRect>();
+  rect->anchorMin = {0, 0};
+  rect->anchorMax = {1, 1};
+  rect->sizeDelta = {0, 0};
+  panel->AddComponent<engine::Image>()->color = {1, 1, 1, 1};
+  int clicks = 0;
+  panel->AddComponent<engine::Button>()->onClick.AddListener([&clicks] { ++clicks; });
+
+  auto tap = [&](engine::Vec2 pixel) {
+    tw_->SetPointerScreen(pixel, true);
+    Frame();
+    tw_->SetPointerScreen(pixel, false);
+    Frame();
+  };
+  const engine::Vec2 middle{270, 480};
+  const engine::Rect close = AdOverlay::CloseButtonRect(engine::RenderList{}.canvasSize);
+  const engine::Vec2 closePixel{(close.x + close.width / 2) / 2, (close.y + close.height / 2) / 2};
+
+  tap(middle);
+  EXPECT_EQ(clicks, 1) << "without an ad the interface has the taps";
+
+  AdsInappManager* m = MakeManagerFromContent();
+  ASSERT_NE(m, nullptr);
+  tw_->Step();
+  ASSERT_TRUE(RunUntil([&] { return m->IsInterstitialReady(); }, 3));
+  m->ShowInterstitial();
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        auto overlay = network_->CurrentOverlay();
+        return overlay && overlay->closeOffered;
+      },
+      4));
+
+  const auto& items = tw_->renderList().items;
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back().space, engine::RenderSpace::Overlay) << "the ad is drawn last";
+
+  tap(middle);
+  EXPECT_EQ(clicks, 1) << "a tap on the ad never reaches the game";
+  EXPECT_TRUE(network_->CurrentOverlay()) << "a tap on the ad itself does not close it";
+  tap(closePixel);
+  EXPECT_FALSE(network_->CurrentOverlay());
+  EXPECT_EQ(clicks, 1);
+  ASSERT_TRUE(RunUntil([&] { return m->interstitial == nullptr; }, 0.5));
+
+  tap(middle);
+  EXPECT_EQ(clicks, 2) << "the interface has the taps again";
 }
 
 }  // namespace
