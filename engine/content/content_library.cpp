@@ -241,8 +241,11 @@ std::vector<GameObject*> ContentLibrary::Parse(const std::string& name, const st
   FileLoader loader(world_, *this, name, local, loading_);
   std::vector<GameObject*> roots = loader.Run(doc);
   if (!local.empty()) {
+    // Roots first: destroying a root frees its children, which `created()` also lists.
+    std::vector<GameObject*> doomed;
     for (GameObject* go : loader.created())
-      if (!go->parent()) world_.DestroyNow(go);
+      if (!go->parent()) doomed.push_back(go);
+    for (GameObject* go : doomed) world_.DestroyNow(go);
     if (errors) errors->insert(errors->end(), local.begin(), local.end());
     return {};
   }
