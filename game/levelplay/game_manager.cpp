@@ -23,7 +23,7 @@ using engine::Str;
 namespace {
 
 const engine::Registrar<GameManager> kRegister("GameManager");
-const engine::Registrar<GameManager::Level> kRegisterLevel("Level");
+const engine::Registrar<GameManager::Level> kRegisterLevel("GameManager.Level");
 
 constexpr char kAnalyticsEvent[] = "LevelProgression";
 
@@ -61,11 +61,12 @@ void CheckTaskList(const std::vector<Ref<GameObject>>& tasks, int level, const c
   }
 }
 
+const char* Entries(int count) {
+  return count == 1 ? " entry" : " entries";
+}
+
 void CheckLevels(const GameManager& gm, engine::CheckContext& ctx) {
   const int count = static_cast<int>(gm.levels.size());
-  for (int i = count; i < keys::kLevelCount; ++i)
-    ctx.Error(Str("level ", i, ": missing (levels has ", count,
-                  " entries, one is needed for each level 0 to ", keys::kLastLevel, ")"));
   for (int i = 0; i < count; ++i) {
     const GameManager::Level& level = gm.levels[static_cast<size_t>(i)];
     CheckTaskList(level.objectivesBackFoot, i, "back-foot", ctx);
@@ -81,14 +82,16 @@ void CheckLevels(const GameManager& gm, engine::CheckContext& ctx) {
               ": missing a front-foot task (it has no back-foot task and switches to the front "
               "foot, which has none either)"));
   }
+  for (int i = count; i < keys::kLevelCount; ++i)
+    ctx.Error(Str("level ", i, ": missing (levels holds ", count, Entries(count),
+                  "; one is needed for each level 0 to ", keys::kLastLevel, ")"));
 }
 
 void CheckCharacters(const GameManager& gm, engine::CheckContext& ctx) {
   const int count = static_cast<int>(gm.characters.size());
   for (int i = count; i < keys::kCharacterCount; ++i)
-    ctx.Error(Str("character ", i, ": missing (characters has ", count,
-                  " entries, one body is needed for each of the ", keys::kCharacterCount,
-                  " patients)"));
+    ctx.Error(Str("character ", i, ": missing (characters holds ", count, Entries(count),
+                  "; one body is needed for each of the ", keys::kCharacterCount, " patients)"));
   const GameObject* group = nullptr;
   for (int i = 0; i < count; ++i) {
     const GameObject* body = gm.characters[static_cast<size_t>(i)].Get();

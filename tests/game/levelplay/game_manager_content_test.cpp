@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                          [](json& f) { f["levels"][2]["objectivesFrontFoot"] = json::array(); },
                          "level 2: missing a front-foot task"},
         BrokenLevelsCase{"NineLevels", [](json& f) { f["levels"].erase(9); },
-                         "level 9: missing (levels has 9 entries"},
+                         "level 9: missing (levels holds 9 entries"},
         BrokenLevelsCase{"ThreeBodies", [](json& f) { f["characters"].erase(3); },
                          "character 3: missing"},
         BrokenLevelsCase{"BodyOutsideTheCharacterGroup",
