@@ -1,0 +1,31 @@
+#pragma once
+// `heelwell --crosspromo-demo`: the demo catalogue served from inside the game process.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/crosspromo/cross_promo_endpoints.hpp"
+#include "services/http/loopback_server.hpp"
+
+namespace heelwell::engine {
+class World;
+}
+
+namespace heelwell::app {
+
+// Serves content/crosspromo (settings text, catalogue, pictures under games/) and a stand-in
+// store page on a free port of 127.0.0.1, and points the world's CrossPromo there. Keep it alive
+// as long as the world: the server stops when it is destroyed.
+struct CrossPromoDemo {
+  std::unique_ptr<services::LoopbackServer> server;
+  std::string baseUrl;  // "http://127.0.0.1:<port>", what the CrossPromo fetches from
+  game::CrossPromoEndpoints endpoints;  // registered with the world as its service
+};
+
+// Starts the server on `contentDir`/crosspromo and registers the endpoints with `world`; call it
+// before the first scene is stepped. Null, with an error logged, when the server cannot start
+// (the game then runs with the authored catalogue addresses).
+std::unique_ptr<CrossPromoDemo> StartCrossPromoDemo(const std::filesystem::path& contentDir,
+                                                    engine::World& world);
+
+}  // namespace heelwell::app

@@ -1,0 +1,45 @@
+#pragma once
+// Reading the cross-promotion catalogue and settings texts, and building addresses from them.
+//
+// A catalogue is lines separated by a line feed, each "<package>_<category digit>". Its packages
+// become keys of the player's settings store and parts of addresses, so every line is admitted
+// (AdmitCatalogue) before the game uses it.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace heelwell::game::catalogue {
+
+// The text split at every line feed; an empty text has no lines.
+std::vector<std::string> SplitLines(std::string_view text);
+// The fields of a line, split at every underscore (a line without one is one field).
+std::vector<std::string_view> Fields(std::string_view line);
+
+// A store identifier as both stores spell them: letters, digits and dots (an Android package),
+// or only digits (an iOS app id). Nothing else may become a settings key or part of an address.
+bool IsStoreIdentifier(std::string_view package);
+
+// A signed 32-bit decimal number with white space allowed around it and an optional sign;
+// nullopt for anything else, an empty text or a number out of range.
+std::optional<int32_t> ParseInteger(std::string_view text);
+
+// Every byte but the unreserved ones (letters, digits, '-', '.', '_', '~') written as %XX, so the
+// text stays one path segment or one query value whatever it holds.
+std::string PercentEncode(std::string_view text);
+
+struct AdmittedCatalogue {
+  std::vector<std::string> lines;  // in catalogue order
+  // One reason per dropped line, ready for the log (outside text made safe to print).
+  std::vector<std::string> dropped;
+};
+
+// Drops every line whose package (first field) is not a store identifier or equals one of
+// `reservedKeys` (the game's own settings keys), so a catalogue can never overwrite the player's
+// state. Other lines pass unchanged, malformed categories included.
+AdmittedCatalogue AdmitCatalogue(std::string_view text,
+                                 std::span<const std::string_view> reservedKeys);
+
+}  // namespace heelwell::game::catalogue
