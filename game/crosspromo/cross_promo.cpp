@@ -121,8 +121,7 @@ void CrossPromo::Describe(engine::TypeInfo<CrossPromo>& t) {
       });
 }
 
-// ---- life
-// ----------------------------------------------------------------------------------------
+// ---- life ---------------------------------------------------------------------------------------
 
 void CrossPromo::Awake() {
   // The cycle position lasts one run; a duplicate resets it too.
@@ -167,8 +166,7 @@ void CrossPromo::CancelDownloads() {
   pictureLoads_.clear();
 }
 
-// ---- the two texts
-// -------------------------------------------------------------------------------
+// ---- the two texts ------------------------------------------------------------------------------
 
 engine::Sequence CrossPromo::FetchSettings() {
   services::HttpClient* http = world().GetService<services::HttpClient>();
@@ -238,8 +236,7 @@ engine::Sequence CrossPromo::FetchCatalogue() {
   }
 }
 
-// ---- rotation
-// ------------------------------------------------------------------------------------
+// ---- rotation -----------------------------------------------------------------------------------
 
 std::string CrossPromo::OwnIdentifier() const {
   const auto* app = world().GetService<services::AppService>();
@@ -407,8 +404,7 @@ void CrossPromo::DownloadAllImages() {
   }
 }
 
-// ---- the icon
-// ------------------------------------------------------------------------------------
+// ---- the icon -----------------------------------------------------------------------------------
 
 void CrossPromo::ShowCrossPromotionIcon() {
   if (CrossPromo* live = i.Get()) {

@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    Category::Uncategorized, Lines({})}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- the cycle
-// -----------------------------------------------------------------------------------
+// ---- the cycle ----------------------------------------------------------------------------------
 
 TEST_F(CrossPromoFixture, ThreeGamesAreOfferedInTurnThenTheCycleStartsAgain) {
   ServeCatalogue("5", "com.a_1\ncom.b_1\ncom.c_1");
@@ -138,8 +137,43 @@ TEST_F(CrossPromoFixture, ASecondCrossPromoResetsThePositionAndRemovesItself) {
   EXPECT_EQ(http().urls.size(), requests) << "the duplicate fetches nothing";
 }
 
-// ---- the icon
-// ------------------------------------------------------------------------------------
+TEST_F(CrossPromoFixture, SurvivesSceneChangesWithItsPictures) {
+  ServeCatalogue("5", "com.a_1\ncom.b_1");
+  CrossPromo* promo = MakePromo();
+  promo->selectCategory = Category::Uncategorized;
+  ASSERT_TRUE(StepUntilAnswered(4));
+  engine::Ref<engine::GameObject> sceneObject(world().CreateGameObject("MenuThing"));
+
+  world().UnloadSceneObjects();  // what loading the next scene does first
+  tw().Step();
+  EXPECT_FALSE(sceneObject);
+  ASSERT_EQ(CrossPromo::i.Get(), promo);
+  ASSERT_EQ(promo->downloadedSprites.size(), 2u);
+  EXPECT_TRUE(promo->downloadedSprites[1]);
+  tw().StepSeconds(5);
+  EXPECT_EQ(promo->offeredPackage(), "com.b");
+  CrossPromo::ShowCrossPromotionIcon();
+  EXPECT_TRUE(IconVisible(*promo));
+}
+
+TEST_F(CrossPromoFixture, APackageListedTwiceStopsThePicturesThereAndTheRotationGoesOn) {
+  ServeCatalogue("5", "com.a_1\ncom.b_1\ncom.a_2\ncom.c_1");
+  CrossPromo* promo = MakePromo();
+  promo->selectCategory = Category::Uncategorized;
+  ASSERT_TRUE(StepUntilAnswered(4));
+  tw().Step(5);
+  const std::vector<std::string> pictures{PicturesUrl() + "com.a_1", PicturesUrl() + "com.b_1"};
+  EXPECT_EQ(http().UrlsUnder(PicturesUrl()), pictures);
+  EXPECT_EQ(log_.CountContaining("listed twice", engine::LogLevel::Error), 1);
+
+  tw().StepSeconds(5);
+  EXPECT_EQ(promo->offeredPackage(), "com.b");
+  tw().StepSeconds(5);  // the second com.a line counts as offered already: skipped
+  EXPECT_EQ(promo->offeredPackage(), "com.c");
+  EXPECT_EQ(IconPicture(*promo), "") << "no holder was made for it";
+}
+
+// ---- the icon -----------------------------------------------------------------------------------
 
 TEST_F(CrossPromoFixture, AShowWaitsForTheFirstPicture) {
   server().ServeText("/settings.txt", "30");
@@ -238,8 +272,7 @@ TEST_F(CrossPromoFixture, TheOfferedGameDoesNotChangeWhileTheIconIsHidden) {
   EXPECT_EQ(promo->offeredPackage(), "com.b");
 }
 
-// ---- failures
-// ------------------------------------------------------------------------------------
+// ---- failures -----------------------------------------------------------------------------------
 
 struct FailureCase {
   const char* name;
@@ -368,8 +401,7 @@ TEST_P(CrossPromoInterval, ZeroOrLessOffersOneGameWithAWarning) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, CrossPromoInterval, ::testing::Values("0", " -3\n"));
 
-// ---- a hostile catalogue
-// -------------------------------------------------------------------------
+// ---- a hostile catalogue ------------------------------------------------------------------------
 
 TEST_F(CrossPromoFixture, AHostileCatalogueCannotTouchThePlayersStateAndIsRequestedEncoded) {
   store().SetInt(keys::kTotalCoins, 120);
@@ -404,8 +436,7 @@ TEST_F(CrossPromoFixture, AHostileCatalogueCannotTouchThePlayersStateAndIsReques
   EXPECT_EQ(http().UrlsUnder(PicturesUrl()), pictures);
 }
 
-// ---- content
-// -------------------------------------------------------------------------------------
+// ---- content ------------------------------------------------------------------------------------
 
 TEST_F(CrossPromoFixture, TheTemplatesConfigurationIsChecked) {
   std::vector<engine::ContentError> errors;
