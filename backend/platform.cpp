@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "backend/render/frame_renderer.hpp"
+#include "backend/render/sdl_painter.hpp"
+#include "backend/render/soft_painter.hpp"
 #include "engine/core/world.hpp"
 #include "engine/util/log.hpp"
 
@@ -36,7 +38,9 @@ struct Platform::Impl {
   Uint32 subsystem = 0;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Surface* frame = nullptr;  // headless only
+  SDL_Surface* frame = nullptr;  // headless through SDL's renderer only
+  int headlessWidth = 0, headlessHeight = 0;
+  std::unique_ptr<Painter> painter;
   std::unique_ptr<FrameRenderer> drawer;
   size_t pastRasterizations = 0, pastTextRenders = 0;
 
@@ -58,6 +62,7 @@ struct Platform::Impl {
       pastTextRenders += drawer->texts().renders();
     }
     drawer.reset();
+    painter.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     renderer = nullptr;
     if (frame) SDL_FreeSurface(frame);
@@ -89,10 +94,8 @@ struct Platform::Impl {
       return false;
     }
     subsystem = SDL_INIT_VIDEO;
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer, &info);
-    drawer = std::make_unique<FrameRenderer>(renderer, !(info.flags & SDL_RENDERER_SOFTWARE),
-                                             options.fontDirs);
+    painter = std::make_unique<SdlPainter>(renderer);
+    drawer = std::make_unique<FrameRenderer>(*painter, options.fontDirs);
     return true;
   }
 
@@ -105,13 +108,20 @@ struct Platform::Impl {
       }
       subsystem = SDL_INIT_EVENTS;
     }
-    frame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (frame) renderer = SDL_CreateSoftwareRenderer(frame);
-    if (!renderer) {
-      *error = Str("no offscreen frame of ", w, "x", h, ": ", SDL_GetError());
-      return false;
+    headlessWidth = w;
+    headlessHeight = h;
+    if (options.headlessThroughSdlRenderer) {
+      frame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (frame) renderer = SDL_CreateSoftwareRenderer(frame);
+      if (!renderer) {
+        *error = Str("no offscreen frame of ", w, "x", h, ": ", SDL_GetError());
+        return false;
+      }
+      painter = std::make_unique<SdlPainter>(renderer);
+    } else {
+      painter = std::make_unique<SoftPainter>(w, h);
     }
-    drawer = std::make_unique<FrameRenderer>(renderer, false, options.fontDirs);
+    drawer = std::make_unique<FrameRenderer>(*painter, options.fontDirs);
     drawn = false;
     return true;
   }
@@ -119,15 +129,6 @@ struct Platform::Impl {
   template <class... Args>
   static std::string Str(const Args&... args) {
     return engine::Str(args...);
-  }
-
-  void OutputSize(int* w, int* h) const {
-    if (frame) {
-      *w = frame->w;
-      *h = frame->h;
-    } else if (SDL_GetRendererOutputSize(renderer, w, h) != 0) {
-      SDL_GetWindowSize(window, w, h);
-    }
   }
 };
 
@@ -173,20 +174,21 @@ bool Platform::headless() const {
 }
 
 int Platform::width() const {
-  if (impl_->frame) return impl_->frame->w;
+  if (impl_->headless) return impl_->headlessWidth;
   int w = 0, h = 0;
   SDL_GetWindowSize(impl_->window, &w, &h);
   return w;
 }
 
 int Platform::height() const {
-  if (impl_->frame) return impl_->frame->h;
+  if (impl_->headless) return impl_->headlessHeight;
   int w = 0, h = 0;
   SDL_GetWindowSize(impl_->window, &w, &h);
   return h;
 }
 
 std::string Platform::rendererName() const {
+  if (!impl_->renderer) return "compositor";
   SDL_RendererInfo info{};
   return SDL_GetRendererInfo(impl_->renderer, &info) == 0 && info.name ? info.name : "";
 }
@@ -284,17 +286,15 @@ bool Platform::PumpEvents(engine::World& world) {
     if (!foreground && pointer.down) release();
     if (onAppStateChanged) onAppStateChanged(foreground);
   }
-  if (s.renderer) world.SetScreenSize(width(), height());
+  if (s.drawer) world.SetScreenSize(width(), height());
   return !s.quit;
 }
 
 void Platform::Render(const engine::RenderList& list) {
   Impl& s = *impl_;
   if (!s.drawer) return;
-  int w = 0, h = 0;
-  s.OutputSize(&w, &h);
-  s.drawer->Draw(list, w, h);
-  SDL_RenderPresent(s.renderer);
+  s.drawer->Draw(list);
+  s.painter->Present();
   if (!s.headless) s.lastList = list;
   s.drawn = true;
 }
@@ -302,17 +302,12 @@ void Platform::Render(const engine::RenderList& list) {
 std::optional<Image> Platform::CaptureFrame() {
   Impl& s = *impl_;
   if (!s.drawn || !s.drawer) return std::nullopt;
-  int w = 0, h = 0;
-  s.OutputSize(&w, &h);
-  Image image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
-  if (!s.headless) s.drawer->Draw(s.lastList, w, h);  // into the back buffer; never shown
-  if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), w * 4) !=
-      0) {
+  if (!s.headless) s.drawer->Draw(s.lastList);  // into the back buffer; never shown
+  Image image;
+  if (!s.painter->ReadPixels(image)) {
     engine::Log::Error(engine::Str("the frame could not be read: ", SDL_GetError()));
     return std::nullopt;
   }
-  // The frame is opaque whatever the blending left in the alpha channel.
-  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
   return image;
 }
 

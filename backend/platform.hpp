@@ -27,6 +27,9 @@ struct PlatformOptions {
   std::string title = "Heelwell";
   // Folders searched for DejaVu Sans before the system's font folders.
   std::vector<std::filesystem::path> fontDirs;
+  // Headless frames drawn by SDL's software renderer (the window's drawing code) rather than the
+  // game's own compositor: several times slower; checks the window's path without a display.
+  bool headlessThroughSdlRenderer = false;
 };
 
 class Platform {
@@ -43,7 +46,7 @@ class Platform {
   // The window's size in pixels: what the pointer's positions and the world's screen size use.
   int width() const;
   int height() const;
-  // The SDL renderer in use ("software" headless).
+  // What draws the frames: the SDL renderer's name, or "compositor" headless.
   std::string rendererName() const;
 
   // Takes this frame's events: the left button is the finger, the pointer's position is in

@@ -1,10 +1,10 @@
 #pragma once
-// Draws one frame's render list with an SDL renderer: the letterbox bars, the clear colour,
-// world items through the camera, then canvas and overlay items over the same letterboxed view.
+// Draws one frame's render list with a painter: the letterbox bars, the clear colour, world
+// items through the camera, then canvas and overlay items over the same letterboxed view.
 #include <filesystem>
 #include <vector>
 
-#include "backend/render/sdl_fwd.hpp"
+#include "backend/render/painter.hpp"
 #include "backend/render/sprite_cache.hpp"
 #include "backend/render/text_cache.hpp"
 #include "engine/render/render_list.hpp"
@@ -18,22 +18,21 @@ class FrameRenderer {
   // The colour of the bars beside or above the game's 9:16 view.
   static constexpr engine::Color kLetterboxColor{0.07f, 0.08f, 0.12f, 1};
 
-  FrameRenderer(SDL_Renderer* renderer, bool linearScaling,
-                std::vector<std::filesystem::path> fontDirs = {});
+  explicit FrameRenderer(Painter& painter, std::vector<std::filesystem::path> fontDirs = {});
 
-  // Draws into the renderer's current target of `outputWidth` x `outputHeight` pixels; does
-  // not present.
-  void Draw(const engine::RenderList& list, int outputWidth, int outputHeight);
-  // Drops every texture (the renderer lost them, or a new renderer replaces it).
+  // Draws into the painter's surface; does not present.
+  void Draw(const engine::RenderList& list);
+  // Drops every texture (the renderer lost them).
   void ClearCaches();
 
+  Painter& painter() { return painter_; }
   SpriteCache& sprites() { return sprites_; }
   TextCache& texts() { return texts_; }
 
  private:
   void DrawItem(const engine::RenderItem& item, const ViewMapping& view);
 
-  SDL_Renderer* renderer_;
+  Painter& painter_;
   SpriteCache sprites_;
   TextCache texts_;
 };

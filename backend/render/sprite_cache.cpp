@@ -39,23 +39,20 @@ void FlipSurface(SDL_Surface* s, uint8_t flips) {
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
 }
 
+size_t BytesOf(const PaintTexture& t) {
+  return static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4;
+}
+
 }  // namespace
 
-SpriteCache::SpriteCache(SDL_Renderer* renderer, bool linearScaling, size_t byteBudget)
-    : renderer_(renderer), linearScaling_(linearScaling), byteBudget_(byteBudget) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
-      info.max_texture_height > 0)
-    maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
-}
+SpriteCache::SpriteCache(Painter& painter, size_t byteBudget)
+    : painter_(painter), byteBudget_(byteBudget) {}
 
 SpriteCache::~SpriteCache() {
   Clear();
 }
 
 void SpriteCache::Clear() {
-  for (auto& [sprite, entry] : entries_)
-    for (Variant& v : entry.variants) SDL_DestroyTexture(v.texture.texture);
   entries_.clear();
   bytes_ = 0;
 }
@@ -71,15 +68,12 @@ void SpriteCache::BeginFrame() {
   if (bytes_ > byteBudget_) Trim();
 }
 
-const CachedTexture* SpriteCache::Get(const engine::Sprite& sprite, float drawnWidth,
-                                      float drawnHeight, bool flipX, bool flipY) {
+const PaintTexture* SpriteCache::Get(const engine::Sprite& sprite, float drawnWidth,
+                                     float drawnHeight, bool flipX, bool flipY) {
   if (!(drawnWidth > 0) || !(drawnHeight > 0)) return nullptr;
   Entry& entry = entries_[&sprite];
   if (entry.file != sprite.file().native()) {
-    for (Variant& v : entry.variants) {
-      SDL_DestroyTexture(v.texture.texture);
-      bytes_ -= static_cast<size_t>(v.texture.width) * static_cast<size_t>(v.texture.height) * 4;
-    }
+    for (const Variant& v : entry.variants) bytes_ -= BytesOf(*v.texture);
     entry = Entry{sprite.file().native()};
   }
   if (entry.failed) return nullptr;
@@ -102,20 +96,22 @@ const CachedTexture* SpriteCache::Get(const engine::Sprite& sprite, float drawnW
   }
   if (best) {
     best->lastUsedFrame = frame_;
-    return &best->texture;
+    return best->texture.get();
   }
-  CachedTexture made = Rasterize(sprite, scale, sx >= sy, flips, entry);
-  if (!made.texture) return nullptr;
-  entry.variants.push_back(Variant{scale, flips, made, frame_});
-  return &entry.variants.back().texture;
+  std::unique_ptr<PaintTexture> made = Rasterize(sprite, scale, sx >= sy, flips, entry);
+  if (!made) return nullptr;
+  bytes_ += BytesOf(*made);
+  entry.variants.push_back(Variant{scale, flips, std::move(made), frame_});
+  return entry.variants.back().texture.get();
 }
 
-CachedTexture SpriteCache::Rasterize(const engine::Sprite& sprite, float scale, bool byWidth,
-                                     uint8_t flips, Entry& entry) {
+std::unique_ptr<PaintTexture> SpriteCache::Rasterize(const engine::Sprite& sprite, float scale,
+                                                     bool byWidth, uint8_t flips, Entry& entry) {
   ++rasterizations_;
   const engine::Vec2 authored = sprite.pixelSize();
   const float side = byWidth ? authored.x : authored.y;
-  const int request = std::clamp(static_cast<int>(std::lround(side * scale)), 1, maxTextureSize_);
+  const int request =
+      std::clamp(static_cast<int>(std::lround(side * scale)), 1, painter_.maxTextureSize());
   SDL_RWops* rw = SDL_RWFromFile(sprite.file().c_str(), "rb");
   SDL_Surface* surface = nullptr;
   if (rw) {
@@ -129,18 +125,13 @@ CachedTexture SpriteCache::Rasterize(const engine::Sprite& sprite, float scale, 
     return {};
   }
   if (flips) FlipSurface(surface, flips);
-  CachedTexture made{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
+  std::unique_ptr<PaintTexture> made = painter_.MakeTexture(surface);
   SDL_FreeSurface(surface);
-  if (!made.texture) {
+  if (!made) {
     engine::Log::Error(
         engine::Str("sprite '", sprite.name(), "' has no texture: ", SDL_GetError()));
     entry.failed = true;
-    return {};
   }
-  SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(made.texture,
-                          linearScaling_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  bytes_ += static_cast<size_t>(made.width) * static_cast<size_t>(made.height) * 4;
   return made;
 }
 
@@ -166,8 +157,7 @@ void SpriteCache::Trim() {
     auto it = std::find_if(variants.begin(), variants.end(), [&](const Variant& v) {
       return v.scale == c.scale && v.flips == c.flips;
     });
-    bytes_ -= static_cast<size_t>(it->texture.width) * static_cast<size_t>(it->texture.height) * 4;
-    SDL_DestroyTexture(it->texture.texture);
+    bytes_ -= BytesOf(*it->texture);
     variants.erase(it);
   }
 }

@@ -10,32 +10,27 @@
 // that used them.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "backend/render/sdl_fwd.hpp"
+#include "backend/render/painter.hpp"
 #include "engine/render/sprite.hpp"
 
 namespace heelwell::backend {
 
-struct CachedTexture {
-  SDL_Texture* texture = nullptr;
-  int width = 0, height = 0;
-};
-
 class SpriteCache {
  public:
-  // `linearScaling`: smooth scaling (hardware renderers); nearest otherwise (software speed).
-  SpriteCache(SDL_Renderer* renderer, bool linearScaling, size_t byteBudget = size_t{256} << 20);
+  explicit SpriteCache(Painter& painter, size_t byteBudget = size_t{256} << 20);
   ~SpriteCache();
   SpriteCache(const SpriteCache&) = delete;
   SpriteCache& operator=(const SpriteCache&) = delete;
 
   // The texture for `sprite` drawn `drawnWidth` x `drawnHeight` output pixels, or null when the
-  // picture cannot be decoded (logged once per sprite).
-  const CachedTexture* Get(const engine::Sprite& sprite, float drawnWidth, float drawnHeight,
-                           bool flipX, bool flipY);
+  // picture cannot be decoded (logged once per sprite). Valid until the next call.
+  const PaintTexture* Get(const engine::Sprite& sprite, float drawnWidth, float drawnHeight,
+                          bool flipX, bool flipY);
 
   // Marks the start of a frame (for least-recently-used eviction) and trims to the budget.
   void BeginFrame();
@@ -49,7 +44,7 @@ class SpriteCache {
   struct Variant {
     float scale = 1;  // drawn pixels per authored pixel
     uint8_t flips = 0;
-    CachedTexture texture;
+    std::unique_ptr<PaintTexture> texture;
     uint64_t lastUsedFrame = 0;
   };
   struct Entry {
@@ -58,14 +53,12 @@ class SpriteCache {
     std::vector<Variant> variants;
   };
 
-  CachedTexture Rasterize(const engine::Sprite& sprite, float scale, bool byWidth, uint8_t flips,
-                          Entry& entry);
+  std::unique_ptr<PaintTexture> Rasterize(const engine::Sprite& sprite, float scale, bool byWidth,
+                                          uint8_t flips, Entry& entry);
   void Trim();
 
-  SDL_Renderer* renderer_;
-  bool linearScaling_;
+  Painter& painter_;
   size_t byteBudget_;
-  int maxTextureSize_ = 4096;
   std::unordered_map<const engine::Sprite*, Entry> entries_;
   size_t rasterizations_ = 0;
   size_t bytes_ = 0;

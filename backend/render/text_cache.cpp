@@ -33,9 +33,9 @@ size_t TextCache::KeyHash::operator()(const Key& k) const {
   return h;
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, std::vector<std::filesystem::path> fontDirs,
+TextCache::TextCache(Painter& painter, std::vector<std::filesystem::path> fontDirs,
                      size_t maxEntries)
-    : renderer_(renderer), maxEntries_(std::max<size_t>(maxEntries, 1)) {
+    : painter_(painter), maxEntries_(std::max<size_t>(maxEntries, 1)) {
   if (TTF_Init() != 0) {
     engine::Log::Error(engine::Str("text cannot be drawn: ", TTF_GetError()));
     return;
@@ -68,7 +68,6 @@ TextCache::~TextCache() {
 }
 
 void TextCache::Clear() {
-  for (auto& [key, entry] : entries_) SDL_DestroyTexture(entry.texture.texture);
   entries_.clear();
   ages_.clear();
 }
@@ -80,14 +79,13 @@ void TextCache::BeginFrame() {
     const Key* oldest = ages_.back();
     auto it = entries_.find(*oldest);
     if (it->second.lastUsedFrame >= frame_ - 1) break;
-    SDL_DestroyTexture(it->second.texture.texture);
     ages_.pop_back();
     entries_.erase(it);
   }
 }
 
-const CachedTexture* TextCache::Get(const std::string& text, int pixelSize, int wrapWidth,
-                                    int align) {
+const PaintTexture* TextCache::Get(const std::string& text, int pixelSize, int wrapWidth,
+                                   int align) {
   if (!font_ || text.empty() || pixelSize <= 0) return nullptr;
   pixelSize = std::min(pixelSize, kMaxPixelSize);
   align = std::clamp(align, -1, 1);
@@ -95,7 +93,7 @@ const CachedTexture* TextCache::Get(const std::string& text, int pixelSize, int 
   if (auto it = entries_.find(key); it != entries_.end()) {
     it->second.lastUsedFrame = frame_;
     ages_.splice(ages_.begin(), ages_, it->second.age);
-    return it->second.texture.texture ? &it->second.texture : nullptr;
+    return it->second.texture.get();
   }
 
   ++renders_;
@@ -106,20 +104,18 @@ const CachedTexture* TextCache::Get(const std::string& text, int pixelSize, int 
                                              : TTF_WRAPPED_ALIGN_CENTER);
   SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
       font_, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(key.wrapWidth));
-  CachedTexture made;
+  std::unique_ptr<PaintTexture> made;
   if (surface) {
-    made = {SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
+    made = painter_.MakeTexture(surface);
     SDL_FreeSurface(surface);
   }
   // A failure is kept like a label, so it is reported once and not retried every frame.
-  if (!made.texture)
+  if (!made)
     engine::Log::Error(engine::Str("text '", text, "' could not be rendered: ", SDL_GetError()));
-  else
-    SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
-  auto [it, inserted] = entries_.emplace(std::move(key), Entry{made, frame_, {}});
+  auto [it, inserted] = entries_.emplace(std::move(key), Entry{std::move(made), frame_, {}});
   ages_.push_front(&it->first);
   it->second.age = ages_.begin();
-  return made.texture ? &it->second.texture : nullptr;
+  return it->second.texture.get();
 }
 
 }  // namespace heelwell::backend

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "backend/render/painter.hpp"
 #include "backend/render/sdl_fwd.hpp"
-#include "backend/render/sprite_cache.hpp"
 
 namespace heelwell::backend {
 
@@ -22,7 +23,7 @@ class TextCache {
  public:
   // `fontDirs`: folders searched first for DejaVuSans-Bold.ttf and DejaVuSans.ttf, before the
   // system's font folders.
-  TextCache(SDL_Renderer* renderer, std::vector<std::filesystem::path> fontDirs = {},
+  TextCache(Painter& painter, std::vector<std::filesystem::path> fontDirs = {},
             size_t maxEntries = 512);
   ~TextCache();
   TextCache(const TextCache&) = delete;
@@ -34,7 +35,7 @@ class TextCache {
   // White text of `pixelSize` wrapped at `wrapWidth` pixels (0: only at line breaks), lines
   // aligned -1 left, 0 centre, 1 right; null for empty text or without a font. Valid until the
   // next call.
-  const CachedTexture* Get(const std::string& text, int pixelSize, int wrapWidth, int align);
+  const PaintTexture* Get(const std::string& text, int pixelSize, int wrapWidth, int align);
 
   void BeginFrame();
   void Clear();
@@ -51,12 +52,12 @@ class TextCache {
     size_t operator()(const Key& k) const;
   };
   struct Entry {
-    CachedTexture texture;
+    std::unique_ptr<PaintTexture> texture;  // null: the text could not be rendered
     uint64_t lastUsedFrame = 0;
     std::list<const Key*>::iterator age;
   };
 
-  SDL_Renderer* renderer_;
+  Painter& painter_;
   size_t maxEntries_;
   bool ttfStarted_ = false;
   TTF_Font* font_ = nullptr;

@@ -90,14 +90,30 @@ class FrameTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
+  // Runs `body` once for each way a headless frame is drawn: the game's compositor, and SDL's
+  // renderer (the window's drawing code).
+  template <class Body>
+  void ForEachPainter(Body body) {
+    for (bool sdl : {false, true}) {
+      SCOPED_TRACE(sdl ? "through SDL's renderer" : "through the compositor");
+      throughSdl_ = sdl;
+      body();
+    }
+    throughSdl_ = false;
+  }
+
   std::unique_ptr<Platform> Headless(int width = 540, int height = 960) {
     PlatformOptions options;
     options.headless = true;
+    options.headlessThroughSdlRenderer = throughSdl_;
     options.width = width;
     options.height = height;
     std::string error;
     auto platform = Platform::Create(options, &error);
     EXPECT_TRUE(platform) << error;
+    if (platform) {
+      EXPECT_EQ(platform->rendererName(), throughSdl_ ? "software" : "compositor");
+    }
     return platform;
   }
 
@@ -122,6 +138,7 @@ class FrameTest : public ::testing::Test {
     return *sprites_.back();
   }
 
+  bool throughSdl_ = false;
   fs::path dir_;
   std::vector<std::unique_ptr<engine::Sprite>> sprites_;
 };

@@ -27,30 +27,32 @@ struct ShotCase {
 class ScreenshotTest : public FrameTest, public ::testing::WithParamInterface<ShotCase> {};
 
 TEST_P(ScreenshotTest, ShowsItemsWhereTheyWerePlacedAndBarsOutsideTheView) {
-  const ShotCase& c = GetParam();
-  auto platform = Headless(c.width, c.height);
-  ASSERT_TRUE(platform);
-  RenderList list;
-  list.items.push_back(RectItem(RenderSpace::World, {1, 2}, {1, 1}, kRed));
-  list.items.push_back(RectItem(RenderSpace::Canvas, {100, 100}, {100, 100}, kBlue));
-  const Image shot = Shoot(*platform, list);
-  ASSERT_EQ(shot.width, c.width);
-  ASSERT_EQ(shot.height, c.height);
+  ForEachPainter([&] {
+    const ShotCase& c = GetParam();
+    auto platform = Headless(c.width, c.height);
+    ASSERT_TRUE(platform);
+    RenderList list;
+    list.items.push_back(RectItem(RenderSpace::World, {1, 2}, {1, 1}, kRed));
+    list.items.push_back(RectItem(RenderSpace::Canvas, {100, 100}, {100, 100}, kBlue));
+    const Image shot = Shoot(*platform, list);
+    ASSERT_EQ(shot.width, c.width);
+    ASSERT_EQ(shot.height, c.height);
 
-  const int rx = static_cast<int>(c.redPixel.x), ry = static_cast<int>(c.redPixel.y);
-  EXPECT_TRUE(Near(shot.At(rx, ry), ToRgba(kRed)));
-  // The square is one unit (96 px here) wide: red just inside its edge, clear colour beyond.
-  EXPECT_TRUE(Near(shot.At(rx + 46, ry - 46), ToRgba(kRed)));
-  EXPECT_TRUE(Near(shot.At(rx + 50, ry), ToRgba(list.clearColor)));
-  EXPECT_TRUE(Near(shot.At(rx, ry - 50), ToRgba(list.clearColor)));
-  EXPECT_TRUE(Near(shot.At(static_cast<int>(c.bluePixel.x), static_cast<int>(c.bluePixel.y)),
-                   ToRgba(kBlue)));
-  // The middle of the view shows the clear colour.
-  EXPECT_TRUE(Near(shot.At(c.width / 2, c.height / 2), ToRgba(list.clearColor)));
-  for (Vec2 bar : c.barPixels)
-    EXPECT_TRUE(Near(shot.At(static_cast<int>(bar.x), static_cast<int>(bar.y)),
-                     ToRgba(FrameRenderer::kLetterboxColor)))
-        << "at " << bar.x << "," << bar.y;
+    const int rx = static_cast<int>(c.redPixel.x), ry = static_cast<int>(c.redPixel.y);
+    EXPECT_TRUE(Near(shot.At(rx, ry), ToRgba(kRed)));
+    // The square is one unit (96 px here) wide: red just inside its edge, clear colour beyond.
+    EXPECT_TRUE(Near(shot.At(rx + 46, ry - 46), ToRgba(kRed)));
+    EXPECT_TRUE(Near(shot.At(rx + 50, ry), ToRgba(list.clearColor)));
+    EXPECT_TRUE(Near(shot.At(rx, ry - 50), ToRgba(list.clearColor)));
+    EXPECT_TRUE(Near(shot.At(static_cast<int>(c.bluePixel.x), static_cast<int>(c.bluePixel.y)),
+                     ToRgba(kBlue)));
+    // The middle of the view shows the clear colour.
+    EXPECT_TRUE(Near(shot.At(c.width / 2, c.height / 2), ToRgba(list.clearColor)));
+    for (Vec2 bar : c.barPixels)
+      EXPECT_TRUE(Near(shot.At(static_cast<int>(bar.x), static_cast<int>(bar.y)),
+                       ToRgba(FrameRenderer::kLetterboxColor)))
+          << "at " << bar.x << "," << bar.y;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,46 +63,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FrameTest, LaterItemsCoverEarlierOnesAndAlphaBlends) {
-  auto platform = Headless();
-  RenderList list;
-  list.clearColor = kBlack;
-  list.items.push_back(RectItem(RenderSpace::World, {0, 0}, {2, 2}, kRed));
-  list.items.push_back(RectItem(RenderSpace::World, {0, 0}, {1, 1}, Color{0, 0, 1, 0.5f}));
-  RenderItem overlay = RectItem(RenderSpace::Overlay, {540, 960}, {100, 100}, kWhite);
-  list.items.push_back(overlay);
-  const Image shot = Shoot(*platform, list);
-  EXPECT_TRUE(Near(shot.At(270 - 70, 480), {255, 0, 0, 255}));    // red alone
-  EXPECT_TRUE(Near(shot.At(270 - 40, 480), {127, 0, 128, 255}));  // half blue over red
-  EXPECT_TRUE(Near(shot.At(270, 480), {255, 255, 255, 255}));     // the overlay on top
-  EXPECT_TRUE(Near(shot.At(270 + 150, 480), {0, 0, 0, 255}));     // clear colour
+  ForEachPainter([&] {
+    auto platform = Headless();
+    RenderList list;
+    list.clearColor = kBlack;
+    list.items.push_back(RectItem(RenderSpace::World, {0, 0}, {2, 2}, kRed));
+    list.items.push_back(RectItem(RenderSpace::World, {0, 0}, {1, 1}, Color{0, 0, 1, 0.5f}));
+    RenderItem overlay = RectItem(RenderSpace::Overlay, {540, 960}, {100, 100}, kWhite);
+    list.items.push_back(overlay);
+    const Image shot = Shoot(*platform, list);
+    EXPECT_TRUE(Near(shot.At(270 - 70, 480), {255, 0, 0, 255}));    // red alone
+    EXPECT_TRUE(Near(shot.At(270 - 40, 480), {127, 0, 128, 255}));  // half blue over red
+    EXPECT_TRUE(Near(shot.At(270, 480), {255, 255, 255, 255}));     // the overlay on top
+    EXPECT_TRUE(Near(shot.At(270 + 150, 480), {0, 0, 0, 255}));     // clear colour
+  });
 }
 
 TEST_F(FrameTest, WorldItemsDoNotSpillOntoTheBars) {
-  auto platform = Headless(800, 960);
-  RenderList list;
-  list.items.push_back(
-      RectItem(RenderSpace::World, {0, 0}, {20, 1}, kRed));  // far wider than the view
-  const Image shot = Shoot(*platform, list);
-  EXPECT_TRUE(Near(shot.At(131, 480), ToRgba(kRed)));
-  EXPECT_TRUE(Near(shot.At(128, 480), ToRgba(FrameRenderer::kLetterboxColor)));
-  EXPECT_TRUE(Near(shot.At(672, 480), ToRgba(FrameRenderer::kLetterboxColor)));
+  ForEachPainter([&] {
+    auto platform = Headless(800, 960);
+    RenderList list;
+    list.items.push_back(
+        RectItem(RenderSpace::World, {0, 0}, {20, 1}, kRed));  // far wider than the view
+    const Image shot = Shoot(*platform, list);
+    EXPECT_TRUE(Near(shot.At(131, 480), ToRgba(kRed)));
+    EXPECT_TRUE(Near(shot.At(128, 480), ToRgba(FrameRenderer::kLetterboxColor)));
+    EXPECT_TRUE(Near(shot.At(672, 480), ToRgba(FrameRenderer::kLetterboxColor)));
+  });
 }
 
 TEST_F(FrameTest, RotatedAndFilledRectangles) {
-  auto platform = Headless();
-  RenderList list;
-  list.clearColor = kBlack;
-  RenderItem bar = RectItem(RenderSpace::World, {0, 2}, {2, 0.5f}, kRed);
-  bar.fillAmount = 0.25f;  // the left quarter: x from -1 to -0.5
-  list.items.push_back(bar);
-  RenderItem standing = RectItem(RenderSpace::World, {0, -2}, {2, 0.5f}, kBlue);
-  standing.rotation = 90;  // a wide bar turned upright
-  list.items.push_back(standing);
-  const Image shot = Shoot(*platform, list);
-  EXPECT_TRUE(Near(shot.At(270 - 80, 288), ToRgba(kRed)));
-  EXPECT_TRUE(Near(shot.At(270 - 20, 288), ToRgba(kBlack)));
-  EXPECT_TRUE(Near(shot.At(270, 672 - 80), ToRgba(kBlue)));
-  EXPECT_TRUE(Near(shot.At(270 + 80, 672), ToRgba(kBlack)));
+  ForEachPainter([&] {
+    auto platform = Headless();
+    RenderList list;
+    list.clearColor = kBlack;
+    RenderItem bar = RectItem(RenderSpace::World, {0, 2}, {2, 0.5f}, kRed);
+    bar.fillAmount = 0.25f;  // the left quarter: x from -1 to -0.5
+    list.items.push_back(bar);
+    RenderItem standing = RectItem(RenderSpace::World, {0, -2}, {2, 0.5f}, kBlue);
+    standing.rotation = 90;  // a wide bar turned upright
+    list.items.push_back(standing);
+    const Image shot = Shoot(*platform, list);
+    EXPECT_TRUE(Near(shot.At(270 - 80, 288), ToRgba(kRed)));
+    EXPECT_TRUE(Near(shot.At(270 - 20, 288), ToRgba(kBlack)));
+    EXPECT_TRUE(Near(shot.At(270, 672 - 80), ToRgba(kBlue)));
+    EXPECT_TRUE(Near(shot.At(270 + 80, 672), ToRgba(kBlack)));
+  });
 }
 
 TEST_F(FrameTest, ScreenshotNeedsADrawnFrameAndAWritablePlace) {

@@ -14,41 +14,64 @@ const char* kTwoColours =
 const char* kWhiteSquare = "<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"#FFFFFF\"/>";
 
 TEST_F(FrameTest, ASpriteDrawnInManyFramesIsRasterisedOnce) {
-  auto platform = Headless();
-  const engine::Sprite& sprite = WriteSvg("square", 100, 100, kWhiteSquare);
-  RenderList list;
-  list.items.push_back(SpriteItem(sprite, {0, 0}, {1, 1}));
-  list.items.push_back(SpriteItem(sprite, {-2, 3}, {1, 1}));  // same size elsewhere
-  for (int frame = 0; frame < 3; ++frame) platform->Render(list);
-  EXPECT_EQ(platform->rasterizations(), 1u);
+  ForEachPainter([&] {
+    auto platform = Headless();
+    const engine::Sprite& sprite = WriteSvg("square", 100, 100, kWhiteSquare);
+    RenderList list;
+    list.items.push_back(SpriteItem(sprite, {0, 0}, {1, 1}));
+    list.items.push_back(SpriteItem(sprite, {-2, 3}, {1, 1}));  // same size elsewhere
+    for (int frame = 0; frame < 3; ++frame) platform->Render(list);
+    EXPECT_EQ(platform->rasterizations(), 1u);
 
-  // A pulse of a few percent reuses the picture it has.
-  list.items[0].size = {1.04f, 1.04f};
-  platform->Render(list);
-  EXPECT_EQ(platform->rasterizations(), 1u);
+    // A pulse of a few percent reuses the picture it has.
+    list.items[0].size = {1.04f, 1.04f};
+    platform->Render(list);
+    EXPECT_EQ(platform->rasterizations(), 1u);
 
-  // Twice the size is a sharper picture of its own, made once and kept like the first.
-  list.items[0].size = {2, 2};
-  for (int frame = 0; frame < 3; ++frame) platform->Render(list);
-  EXPECT_EQ(platform->rasterizations(), 2u);
-  list.items[0].size = {1, 1};
-  platform->Render(list);
-  EXPECT_EQ(platform->rasterizations(), 2u);
+    // Twice the size is a sharper picture of its own, made once and kept like the first.
+    list.items[0].size = {2, 2};
+    for (int frame = 0; frame < 3; ++frame) platform->Render(list);
+    EXPECT_EQ(platform->rasterizations(), 2u);
+    list.items[0].size = {1, 1};
+    platform->Render(list);
+    EXPECT_EQ(platform->rasterizations(), 2u);
+  });
 }
 
 TEST_F(FrameTest, SpritesAreDrawnTintedAtTheirPlace) {
-  auto platform = Headless();
-  const engine::Sprite& sprite = WriteSvg("square", 100, 100, kWhiteSquare);
-  RenderList list;
-  list.items.push_back(SpriteItem(sprite, {1, 2}, {1, 1}, Color{1, 0.5f, 0, 1}));
-  list.items.push_back(SpriteItem(sprite, {-1, -2}, {1, 1}, Color{0, 0, 1, 0.5f}));
-  const Image shot = Shoot(*platform, list);
-  EXPECT_TRUE(Near(shot.At(366, 288), {255, 128, 0, 255}));
-  EXPECT_TRUE(Near(shot.At(366 + 44, 288 + 44), {255, 128, 0, 255}));
-  EXPECT_TRUE(Near(shot.At(366 + 52, 288), ToRgba(list.clearColor)));
-  const Rgba clear = ToRgba(list.clearColor);
-  EXPECT_TRUE(Near(shot.At(174, 672),
-                   {uint8_t(clear.r / 2), uint8_t(clear.g / 2), uint8_t(128 + clear.b / 2), 255}));
+  ForEachPainter([&] {
+    auto platform = Headless();
+    const engine::Sprite& sprite = WriteSvg("square", 100, 100, kWhiteSquare);
+    RenderList list;
+    list.items.push_back(SpriteItem(sprite, {1, 2}, {1, 1}, Color{1, 0.5f, 0, 1}));
+    list.items.push_back(SpriteItem(sprite, {-1, -2}, {1, 1}, Color{0, 0, 1, 0.5f}));
+    list.items.push_back(SpriteItem(sprite, {1, -2}, {1, 1}, Color{1, 1, 1, 0.5f}));  // only faded
+    const Image shot = Shoot(*platform, list);
+    EXPECT_TRUE(Near(shot.At(366, 288), {255, 128, 0, 255}));
+    EXPECT_TRUE(Near(shot.At(366 + 44, 288 + 44), {255, 128, 0, 255}));
+    EXPECT_TRUE(Near(shot.At(366 + 52, 288), ToRgba(list.clearColor)));
+    const Rgba clear = ToRgba(list.clearColor);
+    EXPECT_TRUE(Near(shot.At(174, 672), {uint8_t(clear.r / 2), uint8_t(clear.g / 2),
+                                         uint8_t(128 + clear.b / 2), 255}));
+    EXPECT_TRUE(Near(shot.At(366, 672), {uint8_t(128 + clear.r / 2), uint8_t(128 + clear.g / 2),
+                                         uint8_t(128 + clear.b / 2), 255}));
+  });
+}
+
+TEST_F(FrameTest, AReusedPictureStretchesToItsNewSize) {
+  ForEachPainter([&] {
+    auto platform = Headless();
+    const engine::Sprite& sprite = WriteSvg("square", 100, 100, kWhiteSquare);
+    RenderList list;
+    list.items.push_back(SpriteItem(sprite, {0, 0}, {1, 1}, kRed));
+    platform->Render(list);
+    list.items[0].size = {1.05f, 1.05f};  // 100.8 px: the 96 px picture drawn larger
+    const Image shot = Shoot(*platform, list);
+    EXPECT_EQ(platform->rasterizations(), 1u);
+    EXPECT_TRUE(Near(shot.At(270 + 49, 480 - 49), ToRgba(kRed)));
+    EXPECT_TRUE(Near(shot.At(270 - 50, 480 + 49), ToRgba(kRed)));
+    EXPECT_TRUE(Near(shot.At(270 + 52, 480), ToRgba(list.clearColor)));
+  });
 }
 
 // Quarters red, blue (top) and green, white (bottom): shows which way a picture faces.
@@ -69,20 +92,22 @@ struct FacingCase {
 class SpriteFacingTest : public FrameTest, public ::testing::WithParamInterface<FacingCase> {};
 
 TEST_P(SpriteFacingTest, FlipAndRotationTurnThePicture) {
-  const FacingCase& c = GetParam();
-  auto platform = Headless();
-  const engine::Sprite& sprite = WriteSvg("quarters", 100, 100, kQuarters);
-  RenderList list;
-  RenderItem item = SpriteItem(sprite, {0, 0}, {1, 1});  // 96 px around (270, 480)
-  item.flipX = c.flipX;
-  item.flipY = c.flipY;
-  item.rotation = c.rotation;
-  list.items.push_back(item);
-  const Image shot = Shoot(*platform, list);
-  EXPECT_TRUE(Near(shot.At(246, 456), c.topLeft)) << "top left";
-  EXPECT_TRUE(Near(shot.At(294, 456), c.topRight)) << "top right";
-  EXPECT_TRUE(Near(shot.At(246, 504), c.bottomLeft)) << "bottom left";
-  EXPECT_TRUE(Near(shot.At(294, 504), c.bottomRight)) << "bottom right";
+  ForEachPainter([&] {
+    const FacingCase& c = GetParam();
+    auto platform = Headless();
+    const engine::Sprite& sprite = WriteSvg("quarters", 100, 100, kQuarters);
+    RenderList list;
+    RenderItem item = SpriteItem(sprite, {0, 0}, {1, 1});  // 96 px around (270, 480)
+    item.flipX = c.flipX;
+    item.flipY = c.flipY;
+    item.rotation = c.rotation;
+    list.items.push_back(item);
+    const Image shot = Shoot(*platform, list);
+    EXPECT_TRUE(Near(shot.At(246, 456), c.topLeft)) << "top left";
+    EXPECT_TRUE(Near(shot.At(294, 456), c.topRight)) << "top right";
+    EXPECT_TRUE(Near(shot.At(246, 504), c.bottomLeft)) << "bottom left";
+    EXPECT_TRUE(Near(shot.At(294, 504), c.bottomRight)) << "bottom right";
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,16 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FrameTest, FilledSpritesShowOnlyTheirLeftPart) {
-  auto platform = Headless();
-  const engine::Sprite& sprite = WriteSvg("two", 100, 100, kTwoColours);
-  RenderList list;
-  RenderItem item = SpriteItem(sprite, {0, 0}, {1, 1});
-  item.fillAmount = 0.25f;  // a quarter: 24 of 96 px, all red
-  list.items.push_back(item);
-  const Image shot = Shoot(*platform, list);
-  EXPECT_TRUE(Near(shot.At(270 - 40, 480), kR));
-  EXPECT_TRUE(Near(shot.At(270 - 20, 480), ToRgba(list.clearColor)));
-  EXPECT_TRUE(Near(shot.At(270 + 20, 480), ToRgba(list.clearColor)));
+  ForEachPainter([&] {
+    auto platform = Headless();
+    const engine::Sprite& sprite = WriteSvg("two", 100, 100, kTwoColours);
+    RenderList list;
+    RenderItem item = SpriteItem(sprite, {0, 0}, {1, 1});
+    item.fillAmount = 0.25f;  // a quarter: 24 of 96 px, all red
+    list.items.push_back(item);
+    const Image shot = Shoot(*platform, list);
+    EXPECT_TRUE(Near(shot.At(270 - 40, 480), kR));
+    EXPECT_TRUE(Near(shot.At(270 - 20, 480), ToRgba(list.clearColor)));
+    EXPECT_TRUE(Near(shot.At(270 + 20, 480), ToRgba(list.clearColor)));
+  });
 }
 
 TEST_F(FrameTest, ABrokenPictureIsReportedOnceAndSkipped) {

@@ -25,39 +25,43 @@ Ink InkIn(const Image& shot, Rgba clear, int x0, int y0, int x1, int y1) {
 }
 
 TEST_F(FrameTest, TextIsDrawnInsideItsRectangleInItsColour) {
-  auto platform = Headless();
-  ASSERT_TRUE(platform->hasFont()) << "DejaVu Sans (fonts-dejavu-core) is needed";
-  RenderList list;
-  list.clearColor = kWhite;
-  // Canvas (540, 200), 800 x 120: window pixels 70..470 x 70..130 at half scale.
-  list.items.push_back(TextItem("Level 1", {540, 200}, {800, 120}, 80, kBlack));
-  const Image shot = Shoot(*platform, list);
-  const Rgba white = ToRgba(kWhite);
-  const Ink inside = InkIn(shot, white, 70, 70, 470, 130);
-  EXPECT_GT(inside.count, 200);
-  EXPECT_NEAR(inside.meanX, 270, 20);  // centred
-  EXPECT_EQ(InkIn(shot, white, 0, 140, 540, 960).count, 0);
-  // Somewhere the glyphs are solid black.
-  bool solid = false;
-  for (int y = 70; y < 130 && !solid; ++y)
-    for (int x = 70; x < 470 && !solid; ++x) solid = Near(shot.At(x, y), {0, 0, 0, 255}, 10);
-  EXPECT_TRUE(solid);
+  ForEachPainter([&] {
+    auto platform = Headless();
+    ASSERT_TRUE(platform->hasFont()) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    RenderList list;
+    list.clearColor = kWhite;
+    // Canvas (540, 200), 800 x 120: window pixels 70..470 x 70..130 at half scale.
+    list.items.push_back(TextItem("Level 1", {540, 200}, {800, 120}, 80, kBlack));
+    const Image shot = Shoot(*platform, list);
+    const Rgba white = ToRgba(kWhite);
+    const Ink inside = InkIn(shot, white, 70, 70, 470, 130);
+    EXPECT_GT(inside.count, 200);
+    EXPECT_NEAR(inside.meanX, 270, 20);  // centred
+    EXPECT_EQ(InkIn(shot, white, 0, 140, 540, 960).count, 0);
+    // Somewhere the glyphs are solid black.
+    bool solid = false;
+    for (int y = 70; y < 130 && !solid; ++y)
+      for (int x = 70; x < 470 && !solid; ++x) solid = Near(shot.At(x, y), {0, 0, 0, 255}, 10);
+    EXPECT_TRUE(solid);
+  });
 }
 
 TEST_F(FrameTest, TextAlignsLeftAndRightWithinItsRectangle) {
-  auto platform = Headless();
-  ASSERT_TRUE(platform->hasFont());
-  RenderList list;
-  list.clearColor = kWhite;
-  list.items.push_back(TextItem("Coins", {540, 200}, {800, 120}, 60, kBlack, -1));
-  list.items.push_back(TextItem("Coins", {540, 600}, {800, 120}, 60, kBlack, 1));
-  const Image shot = Shoot(*platform, list);
-  const Ink left = InkIn(shot, ToRgba(kWhite), 0, 70, 540, 130);
-  const Ink right = InkIn(shot, ToRgba(kWhite), 0, 270, 540, 330);
-  ASSERT_GT(left.count, 50);
-  ASSERT_GT(right.count, 50);
-  EXPECT_LT(left.meanX, 170);   // starts at the rectangle's left edge (70)
-  EXPECT_GT(right.meanX, 370);  // ends at its right edge (470)
+  ForEachPainter([&] {
+    auto platform = Headless();
+    ASSERT_TRUE(platform->hasFont());
+    RenderList list;
+    list.clearColor = kWhite;
+    list.items.push_back(TextItem("Coins", {540, 200}, {800, 120}, 60, kBlack, -1));
+    list.items.push_back(TextItem("Coins", {540, 600}, {800, 120}, 60, kBlack, 1));
+    const Image shot = Shoot(*platform, list);
+    const Ink left = InkIn(shot, ToRgba(kWhite), 0, 70, 540, 130);
+    const Ink right = InkIn(shot, ToRgba(kWhite), 0, 270, 540, 330);
+    ASSERT_GT(left.count, 50);
+    ASSERT_GT(right.count, 50);
+    EXPECT_LT(left.meanX, 170);   // starts at the rectangle's left edge (70)
+    EXPECT_GT(right.meanX, 370);  // ends at its right edge (470)
+  });
 }
 
 TEST_F(FrameTest, ALabelThatFadesOrChangesColourRendersOnce) {
