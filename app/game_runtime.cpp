@@ -17,7 +17,7 @@
 #include "engine/render/visuals.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "game/ads/ad_overlay.hpp"
-#include "services/ads/ads_config.hpp"
+#include "game/ads/ad_network_setup.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/analytics/json_lines_analytics.hpp"
 #include "services/app/desktop_app_service.hpp"
@@ -70,17 +70,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
 
   AppConfig appConfig;
   if (!LoadAppConfig(content / "config" / "app.json", &appConfig, error)) return nullptr;
-  std::optional<services::AdsConfig> adsConfig = services::LoadAdsConfig(content / "config" / "ads.json", error);
-  if (!adsConfig) return nullptr;
-  services::SimulationConfig simulation = adsConfig->simulation;
-  if (!options.ads.empty()) {
-    std::string adsError;
-    simulation = services::ParseSimulationOptions(options.ads, simulation, &adsError);
-    if (!adsError.empty()) {
-      *error = "--ads: " + adsError;
-      return nullptr;
-    }
-  }
+  std::optional<services::SimulationConfig> simulation = game::LoadSimulationConfig(content, options.ads, error);
+  if (!simulation) return nullptr;
 
   backend::PlatformOptions po;
   po.headless = options.headless || options.autoplay;
@@ -88,7 +79,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   if (!rt->platform_) return nullptr;
   const bool headless = rt->platform_->headless();
   // Headless nobody can press a close button: full-screen ads close themselves.
-  if (headless && options.ads.find("autoclose") == std::string::npos) simulation.autoClose = true;
+  if (headless && options.ads.find("autoclose") == std::string::npos) simulation->autoClose = true;
 
   rt->store_ = engine::SqliteStore::Open(rt->dataDir_ / "settings.db");
   rt->audio_ = std::make_unique<engine::AudioSystem>();
@@ -106,7 +97,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
     rt->audio_->UseDevice(std::move(device));
   }
 
-  rt->ads_ = std::make_unique<services::SimulatedAdNetwork>(simulation);
+  rt->ads_ = std::make_unique<services::SimulatedAdNetwork>(*simulation);
   rt->analytics_ = std::make_unique<services::JsonLinesAnalytics>(rt->dataDir_, appConfig.applicationIdentifier);
   services::SimulatedConsentFacility::Config consentConfig;
   if (auto region = services::ParseConsentRegion(options.consentRegion)) consentConfig.region = *region;

@@ -233,7 +233,7 @@ std::vector<GameObject*> ContentLibrary::Parse(const std::string& name, const st
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     local.push_back({name, "/", std::string("not valid JSON: ") + e.what()});
     if (errors) errors->insert(errors->end(), local.begin(), local.end());
     return {};

@@ -112,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"UnknownEnumName",
                    R"({"objects":[{"components":[{"type":"EventProbe","fields":{"mode":"Sideways"}}]}]})",
                    "fields/mode: unknown Mode name 'Sideways' (expected one of Up, Down)"},
-        BrokenCase{"BadJson", R"({"objects":[)", "broken.json: /: not valid JSON"}),
+        BrokenCase{"BadJson", R"({"objects":[)", "broken.json: /: not valid JSON"},
+        // A number too large for any type made the JSON library throw something other than a
+        // parse error, which escaped the loader.
+        BrokenCase{"NumberOutOfRange", R"({"objects":[{"position":[1e99999,0]}]})",
+                   "broken.json: /: not valid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
