@@ -26,8 +26,7 @@ bool Set(const char* env) {
 void SayHeadless(const std::string& why, int w, int h) {
   static std::atomic<bool> said{false};
   if (said.exchange(true)) return;
-  engine::Log::Info(engine::Str("no display (", why, "): running headless with an offscreen ", w,
-                                "x", h, " frame"));
+  engine::Log::Info(engine::Str(why, ": running headless with an offscreen ", w, "x", h, " frame"));
 }
 
 }  // namespace
@@ -72,6 +71,13 @@ struct Platform::Impl {
   bool MakeWindow(std::string* why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *why = Str("video could not start: ", SDL_GetError());
+      return false;
+    }
+    // With no display reachable SDL falls back to drivers that show nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      *why = Str("no display could be opened (SDL offered only its '", driver, "' video driver)");
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
     // Keep the desktop's compositor running while the game is open.
@@ -153,10 +159,10 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
       windowed = false;
-      why = engine::Str("video driver '", driver, "' shows no window");
+      why = engine::Str("the '", driver, "' video driver shows no window");
     } else if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
       windowed = false;
-      why = "DISPLAY and WAYLAND_DISPLAY are not set";
+      why = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
     } else if (!impl->MakeWindow(&why)) {
       windowed = false;
     }

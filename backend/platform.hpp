@@ -49,6 +49,7 @@ class Platform {
   // What draws the frames: the SDL renderer's name, or "compositor" headless.
   std::string rendererName() const;
 
+  // Call once a frame, headless too: SDL turns Ctrl+C into the quit request read here.
   // Takes this frame's events: the left button is the finger, the pointer's position is in
   // window pixels, size changes reach world.SetScreenSize. A press and release inside one frame
   // still shows the press for that frame and the release in the next. False once quit was asked.

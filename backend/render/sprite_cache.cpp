@@ -54,6 +54,7 @@ SpriteCache::~SpriteCache() {
 
 void SpriteCache::Clear() {
   entries_.clear();
+  uploadsCache_.clear();
   bytes_ = 0;
 }
 
@@ -65,12 +66,18 @@ size_t SpriteCache::textureCount() const {
 
 void SpriteCache::BeginFrame() {
   ++frame_;
+  // A picture nobody holds any more and not drawn last frame will not be asked for again.
+  std::erase_if(uploadsCache_, [&](const Upload& u) {
+    return u.pixels.use_count() == 1 && u.lastUsedFrame < frame_ - 1;
+  });
   if (bytes_ > byteBudget_) Trim();
 }
 
 const PaintTexture* SpriteCache::Get(const engine::Sprite& sprite, float drawnWidth,
                                      float drawnHeight, bool flipX, bool flipY) {
   if (!(drawnWidth > 0) || !(drawnHeight > 0)) return nullptr;
+  const uint8_t flips = static_cast<uint8_t>((flipX ? kFlipX : 0) | (flipY ? kFlipY : 0));
+  if (sprite.pixels()) return GetUpload(sprite, flips);
   Entry& entry = entries_[&sprite];
   if (entry.file != sprite.file().native()) {
     for (const Variant& v : entry.variants) bytes_ -= BytesOf(*v.texture);
@@ -84,7 +91,6 @@ const PaintTexture* SpriteCache::Get(const engine::Sprite& sprite, float drawnWi
   const float sx = drawnWidth / (authored.x > 0 ? authored.x : drawnWidth);
   const float sy = drawnHeight / (authored.y > 0 ? authored.y : drawnHeight);
   const float scale = std::max(sx, sy);
-  const uint8_t flips = static_cast<uint8_t>((flipX ? kFlipX : 0) | (flipY ? kFlipY : 0));
   Variant* best = nullptr;
   float bestRatio = kScaleTolerance;
   for (Variant& v : entry.variants) {
@@ -103,6 +109,42 @@ const PaintTexture* SpriteCache::Get(const engine::Sprite& sprite, float drawnWi
   bytes_ += BytesOf(*made);
   entry.variants.push_back(Variant{scale, flips, std::move(made), frame_});
   return entry.variants.back().texture.get();
+}
+
+const PaintTexture* SpriteCache::GetUpload(const engine::Sprite& sprite, uint8_t flips) {
+  const auto& pixels = sprite.pixels();
+  for (Upload& u : uploadsCache_) {
+    if (u.pixels == pixels && u.flips == flips) {
+      u.lastUsedFrame = frame_;
+      return u.texture.get();
+    }
+  }
+  Upload& made = uploadsCache_.emplace_back(Upload{pixels, flips, nullptr, frame_});
+  const int w = static_cast<int>(sprite.pixelSize().x), h = static_cast<int>(sprite.pixelSize().y);
+  if (w <= 0 || h <= 0 || pixels->size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
+    engine::Log::Error(engine::Str("picture '", sprite.name(), "' has ", pixels->size(),
+                                   " bytes for ", w, "x", h, " pixels; not drawn"));
+    return nullptr;
+  }
+  ++uploads_;
+  // A copy: flipping must not touch the shared buffer.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (surface) {
+    SDL_LockSurface(surface);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(
+          static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch,
+          pixels->data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4,
+          static_cast<size_t>(w) * 4);
+    SDL_UnlockSurface(surface);
+    if (flips) FlipSurface(surface, flips);
+    made.texture = painter_.MakeTexture(surface);
+    SDL_FreeSurface(surface);
+  }
+  if (!made.texture)
+    engine::Log::Error(
+        engine::Str("picture '", sprite.name(), "' has no texture: ", SDL_GetError()));
+  return made.texture.get();
 }
 
 std::unique_ptr<PaintTexture> SpriteCache::Rasterize(const engine::Sprite& sprite, float scale,

@@ -4,10 +4,11 @@
 //
 // Design: a texture is rasterised at the exact size first asked for, and its bucket is every
 // drawing within 6% of that scale. A resting sprite is thus copied pixel for pixel, and a pulsing
-// one settles on a few neighbouring sizes after its first beat. Flipped pictures are
-// flipped once at rasterisation, which keeps the software renderer on its plain blit path.
-// Textures beyond the byte budget are dropped least recently used first, never within the frame
-// that used them.
+// one settles on a few neighbouring sizes after its first beat. A picture held in memory (a
+// downloaded one) has no sizes: it is uploaded once per pixel buffer and flip, and scaled. Flipped
+// pictures are flipped once at rasterisation, which keeps the software renderer on its plain blit
+// path. Textures beyond the byte budget are dropped least recently used first, never within the
+// frame that used them.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,7 @@ class SpriteCache {
   void Clear();
 
   size_t rasterizations() const { return rasterizations_; }
+  size_t uploads() const { return uploads_; }  // in-memory pictures made into textures
   size_t textureCount() const;
   size_t bytes() const { return bytes_; }
 
@@ -53,6 +55,14 @@ class SpriteCache {
     std::vector<Variant> variants;
   };
 
+  struct Upload {
+    std::shared_ptr<const std::vector<uint8_t>> pixels;  // kept alive: the address stays its own
+    uint8_t flips = 0;
+    std::unique_ptr<PaintTexture> texture;  // null: the buffer does not fit its size
+    uint64_t lastUsedFrame = 0;
+  };
+
+  const PaintTexture* GetUpload(const engine::Sprite& sprite, uint8_t flips);
   std::unique_ptr<PaintTexture> Rasterize(const engine::Sprite& sprite, float scale, bool byWidth,
                                           uint8_t flips, Entry& entry);
   void Trim();
@@ -60,7 +70,9 @@ class SpriteCache {
   Painter& painter_;
   size_t byteBudget_;
   std::unordered_map<const engine::Sprite*, Entry> entries_;
+  std::vector<Upload> uploadsCache_;
   size_t rasterizations_ = 0;
+  size_t uploads_ = 0;
   size_t bytes_ = 0;
   uint64_t frame_ = 1;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/frame_fixture.hpp"
+#include "backend/render/soft_painter.hpp"
 
 namespace heelwell::backend::testing {
 namespace {
@@ -162,6 +163,64 @@ TEST_F(FrameTest, AnImageWithoutAPictureIsAPlainRectangle) {
   const Image shot = Shoot(*platform, list);
   EXPECT_TRUE(Near(shot.At(270, 480), kB));
   EXPECT_EQ(platform->rasterizations(), 0u);
+}
+
+}  // namespace
+}  // namespace heelwell::backend::testing
+
+// ---- pictures held in memory (downloaded ones)
+
+namespace heelwell::backend::testing {
+namespace {
+
+// 2x2: red and blue on top, green and white below.
+std::shared_ptr<const std::vector<uint8_t>> QuarterPixels() {
+  return std::make_shared<const std::vector<uint8_t>>(
+      std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 255, 255});
+}
+
+TEST_F(FrameTest, AnInMemoryPictureIsDrawnScaledToItsPlace) {
+  ForEachPainter([&] {
+    auto platform = Headless();
+    const engine::Sprite picture("promo", 2, 2, QuarterPixels());
+    RenderList list;
+    RenderItem item = SpriteItem(picture, {0, 0}, {1, 1});  // 96 px
+    item.flipX = true;
+    list.items.push_back(item);
+    const Image shot = Shoot(*platform, list);
+    EXPECT_TRUE(Near(shot.At(246, 456), kB));
+    EXPECT_TRUE(Near(shot.At(294, 456), kR));
+    EXPECT_TRUE(Near(shot.At(246, 504), kW));
+    EXPECT_TRUE(Near(shot.At(294, 504), kG));
+    EXPECT_EQ(platform->rasterizations(), 0u);
+  });
+}
+
+TEST(SpriteCacheUploads, OnePictureBufferIsUploadedOncePerFlip) {
+  SoftPainter painter(100, 100);
+  SpriteCache cache(painter);
+  const auto pixels = QuarterPixels();
+  const engine::Sprite a("promo", 2, 2, pixels), b("promo_copy", 2, 2, pixels);
+  const PaintTexture* first = cache.Get(a, 50, 50, false, false);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width, 2);
+  EXPECT_EQ(cache.Get(b, 10, 80, false, false), first);  // any size, the same texture
+  EXPECT_EQ(cache.uploads(), 1u);
+  EXPECT_NE(cache.Get(a, 50, 50, true, false), nullptr);
+  EXPECT_EQ(cache.uploads(), 2u);
+  EXPECT_EQ(cache.rasterizations(), 0u);
+}
+
+TEST(SpriteCacheUploads, ABufferOfTheWrongSizeIsReportedOnceAndNotDrawn) {
+  SoftPainter painter(100, 100);
+  SpriteCache cache(painter);
+  engine::LogCapture log;
+  const engine::Sprite broken("promo", 3, 3, QuarterPixels());  // 16 bytes for 9 pixels
+  for (int frame = 0; frame < 3; ++frame) {
+    cache.BeginFrame();
+    EXPECT_EQ(cache.Get(broken, 50, 50, false, false), nullptr);
+  }
+  EXPECT_EQ(log.CountContaining("'promo' has 16 bytes for 3x3 pixels", engine::LogLevel::Error), 1);
 }
 
 }  // namespace
