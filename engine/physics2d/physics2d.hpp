@@ -12,7 +12,8 @@
 //      frame's set it gives the exits (pairs that stopped overlapping), reported first, then a
 //      stay for every pair of this frame. A recycled handle slot shows as an exit and a new pair.
 // Reports go to every enabled component of both objects: OnTriggerStay2D(other collider),
-// OnTriggerExit2D(other collider).
+// OnTriggerExit2D(other collider). The exits of a deactivated object reach its own enabled
+// components too, so a detector that is put away in mid-contact does not keep a stale contact.
 //
 // The traps, and what the game relies on:
 //   - switching a collider off or deactivating its object reports the exits of its contacts at
