@@ -180,7 +180,10 @@ engine::Sequence CrossPromo::FetchSettings() {
   settingsRequest_ = http->Get(storeSettingLink, options, [reply](services::HttpResult result) {
     *reply = std::move(result);
   });
-  co_await engine::WaitUntil([reply] { return reply->has_value(); });
+  // A plain pointer: g++ 12 destroys the captures of a lambda made inside a co_await twice, so
+  // the condition must own nothing. `reply` itself lives in this frame.
+  const std::optional<services::HttpResult>* answer = reply.get();
+  co_await engine::WaitUntil([answer] { return answer->has_value(); });
   settingsRequest_ = 0;
   const services::HttpResult result = std::move(**reply);
   reply->reset();
@@ -207,7 +210,10 @@ engine::Sequence CrossPromo::FetchCatalogue() {
   options.maxBodyBytes = services::kCatalogueBodyCap;
   catalogueRequest_ = http->Get(
       storeTextLink, options, [reply](services::HttpResult result) { *reply = std::move(result); });
-  co_await engine::WaitUntil([reply] { return reply->has_value(); });
+  // A plain pointer: g++ 12 destroys the captures of a lambda made inside a co_await twice, so
+  // the condition must own nothing. `reply` itself lives in this frame.
+  const std::optional<services::HttpResult>* answer = reply.get();
+  co_await engine::WaitUntil([answer] { return answer->has_value(); });
   catalogueRequest_ = 0;
   const services::HttpResult result = std::move(**reply);
   reply->reset();
