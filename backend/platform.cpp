@@ -15,7 +15,7 @@
 namespace heelwell::backend {
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = 8192;
 
 bool Set(const char* env) {
   const char* v = std::getenv(env);

@@ -84,9 +84,9 @@ void FrameRenderer::DrawItem(const engine::RenderItem& item, const ViewMapping& 
   if (color.a == 0 || fill <= 0) return;
   const Placement p = Place(item, view);
   const Quad& q = p.quad;
-  if (!(q.w > 0) || !(q.h > 0)) return;
   const bool turned = std::fabs(q.angle) > 0.01f;
 
+  // A label's rectangle only places and wraps it; one without a size is centred on its point.
   if (item.kind == engine::RenderItem::Kind::Text) {
     const float pixelSize = item.fontSize * view.canvasScale().y;
     const PaintTexture* t = texts_.Get(item.text, static_cast<int>(std::lround(pixelSize)),
@@ -105,6 +105,7 @@ void FrameRenderer::DrawItem(const engine::RenderItem& item, const ViewMapping& 
     return;
   }
 
+  if (!(q.w > 0) || !(q.h > 0)) return;
   if (item.kind == engine::RenderItem::Kind::Rect || !item.sprite) {
     // An image without a picture is a plain rectangle of its colour.
     if (turned) {

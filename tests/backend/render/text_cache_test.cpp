@@ -64,6 +64,18 @@ TEST_F(FrameTest, TextAlignsLeftAndRightWithinItsRectangle) {
   });
 }
 
+TEST_F(FrameTest, ALabelWithoutARectangleIsCentredOnItsPoint) {
+  auto platform = Headless();
+  ASSERT_TRUE(platform->hasFont());
+  RenderList list;
+  list.clearColor = kWhite;
+  list.items.push_back(TextItem("Tap to start", {540, 1400}, {0, 0}, 60, kBlack));
+  const Image shot = Shoot(*platform, list);
+  const Ink ink = InkIn(shot, ToRgba(kWhite), 0, 670, 540, 730);
+  EXPECT_GT(ink.count, 100);
+  EXPECT_NEAR(ink.meanX, 270, 20);
+}
+
 TEST_F(FrameTest, ALabelThatFadesOrChangesColourRendersOnce) {
   auto platform = Headless();
   ASSERT_TRUE(platform->hasFont());
