@@ -67,8 +67,10 @@ class ProcedureWorld : public ::testing::Test, public heelwell::testing::Gamepla
     AddGameClips(audio());
   }
 
+  void SetUp() override { Begin(); }
+
   // Starts the level and adds the gameplay scene's sound-effect player.
-  void SetUp() override {
+  void Begin() {
     StartLevel(kLevel);
     Load(ReadText(GameContentDir() / "templates" / "audio" / "game_sounds_manager.json"), nullptr);
     ASSERT_NE(GameSoundsManager::Play.Get(), nullptr);
