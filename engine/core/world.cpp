@@ -22,7 +22,7 @@ World::World(WorldOptions options)
 World::~World() {
   destroying_ = true;
   scheduler_.Clear();
-  for (GameObject* root : RootObjects()) DestroyNow(root);
+  DestroyTreesNow(RootObjects());
   scheduler_.Clear();
   systems_.clear();
   objects_.clear();  // templates last; they never woke, so no callbacks
@@ -125,8 +125,10 @@ std::vector<GameObject*> World::RootObjects() const {
 void World::MarkSurvivesSceneLoad(GameObject& go) { go.root().survivesSceneLoad_ = true; }
 
 void World::UnloadSceneObjects() {
+  std::vector<GameObject*> doomed;
   for (GameObject* root : RootObjects())
-    if (!root->survivesSceneLoad_) DestroyNow(root);
+    if (!root->survivesSceneLoad_) doomed.push_back(root);
+  DestroyTreesNow(doomed);
 }
 
 // ---- activation ----------------------------------------------------------------------------------
@@ -255,13 +257,23 @@ void World::DestroySubtree(GameObject& go, std::vector<GameObject*>& out) {
 
 void World::DestroyNow(GameObject* object) {
   if (!object) return;
-  Ref<GameObject> keep(object);
-  object->destroyMarked_ = true;
+  GameObject* const one[] = {object};
+  DestroyTreesNow(one);
+}
+
+// Destroys whole trees in one pass, so a scene unload or the world's end stays linear in the
+// number of objects.
+void World::DestroyTreesNow(std::span<GameObject* const> roots) {
+  std::vector<Ref<GameObject>> keep(roots.begin(), roots.end());
   std::vector<GameObject*> doomed;
-  DestroySubtree(*object, doomed);
+  for (GameObject* root : roots)
+    if (root) DestroySubtree(*root, doomed);
   for (GameObject* go : doomed) go->destroyMarked_ = true;
-  // Callbacks first, while every object of the subtree still exists.
-  for (GameObject* go : doomed) {
+  // Callbacks first, while every object of the trees still exists; a callback may delete some.
+  std::vector<Ref<GameObject>> doomedRefs(doomed.begin(), doomed.end());
+  for (auto& ref : doomedRefs) {
+    GameObject* go = ref.Get();
+    if (!go) continue;
     for (auto& c : go->components_) {
       if (go->activeInHierarchy_) DisableCallbacks(*c);
       scheduler_.StopSequencesOf(*c);
@@ -269,12 +281,17 @@ void World::DestroyNow(GameObject* object) {
     for (auto& c : go->components_)
       if (c->awoken_) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
   }
-  for (GameObject* go : doomed)
-    for (auto& [t, s] : systems_) s->ObjectDestroyed(*go);
-  if (!keep) return;  // a callback destroyed it already
-  if (object->parent_) std::erase(object->parent_->children_, object);
-  object->parent_ = nullptr;
-  std::unordered_set<const GameObject*> gone(doomed.begin(), doomed.end());
+  for (auto& ref : doomedRefs)
+    if (GameObject* go = ref.Get())
+      for (auto& [t, s] : systems_) s->ObjectDestroyed(*go);
+  std::unordered_set<const GameObject*> gone;
+  for (auto& ref : doomedRefs)
+    if (GameObject* go = ref.Get()) gone.insert(go);
+  for (auto& ref : keep)
+    if (GameObject* root = ref.Get()) {
+      if (root->parent_) std::erase(root->parent_->children_, root);
+      root->parent_ = nullptr;
+    }
   for (Component*& c : behaviours_)
     if (c && gone.count(&c->gameObject())) {
       c = nullptr;
@@ -300,10 +317,18 @@ void World::FlushDestroyed() {
       behavioursDirty_ = true;
       std::erase_if(go.components_, [c](const auto& p) { return p.get() == c; });
     }
-    std::vector<Ref<GameObject>> objects(pendingObjectDestroy_.begin(), pendingObjectDestroy_.end());
+    std::vector<Ref<GameObject>> marked(pendingObjectDestroy_.begin(), pendingObjectDestroy_.end());
     pendingObjectDestroy_.clear();
-    for (auto& ref : objects)
-      if (GameObject* go = ref.Get()) DestroyNow(go);
+    std::vector<GameObject*> roots;
+    for (auto& ref : marked)
+      if (GameObject* go = ref.Get()) roots.push_back(go);
+    // A marked object inside another marked tree goes with that tree.
+    std::erase_if(roots, [&](GameObject* go) {
+      for (GameObject* p = go->parent_; p; p = p->parent_)
+        if (std::find(roots.begin(), roots.end(), p) != roots.end()) return true;
+      return false;
+    });
+    DestroyTreesNow(roots);
   }
   if (behavioursDirty_) {
     std::erase(behaviours_, nullptr);

@@ -74,6 +74,7 @@ class World {
   // A template object: never active, never run; used for loaded templates and scenes.
   GameObject* CreateTemplateObject(std::string name, GameObject* parent = nullptr);
   void DestroyNow(GameObject* object);
+  void DestroyTreesNow(std::span<GameObject* const> roots);
 
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const;
