@@ -256,52 +256,79 @@ void SoftPainter::DrawTexture(const PaintTexture& texture, const IntRect* srcRec
   }
 }
 
-template <class Shade>
-void SoftPainter::ScanQuad(const Quad& q, float fill, Shade shade) {
+namespace {
+
+// The whole pixels x whose centres satisfy lo <= a + b * (x + 0.5) < hi, as [first, last).
+void Span(float a, float b, float lo, float hi, int* first, int* last) {
+  constexpr float kFar = 1e6f;
+  if (std::fabs(b) < 1e-6f) {
+    const float v = a + b * 0.5f;
+    *first = v >= lo && v < hi ? -1000000 : 0;
+    *last = v >= lo && v < hi ? 1000000 : 0;
+    return;
+  }
+  float t0 = (lo - a) / b - 0.5f, t1 = (hi - a) / b - 0.5f;
+  if (b < 0) std::swap(t0, t1);
+  *first = static_cast<int>(std::ceil(std::clamp(t0, -kFar, kFar)));
+  *last = static_cast<int>(std::ceil(std::clamp(t1, -kFar, kFar)));
+}
+
+}  // namespace
+
+template <class Row>
+void SoftPainter::ScanQuad(const Quad& q, float fill, Row row) {
   const float rad = q.angle * 3.14159265358979f / 180.0f;
   const float cs = std::cos(rad), sn = std::sin(rad);
   const float hw = q.w / 2, hh = q.h / 2, right = -hw + q.w * fill;
-  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  float minY = 1e9f, maxY = -1e9f;
   for (float x : {-hw, right})
     for (float y : {-hh, hh}) {
-      const float px = q.cx + x * cs - y * sn, py = q.cy + x * sn + y * cs;
-      minX = std::min(minX, px), maxX = std::max(maxX, px);
+      const float py = q.cy + x * sn + y * cs;
       minY = std::min(minY, py), maxY = std::max(maxY, py);
     }
-  const int x0 = std::max(static_cast<int>(std::floor(minX)), clipX0_);
-  const int x1 = std::min(static_cast<int>(std::ceil(maxX)), clipX1_);
   const int y0 = std::max(static_cast<int>(std::floor(minY)), clipY0_);
   const int y1 = std::min(static_cast<int>(std::ceil(maxY)), clipY1_);
   for (int y = y0; y < y1; ++y) {
-    uint32_t* row = pixels_.data() + static_cast<ptrdiff_t>(y) * width_;
+    // In the quad's own frame, along this row: lx = ax + cs * px, ly = ay - sn * px.
     const float dy = static_cast<float>(y) + 0.5f - q.cy;
-    for (int x = x0; x < x1; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - q.cx;
-      // Back into the quad's own frame.
-      const float lx = dx * cs + dy * sn, ly = -dx * sn + dy * cs;
-      if (lx < -hw || lx >= right || ly < -hh || ly >= hh) continue;
-      row[x] = Over(row[x], shade((lx + hw) / q.w, (ly + hh) / q.h));
-    }
+    const float ax = -q.cx * cs + dy * sn, ay = q.cx * sn + dy * cs;
+    int a0, a1, b0, b1;
+    Span(ax, cs, -hw, right, &a0, &a1);
+    Span(ay, -sn, -hh, hh, &b0, &b1);
+    const int from = std::max({a0, b0, clipX0_}), to = std::min({a1, b1, clipX1_});
+    if (from >= to) continue;
+    const float px = static_cast<float>(from) + 0.5f;
+    row(pixels_.data() + static_cast<ptrdiff_t>(y) * width_, from, to, ax + cs * px + hw,
+        ay - sn * px + hh, cs, -sn);
   }
 }
 
 void SoftPainter::FillQuad(const Quad& quad, float fill, Rgba color) {
   if (color.a == 0 || fill <= 0) return;
   const uint32_t s = Premultiplied(color);
-  ScanQuad(quad, fill, [s](float, float) { return s; });
+  ScanQuad(quad, fill, [&](uint32_t* drow, int from, int to, float, float, float, float) {
+    row_.assign(static_cast<size_t>(to - from), s);
+    BlendRow(drow + from, row_.data(), to - from, kUntinted);
+  });
 }
 
 void SoftPainter::DrawTextureQuad(const PaintTexture& texture, const Quad& quad, float fill,
                                   Rgba tintColor) {
-  if (tintColor.a == 0 || fill <= 0) return;
+  if (tintColor.a == 0 || fill <= 0 || !(quad.w > 0) || !(quad.h > 0)) return;
   const auto& t = static_cast<const SoftTexture&>(texture);
   const Tint tint(tintColor);
-  ScanQuad(quad, fill, [&](float u, float v) {
-    const int sx = std::min(static_cast<int>(u * static_cast<float>(t.width)), t.width - 1);
-    const int sy = std::min(static_cast<int>(v * static_cast<float>(t.height)), t.height - 1);
-    const uint32_t s =
-        t.pixels[static_cast<size_t>(sy) * static_cast<size_t>(t.width) + static_cast<size_t>(sx)];
-    return tint.kind == Tint::None ? s : tint.Apply(s);
+  const float su = static_cast<float>(t.width) / quad.w, sv = static_cast<float>(t.height) / quad.h;
+  ScanQuad(quad, fill, [&](uint32_t* drow, int from, int to, float u, float v, float du, float dv) {
+    // u, v: the first pixel's place from the quad's top-left corner, in output pixels.
+    row_.resize(static_cast<size_t>(to - from));
+    for (int i = 0; i < to - from; ++i, u += du, v += dv) {
+      const int sx = std::clamp(static_cast<int>(u * su), 0, t.width - 1);
+      const int sy = std::clamp(static_cast<int>(v * sv), 0, t.height - 1);
+      row_[static_cast<size_t>(i)] =
+          t.pixels[static_cast<size_t>(sy) * static_cast<size_t>(t.width) +
+                   static_cast<size_t>(sx)];
+    }
+    BlendRow(drow + from, row_.data(), to - from, tint);
   });
 }
 

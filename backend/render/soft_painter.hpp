@@ -34,8 +34,9 @@ class SoftPainter : public Painter {
   bool ReadPixels(Image& out) override;
 
  private:
-  template <class Shade>
-  void ScanQuad(const Quad& quad, float fill, Shade shade);
+  // Calls row(rowPixels, from, to, u, v, du, dv) for each row's run inside the quad.
+  template <class Row>
+  void ScanQuad(const Quad& quad, float fill, Row row);
 
   int width_, height_;
   std::vector<uint32_t> pixels_;  // 0xAARRGGBB, rows from the top

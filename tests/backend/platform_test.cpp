@@ -103,7 +103,14 @@ TEST_F(FrameTest, RotatedAndFilledRectangles) {
     RenderItem standing = RectItem(RenderSpace::World, {0, -2}, {2, 0.5f}, kBlue);
     standing.rotation = 90;  // a wide bar turned upright
     list.items.push_back(standing);
+    RenderItem diamond = RectItem(RenderSpace::World, {1.5f, 0}, {1, 1}, kWhite);
+    diamond.rotation = 45;  // a square on its corner: taller than it was, its old corners empty
+    list.items.push_back(diamond);
     const Image shot = Shoot(*platform, list);
+    EXPECT_TRUE(Near(shot.At(414, 480 - 58), ToRgba(kWhite)));       // 0.6 units up
+    EXPECT_TRUE(Near(shot.At(414 + 58, 480), ToRgba(kWhite)));       // 0.6 units right
+    EXPECT_TRUE(Near(shot.At(414 + 43, 480 - 43), ToRgba(kBlack)));  // where a corner was
+    EXPECT_TRUE(Near(shot.At(414 - 43, 480 + 43), ToRgba(kBlack)));
     EXPECT_TRUE(Near(shot.At(270 - 80, 288), ToRgba(kRed)));
     EXPECT_TRUE(Near(shot.At(270 - 20, 288), ToRgba(kBlack)));
     EXPECT_TRUE(Near(shot.At(270, 672 - 80), ToRgba(kBlue)));
