@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.hpp"
+#include "app/crosspromo_demo.hpp"
 #include "backend/audio/sdl_audio_device.hpp"
+#include "backend/images/sdl_picture_decoder.hpp"
 #include "backend/platform.hpp"
 #include "engine/audio/audio_install.hpp"
 #include "engine/audio/null_audio_device.hpp"
@@ -23,6 +25,7 @@
 #include "services/app/desktop_app_service.hpp"
 #include "services/consent/simulated_consent_facility.hpp"
 #include "services/http/curl_http_client.hpp"
+#include "services/images/http_image_loader.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -118,6 +121,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   rt->world_ = std::make_unique<engine::World>(std::move(wo));
   engine::World& world = *rt->world_;
   rt->http_ = std::make_unique<services::CurlHttpClient>(world.mainThread());
+  rt->pictureDecoder_ = std::make_unique<backend::SdlPictureDecoder>();
+  rt->images_ = std::make_unique<services::HttpImageLoader>(*rt->http_, *rt->pictureDecoder_);
   InstallEngineSystems(world, *rt->audio_);
   rt->render_ = world.GetSystem<engine::RenderSystem>();
   world.SetService<services::AdService>(rt->ads_.get());
@@ -125,6 +130,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   world.SetService<services::ConsentFacility>(rt->consent_.get());
   world.SetService<services::AppService>(rt->appService_.get());
   world.SetService<services::HttpClient>(rt->http_.get());
+  world.SetService<services::ImageLoader>(rt->images_.get());
+  if (options.crosspromoDemo) rt->crossPromoDemo_ = StartCrossPromoDemo(content, world);
   // Full-screen ads and banners over everything; taps on them never reach the game.
   game::AdOverlay::Install(world, *rt->ads_);
 
@@ -138,9 +145,13 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
 
 GameRuntime::~GameRuntime() {
   if (store_) store_->Save();
-  // The world goes before the services its components talk to, the window after it.
-  world_.reset();
+  // The game's objects go first, while the services they talk to still exist; then the HTTP
+  // client, which posts into the world's queue; then the world itself.
+  if (world_) world_->DestroyTreesNow(world_->RootObjects());
+  images_.reset();
   http_.reset();
+  world_.reset();
+  crossPromoDemo_.reset();
 }
 
 bool GameRuntime::headless() const { return platform_->headless(); }

@@ -22,12 +22,16 @@ class DesktopAppService;
 class CurlHttpClient;
 class SimulatedAdNetwork;
 class SimulatedConsentFacility;
+class HttpImageLoader;
+class PictureDecoder;
 }  // namespace heelwell::services
 namespace heelwell::backend {
 class Platform;
 }
 
 namespace heelwell::app {
+
+struct CrossPromoDemo;
 
 class GameRuntime {
  public:
@@ -67,6 +71,9 @@ class GameRuntime {
   std::unique_ptr<services::SimulatedConsentFacility> consent_;
   std::unique_ptr<services::DesktopAppService> appService_;
   std::unique_ptr<services::CurlHttpClient> http_;
+  std::unique_ptr<services::PictureDecoder> pictureDecoder_;
+  std::unique_ptr<services::HttpImageLoader> images_;
+  std::unique_ptr<CrossPromoDemo> crossPromoDemo_;
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<backend::Platform> platform_;
   engine::RenderSystem* render_ = nullptr;
