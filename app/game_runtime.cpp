@@ -159,8 +159,9 @@ bool GameRuntime::headless() const { return platform_->headless(); }
 bool GameRuntime::Frame(bool draw) {
   engine::World& world = *world_;
   float dt = world.fixedStep;
+  // Events headless too: that is where a Ctrl+C becomes the quit request.
+  if (!platform_->PumpEvents(world)) return false;
   if (!headless()) {
-    if (!platform_->PumpEvents(world)) return false;
     const double now = NowSeconds();
     if (lastTicks_ != 0) dt = static_cast<float>(std::min(0.1, now - static_cast<double>(lastTicks_) / 1e6));
     lastTicks_ = static_cast<uint64_t>(now * 1e6);
