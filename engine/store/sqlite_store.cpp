@@ -308,13 +308,9 @@ void SqliteStore::CloseDatabase() {
   db_.reset();
 }
 
-bool SqliteStore::Commit() {
-  if (pending_.empty()) return true;
-  if (!db_) {
-    pending_.clear();
-    return true;
-  }
-
+// One transaction of every pending write; SQLITE_DONE when it is in, else the failing code with
+// the transaction rolled back and the writes still pending.
+int SqliteStore::CommitPending(std::string& message) {
   int rc = sqlite3_step(begin_.get());
   sqlite3_reset(begin_.get());
   bool ok = rc == SQLITE_DONE;
@@ -347,12 +343,63 @@ bool SqliteStore::Commit() {
     sqlite3_reset(commit_.get());
     ok = rc == SQLITE_DONE;
   }
-  if (!ok) {
-    const std::string message = Str(sqlite3_errmsg(db_.get()), " [", rc, "]");
-    if (!sqlite3_get_autocommit(db_.get())) {
-      sqlite3_step(rollback_.get());
-      sqlite3_reset(rollback_.get());
+  if (ok) return SQLITE_DONE;
+  message = Str(sqlite3_errmsg(db_.get()), " [", rc, "]");
+  if (!sqlite3_get_autocommit(db_.get())) {
+    sqlite3_step(rollback_.get());
+    sqlite3_reset(rollback_.get());
+  }
+  return rc;
+}
+
+// A file can pass every check at open and still turn out damaged when a page is written. The
+// cache holds everything the game has read or written, so the damaged file goes aside as at open
+// and a fresh one receives all of it: nothing the game committed is lost.
+bool SqliteStore::StartAfresh(const std::string& reason) {
+  const std::string name = file_.string();
+  // Closing must not fold this run's log into the damaged file: it is set aside as it lies.
+  sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  CloseDatabase();
+  Cache values = cache_;
+  fs::path aside;
+  std::string error;
+  if (!MoveAside(file_, aside, error)) {
+    Log::Error(Str("Settings store: ", name, " is damaged (", reason,
+                   ") and cannot be moved aside (", error,
+                   "); the settings are kept in memory for this run"));
+    return false;
+  }
+  const OpenResult result = TryOpen(error);
+  cache_ = std::move(values);
+  if (result != OpenResult::Ok) {
+    Log::Error(Str("Settings store: ", name, " is damaged (", reason, "), moved it to ",
+                   aside.string(), " and cannot start a fresh store (", error,
+                   "); the settings are kept in memory for this run"));
+    return false;
+  }
+  for (const auto& entry : cache_) MarkPending(entry.first);
+  Log::Error(Str("Settings store: ", name, " is damaged (", reason, "); moved it to ",
+                 aside.string(), " and started a fresh store with the current values"));
+  return true;
+}
+
+bool SqliteStore::Commit() {
+  if (pending_.empty()) return true;
+  if (!db_) {
+    pending_.clear();
+    return true;
+  }
+
+  std::string message;
+  int rc = CommitPending(message);
+  if (rc != SQLITE_DONE && Classify(rc, false) == OpenResult::Unreadable) {
+    if (!StartAfresh(message)) {
+      pending_.clear();  // in memory from now on, as when no file could be opened
+      return true;
     }
+    rc = CommitPending(message);
+  }
+  if (rc != SQLITE_DONE) {
     // The writes stay pending and go with the next frame's commit.
     if (!commitFailing_) {
       Log::Error(

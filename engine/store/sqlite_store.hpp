@@ -67,6 +67,8 @@ class SqliteStore final : public SettingsStore {
   static bool Prepare(sqlite3* db, const char* sql, Statement& out, std::string& error);
   OpenResult TryOpen(std::string& error);
   bool Commit();
+  int CommitPending(std::string& message);
+  bool StartAfresh(const std::string& reason);
   void MarkPending(std::string_view key);
   void CloseDatabase();
 

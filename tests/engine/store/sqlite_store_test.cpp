@@ -392,6 +392,58 @@ TEST_F(SqliteStoreTest, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
   }
 }
 
+// A store whose damage shows only when it is written: every value reads back, but the header
+// claims an auto-vacuum layout the file does not have, so SQLite refuses every write as a
+// malformed image. What the game committed must not vanish with it.
+TEST_F(SqliteStoreTest, FileFoundDamagedWhenWrittenIsMovedAsideAndNothingIsLost) {
+  {
+    RawDb raw(File());
+    ASSERT_EQ(raw.Exec("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT "
+                       "NULL, value) WITHOUT ROWID;"
+                       "INSERT INTO settings VALUES('TotalCoins', 1, 120), "
+                       "('SoundVolume', 2, 0.0), ('RewardType', 3, 'Time')"),
+              SQLITE_OK);
+  }
+  std::string bytes = ReadBytes(File());
+  ASSERT_GT(bytes.size(), 52u);
+  bytes[52] = '\x08';  // "largest root page" of the auto-vacuum header field
+  WriteBytes(File(), bytes);
+
+  LogCapture log;
+  {
+    auto store = SqliteStore::Open(File());
+    ASSERT_TRUE(store->persistent());
+    EXPECT_EQ(store->GetInt("TotalCoins"), 120);  // the damage does not show when reading
+    EXPECT_EQ(log.CountContaining("", LogLevel::Error), 0);
+    store->SetInt("TotalCoins", 170);
+    store->SetInt("UnlockedLevels", 3);
+    store->CommitFrame();
+    store->SetInt("SelectedLevel", 2);
+    store->Save();
+  }
+  EXPECT_EQ(log.CountContaining("damaged", LogLevel::Error), 1);
+  const auto copies = CorruptCopies(dir_.path(), "settings.db");
+  ASSERT_EQ(copies.size(), 1u);
+  // The copy set aside still holds what the player had before this run.
+  EXPECT_EQ(RawDb(copies[0]).Int("TotalCoins"), 120);
+
+  log.Clear();
+  auto reopened = SqliteStore::Open(File());
+  ASSERT_TRUE(reopened->persistent());
+  EXPECT_EQ(reopened->GetInt("TotalCoins"), 170);
+  EXPECT_EQ(reopened->GetInt("UnlockedLevels"), 3);
+  EXPECT_EQ(reopened->GetInt("SelectedLevel"), 2);
+  // What the damaged file still held comes along into the fresh store.
+  EXPECT_EQ(reopened->GetFloat("SoundVolume", 1.0f), 0.0f);
+  EXPECT_EQ(reopened->GetString("RewardType"), "Time");
+  EXPECT_EQ(log.CountContaining("", LogLevel::Error), 0);
+  reopened->SetInt("TotalCoins", 220);
+  reopened->CommitFrame();
+  RawDb raw(File());
+  EXPECT_EQ(raw.Int("TotalCoins"), 220);
+  EXPECT_EQ(CorruptCopies(dir_.path(), "settings.db").size(), 1u);
+}
+
 TEST_F(SqliteStoreTest, SecondDamagedFileDoesNotReplaceTheFirstCopy) {
   WriteBytes(File(), Garbage(2000, 4));
   SqliteStore::Open(File());
