@@ -11,6 +11,7 @@
 #include "engine/core/world.hpp"
 #include "engine/store/memory_store.hpp"
 #include "engine/store/sqlite_store.hpp"
+#include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
 #include "backend/platform.hpp"
 
@@ -54,17 +55,25 @@ void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
 }
 
 int RunGame(const AppOptions& options) {
+  if (options.autoplay) return RunAutoplay(options);
+  // Without a display and without a number of frames to run, the game shows itself playing.
+  const char* kNoDisplay = "heelwell: no display, so the game plays itself headless (autoplay)\n";
+  if (options.headless && !options.frames) {
+    std::printf("%s", kNoDisplay);
+    return RunAutoplay(options);
+  }
   std::string error;
   std::unique_ptr<GameRuntime> game = GameRuntime::Create(options, &error);
   if (!game) {
     std::fprintf(stderr, "heelwell: %s\n", error.c_str());
     return 1;
   }
-  const uint64_t limit = options.frames ? static_cast<uint64_t>(*options.frames) : 0;
-  if (game->headless() && limit == 0) {
-    engine::Log::Info("no display: running 600 headless frames (use --autoplay to play through the levels)");
+  if (game->headless() && !options.frames) {
+    game.reset();
+    std::printf("%s", kNoDisplay);
+    return RunAutoplay(options);
   }
-  const uint64_t frames = limit ? limit : (game->headless() ? 600 : 0);
+  const uint64_t frames = options.frames ? static_cast<uint64_t>(*options.frames) : 0;
   int shot = 0;
   while (frames == 0 || game->framesRun() < frames) {
     const bool everyShot = options.screenshotEvery > 0 &&

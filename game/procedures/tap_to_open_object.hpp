@@ -18,6 +18,7 @@ class TapToOpenObject : public engine::Component {
   void Start() override;
   void Update() override;
   void OnMouseDown() override;
+  OpenWith opensWith() const { return openWith; }
 
  private:
   void Open();

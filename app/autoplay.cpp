@@ -1,0 +1,725 @@
+#include "app/autoplay.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <variant>
+
+#include "app/game_runtime.hpp"
+#include "engine/content/scene_manager.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/pointer_router.hpp"
+#include "engine/input/pointer_space.hpp"
+#include "engine/physics2d/collider2d.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/store/settings_store.hpp"
+#include "engine/ui/canvas_layout.hpp"
+#include "engine/ui/ui_system.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/util/log.hpp"
+#include "game/levelplay/game_manager.hpp"
+#include "game/procedures/animation_on_trigger_enter.hpp"
+#include "game/procedures/bottle_item_script.hpp"
+#include "game/procedures/cutter_mover.hpp"
+#include "game/procedures/dragger.hpp"
+#include "game/procedures/liquid_making_manager.hpp"
+#include "game/procedures/screw_driver_manager.hpp"
+#include "game/procedures/screw_script.hpp"
+#include "game/procedures/spray_script.hpp"
+#include "game/procedures/tap_to_open_object.hpp"
+#include "game/procedures/trigger_script.hpp"
+#include "game/state/settings_keys.hpp"
+#include "services/ads/simulated_ad_network.hpp"
+#include "services/consent/consent_facility.hpp"
+
+namespace heelwell::app {
+
+int AutoplayReport::completed() const {
+  return static_cast<int>(std::count_if(levels.begin(), levels.end(),
+                                        [](const AutoplayLevel& l) { return l.completed; }));
+}
+
+namespace {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Vec2;
+using engine::World;
+
+constexpr int kSplashScene = 0;
+constexpr int kMenuScene = 1;
+constexpr int kGameplayScene = 2;
+
+// How the finger moves: fast, but along a path a player could follow, so contacts happen the
+// way they do in play.
+constexpr float kDragSpeed = 14.0f;    // world units a second
+constexpr float kRubAmplitude = 0.5f;  // world units either side of where the rub began
+constexpr int kLostTargetFrames = 45;  // holding with nothing to reach before letting go
+constexpr int kShotAfterHeldFrames = 20;
+
+// Phase bounds in game seconds.
+constexpr double kSplashSeconds = 30;
+constexpr double kMenuSeconds = 40;
+constexpr double kSceneLoadSeconds = 15;
+constexpr double kLeaveSeconds = 20;
+
+bool Usable(const GameObject* go) {
+  return go && go->activeInHierarchy() && !go->markedForDestroy();
+}
+
+engine::Collider2D* EnabledCollider(const GameObject& go) {
+  for (const auto& c : go.components())
+    if (auto* col = dynamic_cast<engine::Collider2D*>(c.get()); col && col->enabled()) return col;
+  return nullptr;
+}
+
+Vec2 CenterOf(const GameObject& go) {
+  if (engine::Collider2D* col = EnabledCollider(go)) {
+    const engine::Rect b = col->WorldBounds();
+    return {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+  }
+  // A switched-off collider (a tool's contact point before it is held) still has its place.
+  for (const auto& c : go.components())
+    if (auto* col = dynamic_cast<engine::Collider2D*>(c.get())) {
+      const engine::Rect b = col->WorldBounds();
+      return {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+    }
+  return go.transform().position().xy();
+}
+
+float Distance(Vec2 a, Vec2 b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// Everything the driver looks at in one frame, gathered in one walk over the live objects.
+struct SceneView {
+  std::vector<GameObject*> objects;  // active, in hierarchy order
+  std::vector<game::Dragger*> draggers;
+  std::vector<game::CutterMover*> cutters;
+  std::vector<game::TapToOpenObject*> taps;
+  std::vector<engine::Button*> buttons;
+
+  void Gather(World& world) {
+    objects.clear();
+    draggers.clear();
+    cutters.clear();
+    taps.clear();
+    buttons.clear();
+    for (GameObject* root : world.RootObjects()) Walk(*root);
+  }
+
+ private:
+  void Walk(GameObject& go) {
+    if (!go.activeInHierarchy() || go.markedForDestroy()) return;
+    objects.push_back(&go);
+    for (const auto& c : go.components()) {
+      if (!c->enabled()) continue;
+      engine::Component* comp = c.get();
+      if (auto* d = dynamic_cast<game::Dragger*>(comp))
+        draggers.push_back(d);
+      else if (auto* cut = dynamic_cast<game::CutterMover*>(comp))
+        cutters.push_back(cut);
+      else if (auto* tap = dynamic_cast<game::TapToOpenObject*>(comp))
+        taps.push_back(tap);
+      else if (auto* b = dynamic_cast<engine::Button*>(comp))
+        buttons.push_back(b);
+    }
+    for (GameObject* child : go.children()) Walk(*child);
+  }
+};
+
+class Driver {
+ public:
+  Driver(GameRuntime& game, const AutoplayOptions& options, std::FILE* out)
+      : game_(game), world_(game.world()), options_(options), out_(out) {}
+
+  AutoplayReport Run();
+  AutoplayLevel RunCurrentLevel();
+
+ private:
+  // ---- frames and the finger
+  bool Step();
+  double Now() const { return world_.time().time; }
+  // Steps until `done` holds; false when the game time bound (or its frame bound) ran out.
+  template <class Done>
+  bool Until(Done done, double seconds);
+  bool AdShown() const { return game_.ads().CurrentOverlay().has_value(); }
+  Vec2 FingerWorld() { return engine::ScreenToWorldPoint(world_, finger_); }
+  void MoveFingerTo(Vec2 worldPoint) { finger_ = engine::WorldToScreenPoint(world_, worldPoint); }
+  bool Tap(Vec2 pixel);
+  bool TapButton(engine::Button& button);
+
+  // ---- what is on screen
+  engine::Button* FindButton(std::string_view component, std::string_view method,
+                             std::optional<int> arg = std::nullopt);
+  // The window pixel at the centre of `button`, if a press there would reach it.
+  std::optional<Vec2> ButtonPixel(engine::Button& button);
+  // A pixel inside `collider` where a press reaches it (nothing above it, no interface there).
+  std::optional<Vec2> PressPixel(engine::Collider2D& collider);
+  bool FreeForPress(Vec2 pixel);
+  std::optional<Vec2> FreeSpot();
+
+  // ---- phases
+  bool PassSplash();
+  bool AnswerConsent();
+  bool ChooseLevel(int level);
+  AutoplayLevel PlayLevel(int level);
+  bool LeaveLevel();
+  void Shot(const std::string& name);
+
+  // ---- a level's tasks
+  enum class Mode { Idle, Tapping, Holding, Rubbing };
+  void Act(game::GameManager& gm);
+  GameObject* CurrentTask(const game::GameManager& gm) const;
+  std::vector<GameObject*> TargetsOf(GameObject& tool);
+  bool Pressable(const game::Dragger& d) const;
+  game::Dragger* ChooseTool(const game::GameManager& gm);
+  void Release();
+
+  GameRuntime& game_;
+  World& world_;
+  AutoplayOptions options_;
+  std::FILE* out_;
+  SceneView view_;
+
+  Vec2 finger_{270, 480};
+  bool down_ = false;
+  uint64_t frameBudget_ = 0;
+
+  Mode mode_ = Mode::Idle;
+  Ref<GameObject> tool_;
+  Ref<GameObject> target_;
+  Ref<game::CutterMover> cutter_;
+  int heldFrames_ = 0;
+  int lostFrames_ = 0;
+  int rubFrames_ = 0;
+  int restFrames_ = 0;
+  Vec2 rubOrigin_{};
+  bool levelShot_ = false;
+  bool quit_ = false;
+};
+
+// ---- frames and the finger ----------------------------------------------------------------------
+
+bool Driver::Step() {
+  if (quit_) return false;
+  engine::PointerInput& pointer = world_.pointer();
+  pointer.screenPosition = finger_;
+  pointer.down = down_;
+  if (!game_.Frame(false)) quit_ = true;
+  return !quit_;
+}
+
+template <class Done>
+bool Driver::Until(Done done, double seconds) {
+  const double end = Now() + seconds;
+  // A frame bound as well, should the game clock stand still.
+  const uint64_t frames = static_cast<uint64_t>(seconds / world_.fixedStep) * 2 + 600;
+  for (uint64_t i = 0; i < frames; ++i) {
+    if (done()) return true;
+    if (Now() > end || !Step()) return false;
+  }
+  return done();
+}
+
+bool Driver::Tap(Vec2 pixel) {
+  finger_ = pixel;
+  down_ = true;
+  if (!Step()) return false;
+  down_ = false;
+  return Step();
+}
+
+bool Driver::TapButton(engine::Button& button) {
+  const std::optional<Vec2> pixel = ButtonPixel(button);
+  if (!pixel) return false;
+  return Tap(*pixel);
+}
+
+// ---- what is on screen --------------------------------------------------------------------------
+
+engine::Button* Driver::FindButton(std::string_view component, std::string_view method,
+                                   std::optional<int> arg) {
+  view_.Gather(world_);
+  for (engine::Button* b : view_.buttons)
+    for (const engine::EventCall& call : b->onClick.calls) {
+      if (call.component != component || call.method != method) continue;
+      if (arg) {
+        const int32_t* value = std::get_if<int32_t>(&call.arg);
+        if (!value || *value != *arg) continue;
+      }
+      return b;
+    }
+  return nullptr;
+}
+
+std::optional<Vec2> Driver::ButtonPixel(engine::Button& button) {
+  auto* render = world_.GetSystem<engine::RenderSystem>();
+  auto* ui = world_.GetSystem<engine::UiSystem>();
+  if (!render || !ui) return std::nullopt;
+  const Vec2 canvas = render->list().canvasSize;
+  const engine::Rect r = engine::CanvasLayout::PlacementOf(button.gameObject(), canvas).rect;
+  const engine::Camera* camera = render->MainCamera();
+  const engine::Rect view =
+      engine::Camera::Letterbox(world_.screenWidth(), world_.screenHeight(),
+                                camera ? camera->aspect : engine::Camera::kAspect);
+  const Vec2 pixel{view.x + (r.x + r.width * 0.5f) * view.width / canvas.x,
+                   view.y + (r.y + r.height * 0.5f) * view.height / canvas.y};
+  // Only a press that the button itself would take: nothing drawn above it there.
+  engine::Graphic* hit = ui->Raycast(world_, pixel);
+  for (GameObject* go = hit ? &hit->gameObject() : nullptr; go; go = go->parent()) {
+    engine::Button* owner = go->GetComponent<engine::Button>();
+    if (owner && owner->isActiveAndEnabled()) {
+      if (owner == &button) return pixel;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+bool Driver::FreeForPress(Vec2 pixel) {
+  // The banner's strip at the bottom of the window belongs to the ads.
+  if (pixel.y > static_cast<float>(world_.screenHeight()) - 60.0f * world_.screenHeight() / 960.0f)
+    return false;
+  auto* ui = world_.GetSystem<engine::UiSystem>();
+  return !ui || ui->Raycast(world_, pixel) == nullptr;
+}
+
+std::optional<Vec2> Driver::PressPixel(engine::Collider2D& collider) {
+  const engine::Rect b = collider.WorldBounds();
+  // The centre first, then a grid over the collider's box.
+  std::vector<Vec2> tries{{b.x + b.width * 0.5f, b.y + b.height * 0.5f}};
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j)
+      tries.push_back({b.x + b.width * i / 5.0f, b.y + b.height * j / 5.0f});
+  for (Vec2 p : tries) {
+    if (!collider.OverlapPoint(p)) continue;
+    if (engine::PointerRouter::TopmostAt(world_, p) != &collider) continue;
+    const Vec2 pixel = engine::WorldToScreenPoint(world_, p);
+    if (FreeForPress(pixel)) return pixel;
+  }
+  return std::nullopt;
+}
+
+std::optional<Vec2> Driver::FreeSpot() {
+  // Somewhere on the picture with nothing to press: a rub must not pick a tool up.
+  for (float y : {-2.2f, -1.6f, 2.8f, -1.0f, 3.2f, 0.0f})
+    for (float x : {-2.3f, 2.3f, -1.9f, 1.9f, 0.0f}) {
+      if (engine::PointerRouter::TopmostAt(world_, {x, y})) continue;
+      const Vec2 pixel = engine::WorldToScreenPoint(world_, {x, y});
+      if (FreeForPress(pixel)) return pixel;
+    }
+  return std::nullopt;
+}
+
+void Driver::Shot(const std::string& name) {
+  if (options_.screenshotDir.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(options_.screenshotDir, ec);
+  game_.Screenshot(options_.screenshotDir / (name + ".png"));
+}
+
+// ---- phases -------------------------------------------------------------------------------------
+
+bool Driver::AnswerConsent() {
+  auto* consent = world_.GetService<services::ConsentFacility>();
+  if (!consent || !consent->Overlay().visible) return false;
+  // The form's accept button is an interface button wired to the facility's answer.
+  for (const char* component : {"ConsentOverlay", "GDPRScript", "SplashManager"})
+    if (engine::Button* accept = FindButton(component, "Accept")) return TapButton(*accept);
+  if (engine::Button* accept = FindButton("SplashManager", "AcceptGdpr")) return TapButton(*accept);
+  return false;
+}
+
+bool Driver::PassSplash() {
+  if (!Until([&] { return world_.scenes().activeSceneBuildIndex() == kSplashScene; },
+             kSceneLoadSeconds))
+    return false;
+  const double end = Now() + kSplashSeconds;
+  bool tapped = false;
+  while (Now() < end) {
+    if (world_.scenes().activeSceneBuildIndex() == kMenuScene && !world_.scenes().loadPending())
+      return true;
+    if (!AdShown() && !AnswerConsent() && !tapped) {
+      if (engine::Button* tap = FindButton("SplashManager", "Tapped")) tapped = TapButton(*tap);
+    }
+    if (!Step()) return false;
+  }
+  return false;
+}
+
+bool Driver::ChooseLevel(int level) {
+  if (!Until([&] { return world_.scenes().activeSceneBuildIndex() == kMenuScene; },
+             kSceneLoadSeconds))
+    return false;
+  const double end = Now() + kMenuSeconds;
+  bool chosen = false;
+  int settle = 0;
+  while (Now() < end && !chosen) {
+    if (!Step()) return false;
+    if (AdShown() || ++settle < 10) continue;
+    if (engine::Button* button = FindButton("MainMenuManager", "SelectLevel", level)) {
+      if (!button->interactable) {
+        std::fprintf(out_, "level %d is locked\n", level);
+        return false;
+      }
+      if (level == (options_.level ? *options_.level : 0)) Shot("menu");
+      chosen = TapButton(*button);
+      settle = 0;
+      continue;
+    }
+    engine::Button* play = FindButton("MainMenuManager", "PlayButton");
+    if (!play) play = FindButton("MainMenuManager", "GotoLevelSelection");
+    if (play && TapButton(*play)) settle = 0;
+  }
+  if (!chosen) return false;
+  return Until(
+      [&] {
+        const game::GameManager* gm = game::GameManager::instance.Get();
+        return world_.scenes().activeSceneBuildIndex() == kGameplayScene && gm &&
+               gm->levelIndex == level;
+      },
+      kSceneLoadSeconds);
+}
+
+bool Driver::LeaveLevel() {
+  const double end = Now() + kLeaveSeconds;
+  while (Now() < end) {
+    if (world_.scenes().activeSceneBuildIndex() == kMenuScene && !world_.scenes().loadPending())
+      return true;
+    const game::GameManager* gm = game::GameManager::instance.Get();
+    const bool panelUp =
+        gm && gm->levelCompletePanel.Get() && gm->levelCompletePanel->activeInHierarchy();
+    if (panelUp && !AdShown() && !(gm->loading.Get() && gm->loading->activeInHierarchy()))
+      if (engine::Button* home = FindButton("GameManager", "GotoMenu")) TapButton(*home);
+    if (!Step()) return false;
+  }
+  return false;
+}
+
+AutoplayLevel Driver::PlayLevel(int level) {
+  AutoplayLevel result;
+  result.level = level;
+  mode_ = Mode::Idle;
+  levelShot_ = false;
+  down_ = false;
+  game::GameManager* gm = game::GameManager::instance.Get();
+  const game::GameManager::Level* record = gm ? gm->CurrentLevel() : nullptr;
+  if (!record) return result;
+  const double start = Now();
+  const double end = start + record->levelCompletionTime + options_.marginSeconds;
+  while (Now() < end) {
+    gm = game::GameManager::instance.Get();
+    if (!gm) break;
+    if (gm->fireworks.Get() && gm->fireworks->activeInHierarchy()) {
+      result.completed = true;
+      result.gameSeconds = Now() - start;
+      break;
+    }
+    if (!AdShown()) Act(*gm);
+    if (!Step()) break;
+  }
+  if (down_) {
+    down_ = false;
+    Step();
+  }
+  if (result.completed) {
+    // The fireworks, then the panel; a screenshot of the level if none was taken while playing.
+    Until(
+        [&] {
+          const game::GameManager* g = game::GameManager::instance.Get();
+          return !g || (g->levelCompletePanel.Get() && g->levelCompletePanel->activeInHierarchy());
+        },
+        5);
+    if (!levelShot_) Shot(engine::Str("level-", level));
+  }
+  return result;
+}
+
+// ---- a level's tasks ----------------------------------------------------------------------------
+
+GameObject* Driver::CurrentTask(const game::GameManager& gm) const {
+  const auto& list =
+      gm.switchedToFrontFoot ? gm.currentTasksListFrontFoot : gm.currentTasksListBackFoot;
+  if (gm.taskIndex < 0 || static_cast<size_t>(gm.taskIndex) >= list.size()) return nullptr;
+  return list[static_cast<size_t>(gm.taskIndex)].Get();
+}
+
+std::vector<GameObject*> Driver::TargetsOf(GameObject& tool) {
+  std::vector<GameObject*> out;
+  const game::TriggerScript* ts = tool.GetComponentInChildren<game::TriggerScript>();
+  if (!ts) return out;
+  const std::string& tag = ts->tagToFind();
+  auto take = [&](const std::vector<Ref<GameObject>>& list) {
+    for (const auto& ref : list) {
+      GameObject* go = ref.Get();
+      if (Usable(go) && go->CompareTag(tag) && EnabledCollider(*go)) out.push_back(go);
+    }
+  };
+  // Procedures that keep a list of what is left: only those count (a reached target may keep its
+  // tag and collider).
+  if (const auto* spray = tool.GetComponent<game::SprayScript>()) {
+    take(spray->objectives);
+    return out;
+  }
+  if (const auto* anim = tool.GetComponent<game::AnimationOnTriggerEnter>()) {
+    take(anim->objectives);
+    return out;
+  }
+  if (const auto* screw = tool.GetComponent<game::ScrewScript>()) {
+    if (const game::ScrewDriverManager* m = screw->screwDriverManager.Get()) take(m->rodScrews);
+    return out;
+  }
+  for (GameObject* go : view_.objects)
+    if (go->CompareTag(tag) && !go->IsDescendantOf(tool) && go != &tool && EnabledCollider(*go))
+      out.push_back(go);
+  return out;
+}
+
+bool Driver::Pressable(const game::Dragger& d) const {
+  const auto* box = d.gameObject().GetComponent<engine::BoxCollider2D>();
+  if (!box || !box->enabled()) return false;
+  // The potion's shelf: only the item the recipe asks for next.
+  if (const auto* item = d.gameObject().GetComponent<game::BottleItemScript>()) {
+    const game::LiquidMakingManager* m = item->liquidMakingManager.Get();
+    return m && !m->sequence.empty() && m->sequence.front() == item->itemIndex;
+  }
+  return true;
+}
+
+game::Dragger* Driver::ChooseTool(const game::GameManager& gm) {
+  const GameObject* task = CurrentTask(gm);
+  game::Dragger* elsewhere = nullptr;
+  for (game::Dragger* d : view_.draggers) {
+    if (!Pressable(*d) || TargetsOf(d->gameObject()).empty()) continue;
+    if (task && (d->gameObject().IsDescendantOf(*task) || &d->gameObject() == task)) return d;
+    if (!elsewhere) elsewhere = d;
+  }
+  return elsewhere;
+}
+
+void Driver::Release() {
+  down_ = false;
+  mode_ = Mode::Idle;
+  tool_ = nullptr;
+  target_ = nullptr;
+  cutter_ = nullptr;
+  restFrames_ = 2;
+}
+
+void Driver::Act(game::GameManager& gm) {
+  view_.Gather(world_);
+  switch (mode_) {
+    case Mode::Tapping:
+      Release();
+      return;
+
+    case Mode::Rubbing: {
+      game::CutterMover* cutter = cutter_.Get();
+      if (!cutter || !cutter->isActiveAndEnabled() || cutter->isCompleted() ||
+          ++rubFrames_ > 60 * 30) {
+        Release();
+        return;
+      }
+      // Back and forth, a new place every frame: the cutter moves only while the finger does.
+      const Vec2 origin = engine::ScreenToWorldPoint(world_, rubOrigin_);
+      const float phase = static_cast<float>(rubFrames_) * 0.35f;
+      MoveFingerTo({origin.x + kRubAmplitude * std::sin(phase), origin.y});
+      return;
+    }
+
+    case Mode::Holding: {
+      GameObject* tool = tool_.Get();
+      const game::Dragger* dragger = tool ? tool->GetComponent<game::Dragger>() : nullptr;
+      ++heldFrames_;
+      if (!Usable(tool) || !dragger || (heldFrames_ > 2 && !dragger->pressed)) {
+        Release();
+        return;
+      }
+      const std::vector<GameObject*> targets = TargetsOf(*tool);
+      const game::TriggerScript* ts = tool->GetComponentInChildren<game::TriggerScript>();
+      const Vec2 contact = ts ? CenterOf(ts->gameObject()) : tool->transform().position().xy();
+      GameObject* target = target_.Get();
+      if (!target || std::find(targets.begin(), targets.end(), target) == targets.end()) {
+        target = nullptr;
+        float best = 1e9f;
+        for (GameObject* t : targets)
+          if (const float d = Distance(CenterOf(*t), contact); d < best) {
+            best = d;
+            target = t;
+          }
+        target_ = target;
+      }
+      if (!target) {
+        if (++lostFrames_ > kLostTargetFrames) Release();
+        return;
+      }
+      lostFrames_ = 0;
+      if (!levelShot_ && heldFrames_ >= kShotAfterHeldFrames &&
+          (gm.taskIndex >= 1 || gm.switchedToFrontFoot ||
+           gm.currentTasksListBackFoot.size() <= 1) &&
+          Distance(CenterOf(*target), contact) < 0.3f) {
+        Shot(engine::Str("level-", gm.levelIndex));
+        levelShot_ = true;
+      }
+      const Vec2 goal = CenterOf(*target);
+      const Vec2 finger = FingerWorld();
+      const float step = kDragSpeed * world_.fixedStep;
+      const Vec2 delta{goal.x - contact.x, goal.y - contact.y};
+      const float length = std::hypot(delta.x, delta.y);
+      if (length < 0.01f) return;
+      const float k = std::min(1.0f, step / length);
+      MoveFingerTo({finger.x + delta.x * k, finger.y + delta.y * k});
+      return;
+    }
+
+    case Mode::Idle:
+      break;
+  }
+
+  if (down_) {
+    down_ = false;
+    return;
+  }
+  if (restFrames_ > 0) {
+    --restFrames_;
+    return;
+  }
+  // A closed object that opens with a tap.
+  for (game::TapToOpenObject* tap : view_.taps) {
+    if (tap->opensWith() != game::TapToOpenObject::OpenWith::tap) continue;
+    engine::Collider2D* col = EnabledCollider(tap->gameObject());
+    if (!col) continue;
+    if (const std::optional<Vec2> pixel = PressPixel(*col)) {
+      finger_ = *pixel;
+      down_ = true;
+      mode_ = Mode::Tapping;
+      return;
+    }
+  }
+  // A cutter: rub anywhere the finger picks nothing up.
+  for (game::CutterMover* cutter : view_.cutters) {
+    if (cutter->isCompleted()) continue;
+    if (const std::optional<Vec2> pixel = FreeSpot()) {
+      finger_ = *pixel;
+      rubOrigin_ = *pixel;
+      down_ = true;
+      cutter_ = cutter;
+      rubFrames_ = 0;
+      mode_ = Mode::Rubbing;
+      return;
+    }
+  }
+  // The current tool: press it where it can be pressed.
+  if (game::Dragger* d = ChooseTool(gm)) {
+    auto* box = d->gameObject().GetComponent<engine::BoxCollider2D>();
+    if (const std::optional<Vec2> pixel = box ? PressPixel(*box) : std::nullopt) {
+      finger_ = *pixel;
+      down_ = true;
+      tool_ = &d->gameObject();
+      target_ = nullptr;
+      heldFrames_ = 0;
+      lostFrames_ = 0;
+      mode_ = Mode::Holding;
+    }
+  }
+}
+
+AutoplayLevel Driver::RunCurrentLevel() {
+  AutoplayLevel none;
+  if (!Until([&] { return game::GameManager::instance.Get() != nullptr; }, kSceneLoadSeconds))
+    return none;
+  // One frame for the level to start (its tasks are made in the controller's Start).
+  if (!Step()) return none;
+  return PlayLevel(game::GameManager::instance->levelIndex);
+}
+
+AutoplayReport Driver::Run() {
+  AutoplayReport report;
+  const int first = options_.level ? *options_.level : 0;
+  const int last = options_.level ? *options_.level : game::keys::kLevelCount - 1;
+  report.wanted = last - first + 1;
+  if (!PassSplash()) {
+    std::fprintf(out_, "autoplay: the splash did not lead to the menu\n");
+  } else {
+    for (int level = first; level <= last; ++level) {
+      // A single level that is still locked is opened for the run; the run plays no other.
+      if (options_.level && game_.store().GetInt(game::keys::kUnlockedLevels) < level) {
+        game_.store().SetInt(game::keys::kUnlockedLevels, level);
+        game_.store().Save();
+      }
+      if (!ChooseLevel(level)) {
+        std::fprintf(out_, "level %d could not be chosen in the menu\n", level);
+        report.levels.push_back({level, false, 0});
+        break;
+      }
+      const AutoplayLevel played = PlayLevel(level);
+      report.levels.push_back(played);
+      if (!played.completed) {
+        std::fprintf(out_, "level %d failed: not completed within its time\n", level);
+        break;
+      }
+      std::fprintf(out_, "level %d completed in %.1f s\n", level, played.gameSeconds);
+      std::fflush(out_);
+      if (!LeaveLevel()) {
+        std::fprintf(out_, "autoplay: could not leave level %d for the menu\n", level);
+        break;
+      }
+    }
+  }
+  std::fprintf(out_, "autoplay: %d/%d levels completed\n", report.completed(), report.wanted);
+  std::fflush(out_);
+  return report;
+}
+
+}  // namespace
+
+AutoplayReport PlayThrough(GameRuntime& game, const AutoplayOptions& options, std::FILE* out) {
+  Driver driver(game, options, out);
+  return driver.Run();
+}
+
+AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options) {
+  Driver driver(game, options, stdout);
+  return driver.RunCurrentLevel();
+}
+
+AppOptions AutoplayGameOptions(const AppOptions& options) {
+  AppOptions o = options;
+  o.headless = true;
+  o.autoplay = true;
+  if (o.dataDir.empty()) o.dataDir = DefaultDataDir() / "autoplay";
+  // Nobody watches the ads: they offer their close at once and close themselves.
+  if (o.ads.find("close=") == std::string::npos) o.ads += o.ads.empty() ? "close=0" : ",close=0";
+  return o;
+}
+
+int RunAutoplay(const AppOptions& options) {
+  const AppOptions o = AutoplayGameOptions(options);
+  std::string error;
+  std::unique_ptr<GameRuntime> game = GameRuntime::Create(o, &error);
+  if (!game) {
+    std::fprintf(stderr, "heelwell: %s\n", error.c_str());
+    return 1;
+  }
+  AutoplayOptions ao;
+  ao.level = o.level;
+  ao.screenshotDir = o.screenshotDir.empty() ? game->dataDir() / "screenshots" : o.screenshotDir;
+  std::printf("autoplay: playing %s with the game's data in %s\n",
+              o.level ? engine::Str("level ", *o.level).c_str() : "all ten levels",
+              game->dataDir().string().c_str());
+  std::printf("autoplay: a screenshot of every level goes to %s\n",
+              ao.screenshotDir.string().c_str());
+  std::fflush(stdout);
+  const auto wallStart = std::chrono::steady_clock::now();
+  const AutoplayReport report = PlayThrough(*game, ao, stdout);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  engine::Log::Info(engine::Str("autoplay: ", game->world().time().time, " s of game time in ",
+                                wall, " s of wall time"));
+  return report.allCompleted() ? 0 : 1;
+}
+
+}  // namespace heelwell::app

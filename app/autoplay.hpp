@@ -1,0 +1,64 @@
+#pragma once
+// The autoplay: plays the game from the splash through the levels with the pointer alone, as a
+// player would. Every action is a finger in window pixels, one frame at a time (press, drag, rub,
+// tap); the scene is read only to find where things are: the buttons by what they call, the
+// current tool (a draggable tool that can be pressed) and its targets (what its contact point
+// looks for, or the procedure's own list of what is left).
+//
+// Phases, each bounded so that nothing ever hangs:
+//   splash       the consent form is answered if it is shown, then the screen is tapped
+//   menu         the play button, then the level button of the next level (full-screen ads are
+//                left alone until they close themselves)
+//   level        tasks done one tool at a time until the fireworks; a level that takes longer
+//                than its own time plus a margin counts as failed and the run stops there
+//   back         the level-complete panel's menu button
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.hpp"
+
+namespace heelwell::app {
+
+class GameRuntime;
+
+struct AutoplayOptions {
+  std::optional<int> level;             // only this level; otherwise all ten in turn
+  std::filesystem::path screenshotDir;  // empty: no screenshots
+  float marginSeconds = 30;             // over a level's own time before it counts as failed
+};
+
+struct AutoplayLevel {
+  int level = 0;
+  bool completed = false;
+  double gameSeconds = 0;  // from the level's first frame to its fireworks
+};
+
+struct AutoplayReport {
+  std::vector<AutoplayLevel> levels;  // the levels played, in order
+  int wanted = 0;                     // how many levels were to be played
+  int completed() const;
+  bool allCompleted() const { return wanted > 0 && completed() == wanted; }
+};
+
+// Plays on a game that has just been made (at the splash). Writes one line per level to `out`
+// ("level 3 completed in 41.2 s") and the summary line.
+AutoplayReport PlayThrough(GameRuntime& game, const AutoplayOptions& options, std::FILE* out);
+
+// Plays the level that the gameplay scene is running (or about to run), without the menus: the
+// same hands as PlayThrough, for tools and tests that start a level directly.
+AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options);
+
+// The options the autoplay's own game is made with: headless, full-screen ads offering their
+// close at once (nobody watches them), and a profile of its own unless --data-dir names one, so
+// a demonstration never changes a player's progress.
+AppOptions AutoplayGameOptions(const AppOptions& options);
+
+// `heelwell --autoplay`: makes the game, plays it through and returns the exit code (0 only when
+// every level played was completed). A screenshot of every level goes to --screenshot-dir, or to
+// <data dir>/screenshots.
+int RunAutoplay(const AppOptions& options);
+
+}  // namespace heelwell::app
