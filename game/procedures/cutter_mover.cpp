@@ -35,14 +35,17 @@ void CutterMover::Update() {
   if (!pointer.down) return;
   const engine::Vec3 d = mouse - oldMousePos;
   if (d.x * d.x + d.y * d.y + d.z * d.z < 9.9999994e-11f) return;  // the finger has not moved
-  // One step of the velocity along the cutter's own (rotated) axes.
+  // One step of the velocity along the cutter's own (rotated) axes, in world units: a holder
+  // drawn larger or smaller does not change the cutting speed.
   engine::Transform& tr = transform();
   const float dt = w.time().deltaTime;
-  const float r = tr.localEulerAngles.z * engine::kDegToRad;
+  const float r = tr.eulerAngles().z * engine::kDegToRad;
   const engine::Vec2 step{targetPosition.x * dt, targetPosition.y * dt};
-  tr.localPosition.x += step.x * std::cos(r) - step.y * std::sin(r);
-  tr.localPosition.y += step.x * std::sin(r) + step.y * std::cos(r);
-  tr.localPosition.z += targetPosition.z * dt;
+  engine::Vec3 p = tr.position();
+  p.x += step.x * std::cos(r) - step.y * std::sin(r);
+  p.y += step.x * std::sin(r) + step.y * std::cos(r);
+  p.z += targetPosition.z * dt;
+  tr.SetPosition(p);
   oldMousePos = mouse;
   if (tr.localPosition.y <= targetPosition.y) {
     completed = true;

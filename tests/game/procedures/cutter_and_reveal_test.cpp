@@ -3,6 +3,7 @@
 
 #include "engine/content/content_library.hpp"
 #include "engine/physics2d/collider2d.hpp"
+#include "engine/util/log.hpp"
 #include "game/procedures/cutter_mover.hpp"
 #include "game/procedures/enable_object_after_delay.hpp"
 #include "game/procedures/tap_to_open_object.hpp"
@@ -95,6 +96,39 @@ TEST_F(CutterTest, CutSoundOncePerPressAnywhereAndTheEventOnceAtTheGoal) {
   Rub(5);
   EXPECT_FLOAT_EQ(cutter->transform().localPosition.y, y) << "a finished cutter ignores the finger";
   EXPECT_EQ(Heard("cut"), 4) << "and plays no more sounds";
+}
+
+// The velocity is in world units along the cutter's own axes, whatever holds the cutter: a task
+// object drawn at another size must not cut faster or slower.
+TEST_F(CutterTest, MovesInWorldUnitsAlongItsOwnAxesWhateverHoldsIt) {
+  struct Case {
+    const char* name;
+    float holderScale, holderAngle, cutterAngle;
+    engine::Vec2 worldStep;  // after half a second of rubbing at (0, -1) a second
+  };
+  const Case cases[] = {
+      {"plain", 1, 0, 0, {0, -0.5f}},
+      {"holder drawn twice as large", 2, 0, 0, {0, -0.5f}},
+      {"cutter turned a quarter", 1, 0, 90, {0.5f, 0}},
+      {"holder turned a quarter and drawn at half size", 0.5f, 90, 0, {0.5f, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto roots = Scene(engine::Str(
+        R"({"objects":[{"id":1,"name":"Holder","position":[1,2],"rotation":)", c.holderAngle,
+        R"(,"scale":[)", c.holderScale, ",", c.holderScale, R"(,1],"children":[)",
+        R"({"id":2,"name":"Cutter","rotation":)", c.cutterAngle,
+        R"(,"components":[{"type":"CutterMover","fields":{"targetPosition":[0,-1,0]}}]}]}]})"));
+    GameObject* cutter = roots[0]->FindChild("Cutter");
+    const engine::Vec3 before = cutter->transform().position();
+    PressScreen({100, 300});
+    Rub(30);
+    ReleaseScreen();
+    const engine::Vec3 after = cutter->transform().position();
+    EXPECT_NEAR(after.x - before.x, c.worldStep.x, 1e-3f);
+    EXPECT_NEAR(after.y - before.y, c.worldStep.y, 1e-3f);
+    world().DestroyNow(roots[0]);
+  }
 }
 
 TEST_F(CutterTest, StartingBelowTheGoalFinishesAtTheFirstMovement) {
