@@ -64,11 +64,29 @@ class CrossPromo : public engine::Component {
   std::string storeTextLink;                     // authored: the catalogue text
   std::string storeSettingLink;                  // authored: the settings text
   std::string storeImagesFolderLink = kDefaultImagesFolderLink;  // authored: picture prefix
-  Category selectCategory = Category::Uncategorized;             // authored; the catalogue wins
+
+ private:
+  std::string appPlayStoreLink;
+  std::string app;
+  std::string appPackage;
+  std::string category;
+  std::vector<std::string> appsText;
+  int32_t categoryNo = 0;
+  int32_t repeatRate = 0;
+
+ public:
+  Category selectCategory = Category::Uncategorized;          // authored; the catalogue wins
   std::vector<std::string> allAppPackages;                    // lines whose pictures were requested
   std::vector<engine::Ref<engine::Image>> downloadedSprites;  // picture holders, same order
   std::map<std::string, engine::Ref<engine::Image>> imagesDictionary;  // package -> holder
   engine::Ref<engine::GameObject> downloadedImagesParent;  // authored: parent of the holders
+
+ private:
+  std::string downloadedString;
+  bool showOnDownload = false;
+  bool stopShowing = false;
+
+ public:
   // Authored store hosts ("https://host", "itms-apps://host"); the page path follows them.
   std::string androidStoreHost;
   std::string iosStoreHost;
@@ -113,17 +131,6 @@ class CrossPromo : public engine::Component {
   engine::Sequence FetchSettings();
   engine::Sequence FetchCatalogue();
   void CancelDownloads();
-
-  std::string appPlayStoreLink;
-  std::string app;
-  std::string appPackage;
-  std::string category;
-  std::vector<std::string> appsText;
-  int32_t categoryNo = 0;
-  int32_t repeatRate = 0;
-  std::string downloadedString;
-  bool showOnDownload = false;
-  bool stopShowing = false;
 
   services::HttpRequestId settingsRequest_ = 0;
   services::HttpRequestId catalogueRequest_ = 0;
