@@ -11,13 +11,16 @@
 #include "engine/util/random.hpp"
 #include "game/procedures/bottle_item_script.hpp"
 #include "game/procedures/liquid_making_manager.hpp"
-#include "game/procedures/task_play.hpp"
+#include "procedure_fixture.hpp"
 
 namespace heelwell::game::testing {
 namespace {
 
 using engine::Color;
 using engine::GameObject;
+
+// Tests of the potion content and template on the plain procedure world.
+using PotionPlay = ProcedureWorld;
 
 const char* const kColors[] = {"#E5484D", "#5DBB63", "#3F8EE6", "#FFC230", "#9B6BE0", "#FF8A2A"};
 
@@ -130,11 +133,11 @@ float Distance2(Color a, Color b) {
   return r * r + g * g + bl * bl + al * al;
 }
 
-class PotionTest : public TaskPlay {
+class PotionTest : public ProcedureWorld {
  protected:
   // Makes the scene; the mini-game draws its recipe in the next frame, from `seed`.
   void Make(const PotionScene& scene, uint64_t seed = 7) {
-    named = TaskPlay::Make(scene.Json(), nullptr);
+    named = Load(scene.Json(), nullptr);
     potion = named["Potion"]->GetComponent<LiquidMakingManager>();
     water = named["Water"]->GetComponent<engine::SpriteRenderer>();
     bottle = named["Bottle"]->GetComponent<engine::Animator>();
@@ -356,7 +359,8 @@ struct PotionFlawCase {
   const char* finding;
 };
 
-class PotionContentTest : public TaskPlay, public ::testing::WithParamInterface<PotionFlawCase> {};
+class PotionContentTest : public ProcedureWorld,
+                          public ::testing::WithParamInterface<PotionFlawCase> {};
 
 TEST_P(PotionContentTest, NamesTheObjectTheComponentAndWhatIsMissing) {
   const std::vector<std::string> errors = ErrorsOf(GetParam().scene.Json());
@@ -383,14 +387,14 @@ const PotionFlawCase kPotionFlaws[] = {
 INSTANTIATE_TEST_SUITE_P(Flaws, PotionContentTest, ::testing::ValuesIn(kPotionFlaws),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TaskPlay, SoundPotionContentHasNoFindings) {
+TEST_F(PotionPlay, SoundPotionContentHasNoFindings) {
   EXPECT_TRUE(ErrorsOf(PotionScene{}.Json()).empty());
   EXPECT_TRUE(ErrorsOf(PotionScene{.sequence = "[1, 5]", .nextTool = true}.Json()).empty());
 }
 
 // ---- the game's templates ----
 
-class PotionTemplateTest : public TaskPlay {
+class PotionTemplateTest : public ProcedureWorld {
  protected:
   // Brews the potion as a player does: always the glowing item into the bottle.
   void Brew(Named& t) {

@@ -1,7 +1,8 @@
 #pragma once
 // A running level of the gameplay scene fixture with the game's sounds and pictures, into which a
-// test puts a procedure's objects (from content text, as the content authors them) and then plays
-// them the way a player does: grab the tool, bring its contact point onto a target, hold, let go.
+// test puts a procedure's objects (from content text, as the content authors them, or one of the
+// game's task templates handed out as the level's task) and then plays them the way a player
+// does: grab the tool, bring its contact point onto a target, hold, let go.
 //
 // The level (fixture level 9) has one task of its own, so the first report completes it; the
 // procedures here report their parent, the "Task" object the test's objects are made under.
@@ -12,6 +13,7 @@
 //   Bring / Release   from a target: that frame still touches (physics runs before the move)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +29,7 @@
 #include "engine/render/sprite.hpp"
 #include "engine/util/log.hpp"
 #include "game/audio/game_sounds_manager.hpp"
+#include "game/procedures/dragger.hpp"
 #include "support/audio_trace.hpp"
 #include "support/gameplay_fixture.hpp"
 
@@ -60,6 +63,7 @@ inline void AddGameClips(engine::AudioSystem& audio) {
 class ProcedureWorld : public ::testing::Test, public heelwell::testing::GameplayWorld {
  protected:
   static constexpr int kLevel = 9;  // one task of its own: the first report completes the level
+  using Named = std::map<std::string, engine::GameObject*>;
 
   ProcedureWorld() {
     // The fixture's scene brings no pictures or sounds of its own; the game's are used.
@@ -79,29 +83,50 @@ class ProcedureWorld : public ::testing::Test, public heelwell::testing::Gamepla
     task = world().CreateGameObject("Task");
   }
 
-  // Loads content text and makes its objects under `parent` (the test's task object by default).
-  std::map<std::string, engine::GameObject*> Load(const std::string& text,
-                                                  engine::GameObject* parent) {
+  // Loads content text and makes its objects under `parent`; returns every made object by name.
+  Named Load(const std::string& text, engine::GameObject* parent) {
     std::vector<engine::ContentError> errors;
     std::vector<engine::GameObject*> roots =
         world().content().LoadText("procedure.json", text, &errors);
     for (const auto& e : errors) ADD_FAILURE() << e.ToString();
-    std::map<std::string, engine::GameObject*> named;
+    Named named;
     if (roots.empty()) return named;
     for (engine::GameObject* go : world().InstantiateAll(roots, parent)) Collect(go, named);
     return named;
   }
-  std::map<std::string, engine::GameObject*> Build(const std::string& text) {
-    return Load(text, task);
-  }
+  // Makes the objects of content text under the test's task object.
+  Named Build(const std::string& text) { return Load(text, task); }
 
-  // Content errors of `text` (nothing is made).
+  // The content errors of `text`, as "path: message" lines; nothing is made.
   std::vector<std::string> ErrorsOf(const std::string& text) {
     std::vector<engine::ContentError> errors;
     world().content().LoadText("procedure.json", text, &errors);
     std::vector<std::string> out;
-    for (const auto& e : errors) out.push_back(e.ToString());
+    for (const auto& e : errors) out.push_back(e.path + ": " + e.message);
     return out;
+  }
+
+  // Makes one of the game's task templates and hands it out as the level's only task, the way
+  // the sequencer hands out a task: the instance replaces the fixture's task and its tool shows.
+  Named HandOut(const std::string& templatePath) {
+    std::vector<engine::ContentError> errors;
+    std::vector<engine::GameObject*> roots = world().content().LoadText(
+        templatePath, ReadText(GameContentDir() / templatePath), &errors);
+    for (const auto& e : errors) ADD_FAILURE() << e.ToString();
+    Named named;
+    if (roots.size() != 1) {
+      ADD_FAILURE() << templatePath << " is not a task template with one root";
+      return named;
+    }
+    GameManager& gm = manager();
+    if (engine::GameObject* fixtureTask = gm.currentTasksListBackFoot.front().Get())
+      world().Destroy(fixtureTask);
+    engine::GameObject* instance = world().Instantiate(*roots.front());
+    gm.currentTasksListBackFoot.front() = instance;
+    gm.GetTask();
+    Collect(instance, named);
+    Step();
+    return named;
   }
 
   engine::Vec2 PointerAt() { return engine::PointerWorldPosition(world()); }
@@ -120,15 +145,40 @@ class ProcedureWorld : public ::testing::Test, public heelwell::testing::Gamepla
     const engine::Vec2 p = PointerAt() + (place - At(contactPoint));
     DragTo(p.x, p.y);
   }
+  // Grabs `tool`, brings its contact point onto `target` and holds it there for one frame.
+  void Touch(const engine::GameObject* tool, const engine::GameObject* contactPoint,
+             const engine::GameObject* target) {
+    Grab(tool);
+    Bring(contactPoint, target);
+    Step();
+  }
+  static bool Held(const engine::GameObject* tool) {
+    const Dragger* d = tool ? tool->GetComponent<Dragger>() : nullptr;
+    return d && d->pressed;
+  }
+  static bool Shown(const engine::GameObject* go) { return go && go->activeInHierarchy(); }
 
   int Reports() const { return log.Count("Task Completed"); }
-  bool LevelDone() { return manager().fireworks->activeInHierarchy(); }
+  bool LevelDone() { return Shown(manager().fireworks.Get()); }
+  // Messages among `wanted`, in the order logged.
+  std::vector<std::string> Logged(const std::vector<std::string>& wanted) const {
+    std::vector<std::string> out;
+    for (const auto& r : log.Records())
+      if (std::find(wanted.begin(), wanted.end(), r.message) != wanted.end())
+        out.push_back(r.message);
+    return out;
+  }
   // Trace position to read the sounds heard after it.
   size_t SoundMark() const { return mixer().Trace().size(); }
   std::vector<std::string> HeardSince(size_t mark) const {
     return heelwell::testing::HeardClips(mixer(), mark);
   }
   std::vector<std::string> Sounding() const { return heelwell::testing::SoundingClips(mixer()); }
+  // How often `clip` has been heard in this test.
+  int Heard(const std::string& clip) const {
+    const auto clips = heelwell::testing::HeardClips(mixer());
+    return static_cast<int>(std::count(clips.begin(), clips.end(), clip));
+  }
   static bool Has(const std::vector<std::string>& clips, const std::string& clip) {
     return std::find(clips.begin(), clips.end(), clip) != clips.end();
   }
@@ -139,7 +189,7 @@ class ProcedureWorld : public ::testing::Test, public heelwell::testing::Gamepla
   engine::GameObject* task = nullptr;
 
  private:
-  static void Collect(engine::GameObject* go, std::map<std::string, engine::GameObject*>& named) {
+  static void Collect(engine::GameObject* go, Named& named) {
     named.emplace(go->name(), go);
     for (engine::GameObject* child : go->children()) Collect(child, named);
   }

@@ -7,12 +7,15 @@
 #include "engine/physics2d/collider2d.hpp"
 #include "game/procedures/screw_driver_manager.hpp"
 #include "game/procedures/screw_script.hpp"
-#include "game/procedures/task_play.hpp"
+#include "procedure_fixture.hpp"
 
 namespace heelwell::game::testing {
 namespace {
 
 using engine::GameObject;
+
+// Tests of the screw content and template on the plain procedure world.
+using ScrewsPlay = ProcedureWorld;
 
 // How the test scene differs from sound content.
 struct ScrewScene {
@@ -80,11 +83,11 @@ struct ScrewScene {
   }
 };
 
-class ScrewsTest : public TaskPlay {
+class ScrewsTest : public ProcedureWorld {
  protected:
   void SetUp() override {
-    TaskPlay::SetUp();
-    named = Make(ScrewScene{}.Json(), nullptr);
+    ProcedureWorld::SetUp();
+    named = Load(ScrewScene{}.Json(), nullptr);
     rod = named["Rod"]->GetComponent<ScrewDriverManager>();
     for (int k = 0; k < 3; ++k) {
       holes[static_cast<size_t>(k)] = named[engine::Str("Hole", k + 1)];
@@ -201,7 +204,8 @@ struct ScrewFlawCase {
   const char* finding;
 };
 
-class ScrewsContentTest : public TaskPlay, public ::testing::WithParamInterface<ScrewFlawCase> {};
+class ScrewsContentTest : public ProcedureWorld,
+                          public ::testing::WithParamInterface<ScrewFlawCase> {};
 
 TEST_P(ScrewsContentTest, NamesTheObjectTheComponentAndWhatIsMissing) {
   const ScrewFlawCase& c = GetParam();
@@ -244,7 +248,7 @@ const ScrewFlawCase kScrewFlaws[] = {
 INSTANTIATE_TEST_SUITE_P(Flaws, ScrewsContentTest, ::testing::ValuesIn(kScrewFlaws),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TaskPlay, SoundScrewContentHasNoFindings) {
+TEST_F(ScrewsPlay, SoundScrewContentHasNoFindings) {
   EXPECT_TRUE(ErrorsOf(ScrewScene{}.Json()).empty());
 }
 
@@ -252,7 +256,7 @@ TEST_F(TaskPlay, SoundScrewContentHasNoFindings) {
 
 // Three screws into the rod in the order a player might choose, the screwdriver tray comes in,
 // and the screwdriver tightens each screw: the task is reported and the level completes.
-TEST_F(TaskPlay, ScrewsTemplatePlaysToCompletionThroughThePointer) {
+TEST_F(ScrewsPlay, ScrewsTemplatePlaysToCompletionThroughThePointer) {
   Named t = HandOut("templates/procedures/screws.json");
   const std::pair<const char*, const char*> order[] = {
       {"Screw2", "Hole3"}, {"Screw1", "Hole1"}, {"Screw3", "Hole2"}};

@@ -5,12 +5,15 @@
 #include "engine/physics2d/collider2d.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "game/procedures/replace_sprites_tool.hpp"
-#include "game/procedures/task_play.hpp"
+#include "procedure_fixture.hpp"
 
 namespace heelwell::game::testing {
 namespace {
 
 using engine::GameObject;
+
+// Tests of the stitching content and template on the plain procedure world.
+using StitchingPlay = ProcedureWorld;
 
 constexpr float kStitchTime = 0.5f;
 const std::vector<std::string> kMilestones = {"Next Stitch", "Task Completed"};
@@ -79,10 +82,10 @@ struct StitchScene {
   }
 };
 
-class StitchingTest : public TaskPlay {
+class StitchingTest : public ProcedureWorld {
  protected:
   void Make(const StitchScene& scene) {
-    named = TaskPlay::Make(scene.Json(), nullptr);
+    named = Load(scene.Json(), nullptr);
     needle = named["Needle"];
     tip = named["NeedlePoint"];
     picture = named["NeedlePicture"];
@@ -194,7 +197,7 @@ struct StitchFlawCase {
   const char* finding;
 };
 
-class StitchingContentTest : public TaskPlay,
+class StitchingContentTest : public ProcedureWorld,
                              public ::testing::WithParamInterface<StitchFlawCase> {};
 
 TEST_P(StitchingContentTest, NamesTheObjectTheComponentAndWhatIsMissing) {
@@ -229,7 +232,7 @@ const StitchFlawCase kStitchFlaws[] = {
 INSTANTIATE_TEST_SUITE_P(Flaws, StitchingContentTest, ::testing::ValuesIn(kStitchFlaws),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TaskPlay, SoundStitchingContentHasNoFindings) {
+TEST_F(StitchingPlay, SoundStitchingContentHasNoFindings) {
   EXPECT_TRUE(ErrorsOf(StitchScene{}.Json()).empty());
   EXPECT_TRUE(ErrorsOf(StitchScene{.nextTool = false}.Json()).empty());
 }
@@ -238,7 +241,7 @@ TEST_F(TaskPlay, SoundStitchingContentHasNoFindings) {
 
 // Three stitches on the short cut, then the closing spray lays its film: the task is reported
 // and the level completes.
-TEST_F(TaskPlay, StitchingTemplatePlaysToCompletionThroughThePointer) {
+TEST_F(StitchingPlay, StitchingTemplatePlaysToCompletionThroughThePointer) {
   Named t = HandOut("templates/procedures/stitching.json");
   GameObject* needle = t["Needle"];
   ASSERT_TRUE(Shown(needle)) << "the task's tool is handed out";
