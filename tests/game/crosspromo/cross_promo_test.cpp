@@ -380,6 +380,54 @@ TEST_F(CrossPromoFixture, AsksForEachTextWithItsOwnCapAndTheUsualTimeOuts) {
   }
 }
 
+// ---- malformed lines ---------------------------------------------------------------------------
+
+// A malformed line abandons the step where it is read, with an error; what the step stored before
+// stays. With a category filter every line is read, so one bad line stops every step; without
+// one, only the steps that reach it stop, and as the position then stays, all later ones too.
+struct MalformedCase {
+  const char* name;
+  std::string catalogue;
+  std::vector<std::string> offered;  // packages stored as offered after several steps
+  size_t pictures;                   // picture requests made
+  int gameToShow;
+};
+
+class CrossPromoMalformed : public CrossPromoFixture,
+                            public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(CrossPromoMalformed, AbandonsTheStepWhereTheLineIsRead) {
+  const MalformedCase& c = GetParam();
+  ServeCatalogue("1", c.catalogue);
+  CrossPromo* promo = MakePromo();
+  promo->selectCategory = Category::Uncategorized;
+  ASSERT_TRUE(StepUntilAnswered(2 + c.pictures));
+  tw().StepSeconds(3.5f);
+  tw().Step(10);
+
+  EXPECT_EQ(http().UrlsUnder(PicturesUrl()).size(), c.pictures);
+  EXPECT_GE(log_.CountContaining("is malformed", engine::LogLevel::Error), 3)
+      << "every step that reaches the line says so";
+  std::vector<std::string> offered;
+  for (const auto& [key, value] : store().values())
+    if (key != keys::kGameToShow && store().GetInt(key) > 0) offered.push_back(key);
+  EXPECT_EQ(offered, c.offered);
+  EXPECT_EQ(store().GetInt(keys::kGameToShow), c.gameToShow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, CrossPromoMalformed,
+    ::testing::Values(
+        MalformedCase{"UnderAFilterAnyBadLineStopsEveryStep",
+                      "com.heelwell.footdoctor_5\ncom.a_5\ncom.x\ncom.c_5", Lines({}), 0, 0},
+        MalformedCase{"AnEmptyCategoryStopsTheRotationThere", "com.a_1\ncom.b_\ncom.c_1",
+                      Lines({"com.a"}), 3, 1},
+        MalformedCase{"ACategoryThatIsNoNumberStopsTheRotationThere", "com.a_1\ncom.b_x\ncom.c_1",
+                      Lines({"com.a"}), 3, 1},
+        MalformedCase{
+            "AFirstLineWithoutCategoryStopsBeforeThePictures", "com.x\ncom.a_1", {}, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the rotation interval ---------------------------------------------------------------------
 
 class CrossPromoInterval : public CrossPromoFixture,
