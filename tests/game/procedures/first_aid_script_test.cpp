@@ -31,7 +31,8 @@ const char* kBandageTask = R"({"objects": [
      {"type": "FirstAidScript", "fields": {
         "toolToSpawn": {"ref": 81}, "localSpawnPosition": [0, -3.5, 0],
         "objectives": [{"ref": 200}, {"ref": 201}], "timeToRemoveBandage": 2,
-        "successParticle": {"ref": 300}, "tutorialArrows": [{"ref": 400}]}}]},
+        "successParticle": {"ref": 300}, "tutorialArrows": [{"ref": 400}],
+        "enableNextTool": HANDOVER, "nextTool": {"ref": 500}}}]},
   {"id": 81, "name": "BandageTool", "active": false, "position": [4, 4],
    "components": [
      {"type": "BoxCollider2D", "fields": {"size": [1, 1]}},
@@ -45,13 +46,15 @@ const char* kBandageTask = R"({"objects": [
      {"type": "TriggerScript", "fields": {"triggerTag": "Wound"}}]}]},
   {"id": 300, "name": "Sparkle", "components": [{"type": "ParticleEffect", "fields": {"playOnEnable": false}}]},
   {"id": 400, "name": "Arrow", "active": false},
+  {"id": 500, "name": "NextTool", "active": false},
   WOUNDS
 ]})";
 
 class FirstAidTest : public ProcedureWorld {
  protected:
-  void Make() {
+  void Make(bool handOver = false) {
     std::string text = kBandageTask;
+    text.replace(text.find("HANDOVER"), 8, handOver ? "true" : "false");
     text.replace(text.find("WOUNDS"), 6,
                  WoundJson(200, "Wound1", "[-1, 1]") + ",\n" + WoundJson(201, "Wound2", "[1, 1]"));
     objects = Build(text);
@@ -122,6 +125,23 @@ TEST_F(FirstAidTest, TwoWoundsOneToolEach) {
   EXPECT_TRUE(Tools().empty());
   EXPECT_FALSE(Has(HeardSince(mark), "toolComplete"));  // the last wound makes no tool
   EXPECT_TRUE(Gone(engine::Ref<GameObject>(task)));     // the task object is reported
+}
+
+TEST_F(FirstAidTest, WithANextToolTheLastWoundShowsItAndTheProcedureStays) {
+  Make(/*handOver=*/true);
+  for (const char* wound : {"Wound1", "Wound2"}) {
+    SCOPED_TRACE(wound);
+    ASSERT_EQ(Tools().size(), 1u);
+    EXPECT_FALSE(objects["NextTool"]->activeSelf());
+    PutBandageOn(Tools()[0], objects[wound]);
+    Release();
+    Step(120);
+  }
+  EXPECT_TRUE(objects["NextTool"]->activeSelf());
+  EXPECT_EQ(Reports(), 0);
+  EXPECT_FALSE(firstAid->markedForDestroy());
+  EXPECT_TRUE(firstAid->activeInHierarchy());
+  EXPECT_TRUE(Tools().empty());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ std::string Splinter(int id, int k, const std::string& position) {
          std::to_string(k) + R"("}}, {"type": "BoxCollider2D", "fields": {"size": [0.6, 0.6]}}]})";
 }
 
-std::string TweezersTask() {
+std::string TweezersTask(bool handOver) {
   ToolSpec tool;
   tool.carrier = "TakeObjectsToTray";
   tool.tag = "TakeBandage";
@@ -34,6 +34,9 @@ std::string TweezersTask() {
         "trayItems": [{"ref": 510}, {"ref": 511}, {"ref": 512}],
         "toolItems": [{"ref": 120}, {"ref": 121}, {"ref": 122}],
         "tray": {"ref": 500}, "objectToDestroyAfterTaskCompletion": {"ref": 90},
+        "enableNextTool": )" +
+                   std::string(handOver ? "true" : "false") +
+                   R"(, "nextTool": {"ref": 800},
         "toolToAnimate": {"ref": 102}, "tutorialArrows": [{"ref": 400}]}})";
   tool.more = Picture(120, "OnTool1", "splinter_1", false) + ", " +
               Picture(121, "OnTool2", "splinter_2", false) + ", " +
@@ -49,15 +52,17 @@ std::string TweezersTask() {
                       Picture(510, "OnTray1", "splinter_1", false) + ", " +
                       Picture(511, "OnTray2", "splinter_2", false) + ", " +
                       Picture(512, "OnTray3", "splinter_3", false) + "]}",
-                  R"({"id": 400, "name": "Arrow", "active": false})", Splinter(200, 1, "[-1.5, 1]"),
-                  Splinter(201, 2, "[0, 1.5]"), Splinter(202, 3, "[-1.5, -0.5]")});
+                  R"({"id": 400, "name": "Arrow", "active": false})",
+                  R"({"id": 800, "name": "NextTool", "active": false})",
+                  Splinter(200, 1, "[-1.5, 1]"), Splinter(201, 2, "[0, 1.5]"),
+                  Splinter(202, 3, "[-1.5, -0.5]")});
 }
 
 class TrayTest : public ProcedureWorld {
  protected:
   void SetUp() override {
     ProcedureWorld::SetUp();
-    objects = Build(TweezersTask());
+    objects = Build(TweezersTask(handOver));
     tool = objects["Tool"];
     contactPoint = objects["ContactPoint"];
     tray = objects["Tray"];
@@ -75,6 +80,7 @@ class TrayTest : public ProcedureWorld {
     return after > before ? 1 : after < before ? -1 : 0;
   }
 
+  bool handOver = false;  // set by a derived fixture before SetUp
   std::map<std::string, GameObject*> objects;
   GameObject* tool = nullptr;
   GameObject* contactPoint = nullptr;
@@ -131,6 +137,27 @@ TEST_F(TrayTest, ThreeItemsArePickedUpAndDeliveredOneAtATime) {
   EXPECT_TRUE(LevelDone());
   EXPECT_EQ(world().FindByName("Holder"), nullptr);  // objectToDestroyAfterTaskCompletion
   for (const char* name : onTray) EXPECT_TRUE(Shown(name)) << name;  // the tray stays with the task
+}
+
+class TrayHandOverTest : public TrayTest {
+ protected:
+  TrayHandOverTest() { handOver = true; }
+};
+
+TEST_F(TrayHandOverTest, TheLastDeliveryShowsTheNextToolAndRemovesTheTool) {
+  engine::Ref<GameObject> tweezers = tool;
+  for (const char* item : {"Splinter1", "Splinter2", "Splinter3"}) {
+    SCOPED_TRACE(item);
+    EXPECT_FALSE(Shown("NextTool"));
+    Bring(contactPoint, objects[item]);
+    Step();  // pick-up
+    Bring(contactPoint, tray);
+    Step();  // delivery
+  }
+  EXPECT_TRUE(Shown("NextTool"));
+  EXPECT_TRUE(Gone(tweezers));
+  EXPECT_EQ(Reports(), 0);  // objectToDestroyAfterTaskCompletion is not used
+  EXPECT_NE(world().FindByName("Holder"), nullptr);
 }
 
 }  // namespace
