@@ -20,6 +20,7 @@
 #include "engine/store/sqlite_store.hpp"
 #include "game/ads/ad_overlay.hpp"
 #include "game/ads/ad_network_setup.hpp"
+#include "game/menus/consent_form_overlay.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/analytics/json_lines_analytics.hpp"
 #include "services/app/desktop_app_service.hpp"
@@ -134,6 +135,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   if (options.crosspromoDemo) rt->crossPromoDemo_ = StartCrossPromoDemo(content, world);
   // Full-screen ads and banners over everything; taps on them never reach the game.
   game::AdOverlay::Install(world, *rt->ads_);
+  // The consent form over the ads, and modal while it is shown.
+  game::ConsentFormOverlay::Install(world, *rt->consent_);
 
   services::SimulatedAdNetwork* ads = rt->ads_.get();
   rt->platform_->onAppStateChanged = [ads](bool foreground) {

@@ -1,0 +1,30 @@
+#include "game/menus/locked_mark.hpp"
+
+#include "engine/core/world.hpp"
+
+namespace heelwell::game {
+
+namespace {
+const engine::Registrar<LockedMark> kRegister("LockedMark");
+}  // namespace
+
+void LockedMark::Describe(engine::TypeInfo<LockedMark>& t) {
+  t.Field("button", &LockedMark::button)
+      .Field("mark", &LockedMark::mark)
+      .Field("openMark", &LockedMark::openMark)
+      .Check([](const LockedMark& m, engine::CheckContext& ctx) {
+        if (!m.button && !m.GetComponent<engine::Button>()) ctx.Missing("button (a Button)");
+        if (!m.mark) ctx.Missing("mark (shown while the button is locked)");
+      });
+}
+
+void LockedMark::LateUpdate() {
+  const engine::Button* b = button ? button.Get() : GetComponent<engine::Button>();
+  if (!b) return;
+  const bool locked = !b->interactable;
+  if (engine::GameObject* go = mark.Get(); go && go->activeSelf() != locked) go->SetActive(locked);
+  if (engine::GameObject* go = openMark.Get(); go && go->activeSelf() == locked)
+    go->SetActive(!locked);
+}
+
+}  // namespace heelwell::game
