@@ -155,5 +155,29 @@ INSTANTIATE_TEST_SUITE_P(
             "Vein", "vein.json", {{"Forceps", "VeinLeft", 0.1f}, {"Forceps", "VeinRight", 0.1f}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The mist is heard while the bottle sprays the germs, goes quiet when it is taken away, and no
+// spray sound is left playing once the task is done.
+using MistTemplateTest = ProcedureWorld;
+
+TEST_F(MistTemplateTest, TheMistIsHeardWhileItSpraysAndStopsWithTheTask) {
+  Named t = HandOut("templates/procedures/spray_perfume.json");
+  GameObject* bottle = t["Bottle"];
+  GameObject* germs = t["Germs"];
+  Grab(bottle);
+  Bring(t["BottleContact"], germs);
+  StepSeconds(0.8f);
+  EXPECT_GE(Heard("perfumeSpray"), 1) << "the spray is heard while it works";
+  EXPECT_TRUE(Has(Sounding(), "perfumeSpray"));
+  BringTo(t["BottleContact"], {0, -1.5f});
+  StepSeconds(0.3f);
+  EXPECT_FALSE(Has(Sounding(), "perfumeSpray")) << "away from the germs it is quiet";
+  Bring(t["BottleContact"], germs);
+  StepSeconds(1.0f);
+  EXPECT_EQ(Reports(), 1);
+  StepSeconds(1.0f);
+  for (const std::string& clip : Sounding())
+    EXPECT_EQ(clip.find("perfumeSpray"), std::string::npos) << clip;
+}
+
 }  // namespace
 }  // namespace heelwell::game::testing
