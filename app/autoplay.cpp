@@ -20,6 +20,7 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/util/log.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/menus/consent_form_overlay.hpp"
 #include "game/procedures/animation_on_trigger_enter.hpp"
 #include "game/procedures/bottle_item_script.hpp"
 #include "game/procedures/cutter_mover.hpp"
@@ -57,7 +58,7 @@ constexpr int kGameplayScene = 2;
 constexpr float kDragSpeed = 14.0f;    // world units a second
 constexpr float kRubAmplitude = 0.5f;  // world units either side of where the rub began
 constexpr int kLostTargetFrames = 45;  // holding with nothing to reach before letting go
-constexpr int kShotAfterHeldFrames = 20;
+constexpr int kShotAfterContactFrames = 24;
 
 // Phase bounds in game seconds.
 constexpr double kSplashSeconds = 30;
@@ -114,17 +115,22 @@ struct SceneView {
   void Walk(GameObject& go) {
     if (!go.activeInHierarchy() || go.markedForDestroy()) return;
     objects.push_back(&go);
+    // Every frame walks the whole scene: exact type descriptors, no casts for most components.
+    static const engine::TypeDesc& dragger = engine::TypeRegistry::Of<game::Dragger>();
+    static const engine::TypeDesc& cutter = engine::TypeRegistry::Of<game::CutterMover>();
+    static const engine::TypeDesc& tap = engine::TypeRegistry::Of<game::TapToOpenObject>();
+    static const engine::TypeDesc& button = engine::TypeRegistry::Of<engine::Button>();
     for (const auto& c : go.components()) {
       if (!c->enabled()) continue;
-      engine::Component* comp = c.get();
-      if (auto* d = dynamic_cast<game::Dragger*>(comp))
-        draggers.push_back(d);
-      else if (auto* cut = dynamic_cast<game::CutterMover*>(comp))
-        cutters.push_back(cut);
-      else if (auto* tap = dynamic_cast<game::TapToOpenObject*>(comp))
-        taps.push_back(tap);
-      else if (auto* b = dynamic_cast<engine::Button*>(comp))
-        buttons.push_back(b);
+      const engine::TypeDesc* type = &c->type();
+      if (type == &dragger)
+        draggers.push_back(static_cast<game::Dragger*>(c.get()));
+      else if (type == &cutter)
+        cutters.push_back(static_cast<game::CutterMover*>(c.get()));
+      else if (type == &tap)
+        taps.push_back(static_cast<game::TapToOpenObject*>(c.get()));
+      else if (type == &button)
+        buttons.push_back(static_cast<engine::Button*>(c.get()));
     }
     for (GameObject* child : go.children()) Walk(*child);
   }
@@ -146,6 +152,9 @@ class Driver {
   template <class Done>
   bool Until(Done done, double seconds);
   bool AdShown() const { return game_.ads().CurrentOverlay().has_value(); }
+  // Something over the game takes every press: a full-screen ad (left to close itself) or the
+  // consent form (answered; it may come up at any moment after the splash asked for it).
+  bool Covered();
   Vec2 FingerWorld() { return engine::ScreenToWorldPoint(world_, finger_); }
   void MoveFingerTo(Vec2 worldPoint) { finger_ = engine::WorldToScreenPoint(world_, worldPoint); }
   bool Tap(Vec2 pixel);
@@ -154,6 +163,7 @@ class Driver {
   // ---- what is on screen
   engine::Button* FindButton(std::string_view component, std::string_view method,
                              std::optional<int> arg = std::nullopt);
+  Vec2 CanvasToScreen(Vec2 canvasPixel);
   // The window pixel at the centre of `button`, if a press there would reach it.
   std::optional<Vec2> ButtonPixel(engine::Button& button);
   // A pixel inside `collider` where a press reaches it (nothing above it, no interface there).
@@ -197,7 +207,8 @@ class Driver {
   int rubFrames_ = 0;
   int restFrames_ = 0;
   Vec2 rubOrigin_{};
-  bool levelShot_ = false;
+  int shotQuality_ = 0;  // 0 none yet, 1 of the first task, 2 of a later one
+  int contactFrames_ = 0;
   bool quit_ = false;
 };
 
@@ -255,18 +266,24 @@ engine::Button* Driver::FindButton(std::string_view component, std::string_view 
   return nullptr;
 }
 
+Vec2 Driver::CanvasToScreen(Vec2 canvasPixel) {
+  auto* render = world_.GetSystem<engine::RenderSystem>();
+  const Vec2 canvas = render ? render->list().canvasSize : Vec2{1080, 1920};
+  const engine::Camera* camera = render ? render->MainCamera() : nullptr;
+  const engine::Rect view =
+      engine::Camera::Letterbox(world_.screenWidth(), world_.screenHeight(),
+                                camera ? camera->aspect : engine::Camera::kAspect);
+  return {view.x + canvasPixel.x * view.width / canvas.x,
+          view.y + canvasPixel.y * view.height / canvas.y};
+}
+
 std::optional<Vec2> Driver::ButtonPixel(engine::Button& button) {
   auto* render = world_.GetSystem<engine::RenderSystem>();
   auto* ui = world_.GetSystem<engine::UiSystem>();
   if (!render || !ui) return std::nullopt;
   const Vec2 canvas = render->list().canvasSize;
   const engine::Rect r = engine::CanvasLayout::PlacementOf(button.gameObject(), canvas).rect;
-  const engine::Camera* camera = render->MainCamera();
-  const engine::Rect view =
-      engine::Camera::Letterbox(world_.screenWidth(), world_.screenHeight(),
-                                camera ? camera->aspect : engine::Camera::kAspect);
-  const Vec2 pixel{view.x + (r.x + r.width * 0.5f) * view.width / canvas.x,
-                   view.y + (r.y + r.height * 0.5f) * view.height / canvas.y};
+  const Vec2 pixel = CanvasToScreen({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
   // Only a press that the button itself would take: nothing drawn above it there.
   engine::Graphic* hit = ui->Raycast(world_, pixel);
   for (GameObject* go = hit ? &hit->gameObject() : nullptr; go; go = go->parent()) {
@@ -326,11 +343,25 @@ void Driver::Shot(const std::string& name) {
 bool Driver::AnswerConsent() {
   auto* consent = world_.GetService<services::ConsentFacility>();
   if (!consent || !consent->Overlay().visible) return false;
-  // The form's accept button is an interface button wired to the facility's answer.
-  for (const char* component : {"ConsentOverlay", "GDPRScript", "SplashManager"})
-    if (engine::Button* accept = FindButton(component, "Accept")) return TapButton(*accept);
-  if (engine::Button* accept = FindButton("SplashManager", "AcceptGdpr")) return TapButton(*accept);
-  return false;
+  // The form's accept button, where the form's overlay draws it.
+  auto* render = world_.GetSystem<engine::RenderSystem>();
+  if (!render) return false;
+  const Vec2 canvas = render->list().canvasSize;
+  const engine::Rect r = game::ConsentFormOverlay::AcceptButtonRect(canvas);
+  return Tap(CanvasToScreen({r.x + r.width * 0.5f, r.y + r.height * 0.5f}));
+}
+
+bool Driver::Covered() {
+  auto* consent = world_.GetService<services::ConsentFacility>();
+  const bool form = consent && consent->Overlay().visible;
+  if (!form) return AdShown();
+  if (down_) {
+    // A press held on the game ends first; the answer is a press of its own.
+    Release();
+    Step();
+  }
+  AnswerConsent();
+  return true;
 }
 
 bool Driver::PassSplash() {
@@ -342,7 +373,7 @@ bool Driver::PassSplash() {
   while (Now() < end) {
     if (world_.scenes().activeSceneBuildIndex() == kMenuScene && !world_.scenes().loadPending())
       return true;
-    if (!AdShown() && !AnswerConsent() && !tapped) {
+    if (!Covered() && !tapped) {
       if (engine::Button* tap = FindButton("SplashManager", "Tapped")) tapped = TapButton(*tap);
     }
     if (!Step()) return false;
@@ -359,7 +390,7 @@ bool Driver::ChooseLevel(int level) {
   int settle = 0;
   while (Now() < end && !chosen) {
     if (!Step()) return false;
-    if (AdShown() || ++settle < 10) continue;
+    if (Covered() || ++settle < 10) continue;
     if (engine::Button* button = FindButton("MainMenuManager", "SelectLevel", level)) {
       if (!button->interactable) {
         std::fprintf(out_, "level %d is locked\n", level);
@@ -392,7 +423,7 @@ bool Driver::LeaveLevel() {
     const game::GameManager* gm = game::GameManager::instance.Get();
     const bool panelUp =
         gm && gm->levelCompletePanel.Get() && gm->levelCompletePanel->activeInHierarchy();
-    if (panelUp && !AdShown() && !(gm->loading.Get() && gm->loading->activeInHierarchy()))
+    if (panelUp && !Covered() && !(gm->loading.Get() && gm->loading->activeInHierarchy()))
       if (engine::Button* home = FindButton("GameManager", "GotoMenu")) TapButton(*home);
     if (!Step()) return false;
   }
@@ -403,7 +434,7 @@ AutoplayLevel Driver::PlayLevel(int level) {
   AutoplayLevel result;
   result.level = level;
   mode_ = Mode::Idle;
-  levelShot_ = false;
+  shotQuality_ = 0;
   down_ = false;
   game::GameManager* gm = game::GameManager::instance.Get();
   const game::GameManager::Level* record = gm ? gm->CurrentLevel() : nullptr;
@@ -418,7 +449,7 @@ AutoplayLevel Driver::PlayLevel(int level) {
       result.gameSeconds = Now() - start;
       break;
     }
-    if (!AdShown()) Act(*gm);
+    if (!Covered()) Act(*gm);
     if (!Step()) break;
   }
   if (down_) {
@@ -433,7 +464,7 @@ AutoplayLevel Driver::PlayLevel(int level) {
           return !g || (g->levelCompletePanel.Get() && g->levelCompletePanel->activeInHierarchy());
         },
         5);
-    if (!levelShot_) Shot(engine::Str("level-", level));
+    if (shotQuality_ == 0) Shot(engine::Str("level-", level));
   }
   return result;
 }
@@ -557,12 +588,13 @@ void Driver::Act(game::GameManager& gm) {
         return;
       }
       lostFrames_ = 0;
-      if (!levelShot_ && heldFrames_ >= kShotAfterHeldFrames &&
-          (gm.taskIndex >= 1 || gm.switchedToFrontFoot ||
-           gm.currentTasksListBackFoot.size() <= 1) &&
-          Distance(CenterOf(*target), contact) < 0.3f) {
+      // The level's picture: a tool some time at work on a target, preferably after the first
+      // task (the first is often the same washing); a later one replaces a first-task picture.
+      contactFrames_ = ts && ts->GetTriggerObject() ? contactFrames_ + 1 : 0;
+      const int quality = gm.taskIndex >= 1 || gm.switchedToFrontFoot ? 2 : 1;
+      if (contactFrames_ == kShotAfterContactFrames && quality > shotQuality_) {
         Shot(engine::Str("level-", gm.levelIndex));
-        levelShot_ = true;
+        shotQuality_ = quality;
       }
       const Vec2 goal = CenterOf(*target);
       const Vec2 finger = FingerWorld();
@@ -622,6 +654,7 @@ void Driver::Act(game::GameManager& gm) {
       target_ = nullptr;
       heldFrames_ = 0;
       lostFrames_ = 0;
+      contactFrames_ = 0;
       mode_ = Mode::Holding;
     }
   }
@@ -641,15 +674,16 @@ AutoplayReport Driver::Run() {
   const int first = options_.level ? *options_.level : 0;
   const int last = options_.level ? *options_.level : game::keys::kLevelCount - 1;
   report.wanted = last - first + 1;
+  // A single level that is still locked is opened for the run, before the menu reads the locks;
+  // the run plays no other.
+  if (options_.level && game_.store().GetInt(game::keys::kUnlockedLevels) < first) {
+    game_.store().SetInt(game::keys::kUnlockedLevels, first);
+    game_.store().Save();
+  }
   if (!PassSplash()) {
     std::fprintf(out_, "autoplay: the splash did not lead to the menu\n");
   } else {
     for (int level = first; level <= last; ++level) {
-      // A single level that is still locked is opened for the run; the run plays no other.
-      if (options_.level && game_.store().GetInt(game::keys::kUnlockedLevels) < level) {
-        game_.store().SetInt(game::keys::kUnlockedLevels, level);
-        game_.store().Save();
-      }
       if (!ChooseLevel(level)) {
         std::fprintf(out_, "level %d could not be chosen in the menu\n", level);
         report.levels.push_back({level, false, 0});
