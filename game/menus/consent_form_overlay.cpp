@@ -96,6 +96,16 @@ Rect ConsentFormOverlay::DeclineButtonRect(Vec2 canvasSize) {
   return {accept.x, accept.y + kButtonHeight + 40, kButtonWidth, kButtonHeight};
 }
 
+Vec2 ConsentFormOverlay::ScreenCenter(engine::World& world, const Rect& canvasRect) {
+  const auto* render = world.GetSystem<engine::RenderSystem>();
+  const engine::Camera* camera = render ? render->MainCamera() : nullptr;
+  const Rect view = engine::Camera::Letterbox(world.screenWidth(), world.screenHeight(),
+                                              camera ? camera->aspect : engine::Camera::kAspect);
+  const Vec2 size = render ? render->list().canvasSize : engine::RenderList{}.canvasSize;
+  const Vec2 c = Center(canvasRect);
+  return {view.x + c.x * view.width / size.x, view.y + c.y * view.height / size.y};
+}
+
 void ConsentFormOverlay::Draw(engine::RenderList& list) const {
   const services::ConsentOverlay form = facility_.Overlay();
   if (!form.visible) return;

@@ -32,6 +32,9 @@ class ConsentFormOverlay : public engine::WorldSystem, public engine::UiPointerH
   static engine::Rect CardRect(engine::Vec2 canvasSize);
   static engine::Rect AcceptButtonRect(engine::Vec2 canvasSize);
   static engine::Rect DeclineButtonRect(engine::Vec2 canvasSize);
+  // The window pixel at the centre of a canvas rectangle of this world's view (where a finger
+  // presses the accept or decline button).
+  static engine::Vec2 ScreenCenter(engine::World& world, const engine::Rect& canvasRect);
 
   // Adds this frame's items (RenderSpace::Overlay) to `list` while a form is shown.
   void Draw(engine::RenderList& list) const;

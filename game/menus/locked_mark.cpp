@@ -18,7 +18,15 @@ void LockedMark::Describe(engine::TypeInfo<LockedMark>& t) {
       });
 }
 
+void LockedMark::OnEnable() {
+  Apply();
+}
+
 void LockedMark::LateUpdate() {
+  Apply();
+}
+
+void LockedMark::Apply() {
   const engine::Button* b = button ? button.Get() : GetComponent<engine::Button>();
   if (!b) return;
   const bool locked = !b->interactable;

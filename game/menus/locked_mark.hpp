@@ -14,7 +14,12 @@ class LockedMark : public engine::Component {
   engine::Ref<engine::GameObject> openMark;  // optional: shown while it is not (the number)
 
   static void Describe(engine::TypeInfo<LockedMark>& t);
+  // Also on activation: a panel opened this frame shows the right look in its first picture.
+  void OnEnable() override;
   void LateUpdate() override;
+
+ private:
+  void Apply();
 };
 
 }  // namespace heelwell::game
