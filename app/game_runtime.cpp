@@ -132,7 +132,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   world.SetService<services::AppService>(rt->appService_.get());
   world.SetService<services::HttpClient>(rt->http_.get());
   world.SetService<services::ImageLoader>(rt->images_.get());
-  if (options.crosspromoDemo) rt->crossPromoDemo_ = StartCrossPromoDemo(content, world);
+  // Headless runs (tests, CI, autoplay) never reach outside the machine: they get the demo too.
+  if (options.crosspromoDemo || headless) rt->crossPromoDemo_ = StartCrossPromoDemo(content, world);
   // Full-screen ads and banners over everything; taps on them never reach the game.
   game::AdOverlay::Install(world, *rt->ads_);
   // The consent form over the ads, and modal while it is shown.

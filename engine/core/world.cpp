@@ -94,7 +94,10 @@ std::vector<GameObject*> World::InstantiateAll(std::span<GameObject* const> orig
 
 void World::Destroy(GameObject* object) {
   if (!object || object->destroyMarked_) return;
-  object->destroyMarked_ = true;
+  // The children are marked at once too: from now on the whole tree counts as destroyed.
+  std::vector<GameObject*> tree;
+  DestroySubtree(*object, tree);
+  for (GameObject* go : tree) go->destroyMarked_ = true;
   pendingObjectDestroy_.push_back(object);
 }
 

@@ -105,15 +105,17 @@ TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndTakesTheChildren) {
   GameObject* child = world().CreateGameObject("Child", parent);
   AddProbe(child, "child");
   Ref<GameObject> parentRef(parent), childRef(child);
-  bool reachableInSameFrame = false;
+  bool reachableInSameFrame = false, childMarkedInSameFrame = false;
   Probe* killer = AddProbe(world().CreateGameObject("Killer"), "killer");
   killer->onUpdate = [&](Probe& self) {
     if (self.counter++ != 0) return;
     world().Destroy(parentRef.Get());
     reachableInSameFrame = parentRef && childRef && childRef->GetComponent<Probe>() != nullptr;
+    childMarkedInSameFrame = childRef->markedForDestroy();
   };
   Step();
   EXPECT_TRUE(reachableInSameFrame);
+  EXPECT_TRUE(childMarkedInSameFrame) << "a child of a destroyed object counts as destroyed at once";
   EXPECT_FALSE(parentRef);
   EXPECT_FALSE(childRef);
   const Journal& j = Probe::Journal();
