@@ -207,6 +207,8 @@ class Driver {
   int rubFrames_ = 0;
   int restFrames_ = 0;
   Vec2 rubOrigin_{};
+  int last_ = 0;  // the last level of the run
+  bool menuShot_ = false;
   int shotQuality_ = 0;  // 0 none yet, 1 of the first task, 2 of a later one
   int contactFrames_ = 0;
   bool quit_ = false;
@@ -396,13 +398,18 @@ bool Driver::ChooseLevel(int level) {
         std::fprintf(out_, "level %d is locked\n", level);
         return false;
       }
-      if (level == (options_.level ? *options_.level : 0)) Shot("menu");
+      // The level buttons as the run leaves them: on the way to its last level.
+      if (level == last_) Shot("menu-levels");
       chosen = TapButton(*button);
       settle = 0;
       continue;
     }
     engine::Button* play = FindButton("MainMenuManager", "PlayButton");
     if (!play) play = FindButton("MainMenuManager", "GotoLevelSelection");
+    if (play && !menuShot_) {
+      Shot("menu");
+      menuShot_ = true;
+    }
     if (play && TapButton(*play)) settle = 0;
   }
   if (!chosen) return false;
@@ -673,6 +680,7 @@ AutoplayReport Driver::Run() {
   AutoplayReport report;
   const int first = options_.level ? *options_.level : 0;
   const int last = options_.level ? *options_.level : game::keys::kLevelCount - 1;
+  last_ = last;
   report.wanted = last - first + 1;
   // A single level that is still locked is opened for the run, before the menu reads the locks;
   // the run plays no other.
