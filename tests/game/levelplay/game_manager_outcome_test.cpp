@@ -53,6 +53,23 @@ TEST_F(OutcomeTest, CompletionShowsFireworksAtOnceAndPaysAndUnlocksTwoSecondsLat
   EXPECT_EQ(manager().timeCounterText->text, label);
 }
 
+TEST_F(OutcomeTest, TimeRunningOutDuringTheFireworksStaysUpOverTheLevelCompletePanel) {
+  StartLevel(9);  // one task, 60 s
+  StepSeconds(59.5f);
+  FinishLevel();
+  EXPECT_FALSE(Active("TimeoutPanel"));
+  StepSeconds(1.0f);  // the clock runs out while the fireworks play
+  EXPECT_TRUE(Active("TimeoutPanel"));
+  EXPECT_FALSE(Active("LevelCompletePanel"));
+  StepSeconds(1.1f);
+  EXPECT_TRUE(Active("LevelCompletePanel"));
+  EXPECT_TRUE(Active("TimeoutPanel")) << "completing does not take the time-out panel down";
+  Object("TimeoutPanel").SetActive(false);
+  StepSeconds(1.0f);
+  EXPECT_FALSE(Active("TimeoutPanel")) << "a completed level's clock raises nothing any more";
+  EXPECT_EQ(manager().timeCounterText->text, "0");
+}
+
 struct UnlockCase {
   const char* name;
   int level;
