@@ -64,6 +64,7 @@ class FirstAidTest : public ProcedureWorld {
   // The bandage tools that exist now (children of the procedure's object).
   std::vector<GameObject*> Tools() {
     std::vector<GameObject*> out;
+    if (!firstAid) return out;
     for (GameObject* child : firstAid->children())
       if (!child->markedForDestroy() && child->GetComponent<Dragger>()) out.push_back(child);
     return out;
@@ -78,7 +79,7 @@ class FirstAidTest : public ProcedureWorld {
   }
 
   std::map<std::string, GameObject*> objects;
-  GameObject* firstAid = nullptr;
+  engine::Ref<GameObject> firstAid;  // a handle: the reported task takes it away
   engine::ParticleEffect* sparkle = nullptr;
 };
 

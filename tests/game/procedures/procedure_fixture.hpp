@@ -95,7 +95,7 @@ class ProcedureWorld : public ::testing::Test, public heelwell::testing::Gamepla
     return named;
   }
   // Makes the objects of content text under the test's task object.
-  Named Build(const std::string& text) { return Load(text, task); }
+  Named Build(const std::string& text) { return Load(text, task.Get()); }
 
   // The content errors of `text`, as "path: message" lines; nothing is made.
   std::vector<std::string> ErrorsOf(const std::string& text) {
@@ -186,7 +186,7 @@ class ProcedureWorld : public ::testing::Test, public heelwell::testing::Gamepla
   static bool Gone(const engine::Ref<engine::GameObject>& ref) { return !ref.Get(); }
 
   engine::LogCapture log;
-  engine::GameObject* task = nullptr;
+  engine::Ref<engine::GameObject> task;  // a handle: reporting the task may take it away
 
  private:
   static void Collect(engine::GameObject* go, Named& named) {

@@ -81,7 +81,7 @@ class SprayTest : public ProcedureWorld {
   std::map<std::string, GameObject*> objects;
   GameObject* tool = nullptr;
   GameObject* contactPoint = nullptr;
-  GameObject* holder = nullptr;
+  engine::Ref<GameObject> holder;  // a handle: a finished spray reports it and it goes
   SprayScript* spray = nullptr;
   engine::ParticleEffect* sparkle = nullptr;
   engine::Slider* slider = nullptr;
