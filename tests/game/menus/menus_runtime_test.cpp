@@ -47,6 +47,8 @@ class MenusRuntimeTest : public ::testing::Test {
     options.headless = true;
     options.dataDir = dataDir_;
     options.consentRegion = consent;
+    // No ad ever fills: the walk is not held up by full-screen ads, which take real time.
+    options.ads = "fill=0";
     std::string error;
     game_ = app::GameRuntime::Create(options, &error);
     ASSERT_NE(game_, nullptr) << error;
@@ -117,7 +119,26 @@ TEST_F(MenusRuntimeTest, FromTheSplashIntoALevelAndOutThroughTheExitScene) {
   Frames(30);
   Shot("menu");
 
-  Tap("MainMenuManager", "PlayButton");
+  Tap("MainMenuManager", "RateUs");
+  Frames(20);
+  Shot("menu_rating");
+  Tap("Rating", "StarSelected", engine::Arg(int32_t{3}));
+  Frames(20);
+  Shot("menu_rating_chosen");
+  Tap("Rating", "CloseRateUs");
+  Tap("MainMenuManager", "GotoCharacterSelection");
+  ASSERT_TRUE(Until(
+      [&] {
+        return !FindButton("MainMenuManager", "GotoCharacterSelection") &&
+               FindButton("MainMenuManager", "SelectCharacter");
+      },
+      4));
+  Frames(20);
+  Shot("menu_patients");
+  Tap("MainMenuManager", "SelectCharacter", engine::Arg(int32_t{1}));
+  Frames(5);
+  Shot("menu_patient_details");
+  Tap("MainMenuManager", "GotoLevelSelection");
   Frames(5);
   Shot("menu_levels");
   Tap("MainMenuManager", "SelectLevel", engine::Arg(int32_t{0}));
@@ -141,6 +162,64 @@ TEST_F(MenusRuntimeTest, FromTheSplashIntoALevelAndOutThroughTheExitScene) {
   Shot("exit");
   EXPECT_FALSE(Until([&] { return false; }, 3)) << "the exit scene quits";
   EXPECT_TRUE(game_->appService().QuitRequested());
+}
+
+TEST_F(MenusRuntimeTest, TheLevelScreensPanelsLeadWhereTheirButtonsSay) {
+  Start();
+  ASSERT_TRUE(Until([&] { return Scene() == 0; }, 1));
+  Tap("SplashManager", "Tapped");
+  ASSERT_TRUE(Until([&] { return Scene() == 1; }, 3));
+  Frames(2);
+  Tap("MainMenuManager", "PlayButton");
+  Tap("MainMenuManager", "SelectLevel", engine::Arg(int32_t{0}));
+  ASSERT_TRUE(Until([&] { return Scene() == 2; }, 4));
+  Frames(2);
+  GameManager& gm = *GameManager::instance.Get();
+  engine::GameObject& timeout = *gm.timeoutPanel.Get();
+
+  // The clock runs out: the time-out panel; paying without coins shows the not-enough-coins
+  // panel, whose close button takes it down again.
+  ASSERT_TRUE(Until([&] { return timeout.activeSelf(); }, gm.currentTime + 2));
+  Frames(2);
+  Shot("gameplay_timeout");
+  Tap("GameManager", "AddTimeByCoins");
+  EXPECT_TRUE(gm.outOfCashPanel->activeSelf());
+  Frames(2);
+  Shot("gameplay_out_of_cash");
+  TapButton(*gm.outOfCashPanel->FindChild("CloseButton")->GetComponent<engine::Button>());
+  EXPECT_FALSE(gm.outOfCashPanel->activeSelf());
+  EXPECT_TRUE(timeout.activeSelf());
+
+  // With coins, paying buys a minute.
+  world().store().SetInt(keys::kTotalCoins, 120);
+  Tap("GameManager", "AddTimeByCoins");
+  EXPECT_FALSE(timeout.activeSelf());
+  EXPECT_EQ(world().store().GetInt(keys::kTotalCoins), 70);
+  EXPECT_GT(gm.currentTime, 58.0f);
+
+  // Giving up fails the level; trying again builds it anew.
+  ASSERT_TRUE(Until([&] { return timeout.activeSelf(); }, gm.currentTime + 2));
+  Tap("GameManager", "LevelFailed");
+  EXPECT_TRUE(gm.levelFailPanel->activeSelf());
+  Frames(2);
+  Shot("gameplay_failed");
+  const engine::Ref<GameManager> first(&gm);
+  Tap("GameManager", "Restart");
+  ASSERT_TRUE(Until([&] { return !first && GameManager::instance; }, 1));
+  GameManager& again = *GameManager::instance.Get();
+  Frames(2);
+  EXPECT_FALSE(again.timeoutPanel->activeSelf());
+
+  // Completed (as the sequencer ends a level): the panel with the coins, then the next level.
+  again.LevelCompleted();
+  ASSERT_TRUE(Until([&] { return again.levelCompletePanel->activeSelf(); }, 3));
+  Frames(30);
+  Shot("gameplay_complete");
+  EXPECT_EQ(world().store().GetInt(keys::kTotalCoins), 120);
+  const engine::Ref<GameManager> second(&again);
+  Tap("GameManager", "NextLevel");
+  ASSERT_TRUE(Until([&] { return !second && GameManager::instance; }, 1));
+  EXPECT_EQ(GameManager::instance->levelIndex, 1);
 }
 
 }  // namespace
