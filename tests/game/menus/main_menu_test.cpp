@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_install.hpp"
+#include "engine/render/sprite_renderer.hpp"
 #include "engine/store/memory_store.hpp"
+#include "game/audio/game_sounds_manager.hpp"
+#include "game/audio/sound_manager.hpp"
 #include "game/crosspromo/cross_promo.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/menus/menus_fixture.hpp"
+#include "game/menus/rating.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace heelwell::game {
@@ -58,6 +62,11 @@ TEST_F(MainMenu, FirstStartReadsNoCoinsWithSoundOnAndTheMainPanel) {
   EXPECT_EQ(w.analytics().Checks(), 1);
   ASSERT_NE(Menu().analyticsApp(), nullptr);
   EXPECT_EQ(Menu().analyticsApp(), &w.analytics().DefaultApp());
+  // The managers that the splash made are still there, each registered once.
+  EXPECT_NE(SoundManager::instance.Get(), nullptr);
+  EXPECT_NE(AdsInappManager::instance.Get(), nullptr);
+  EXPECT_NE(CrossPromo::i.Get(), nullptr);
+  EXPECT_NE(Rating::instance.Get(), nullptr);
 }
 
 TEST_F(MainMenu, TheCoinsLabelShowsTheWalletAsTheMenuOpens) {
@@ -214,6 +223,7 @@ class ChoosingALevel : public MainMenu, public ::testing::WithParamInterface<boo
 TEST_P(ChoosingALevel, StoresItAtOnceAndBuildsItInTheGameplaySceneTwoSecondsLater) {
   const bool adReady = GetParam();
   w.store().SetInt(keys::kUnlockedLevels, 5);
+  w.store().SetInt(keys::kSelectedCharacter, 3);
   w.StartMenu();
   if (adReady) w.ReadyInterstitial();
   w.Tap("MainMenuManager", "PlayButton");
@@ -236,6 +246,13 @@ TEST_P(ChoosingALevel, StoresItAtOnceAndBuildsItInTheGameplaySceneTwoSecondsLate
   ASSERT_GT(gm->levels.size(), 3u);
   EXPECT_EQ(gm->currentTasksListBackFoot.size(), gm->levels[3].objectivesBackFoot.size());
   EXPECT_EQ(w.store().GetFloat(keys::kMusicVolume), 0.2f);
+  EXPECT_NE(GameSoundsManager::Play.Get(), nullptr) << "the level's sound-effect player";
+  // Theo's body and skin tone.
+  EXPECT_TRUE(gm->characters[3]->activeSelf());
+  EXPECT_EQ(gm->BackFoot->GetComponent<engine::SpriteRenderer>()->sprite->name(), "foot_back_deep");
+  gm->FrontFoot->SetActive(true);  // as the switch to the front foot does; it wakes then
+  EXPECT_EQ(gm->FrontFoot->GetComponent<engine::SpriteRenderer>()->sprite->name(),
+            "foot_front_deep");
 }
 
 INSTANTIATE_TEST_SUITE_P(Interstitial, ChoosingALevel, ::testing::Values(true, false),

@@ -99,6 +99,15 @@ class MenusRuntimeTest : public ::testing::Test {
     TapButton(*b);
   }
 
+  // The text of a label of the level screen's top band, by its object's name.
+  std::string HudText(const std::string& name) {
+    for (engine::GameObject* root : world().RootObjects())
+      if (root->name() == "LevelCanvas")
+        for (engine::Text* t : root->GetComponentsInChildren<engine::Text>())
+          if (t->gameObject().name() == name) return t->text;
+    return "<none>";
+  }
+
   void Shot(const std::string& name) {
     if (shots_.empty()) return;
     std::filesystem::create_directories(shots_);
@@ -195,6 +204,9 @@ TEST_F(MenusRuntimeTest, TheLevelScreensPanelsLeadWhereTheirButtonsSay) {
   Tap("GameManager", "AddTimeByCoins");
   EXPECT_FALSE(timeout.activeSelf());
   EXPECT_EQ(world().store().GetInt(keys::kTotalCoins), 70);
+  Frames(1);
+  EXPECT_EQ(HudText("Coins"), "70") << "the level screen's coins follow the wallet";
+  EXPECT_EQ(HudText("Label"), "Level 1");
   EXPECT_GT(gm.currentTime, 58.0f);
 
   // Giving up fails the level; trying again builds it anew.
@@ -220,6 +232,8 @@ TEST_F(MenusRuntimeTest, TheLevelScreensPanelsLeadWhereTheirButtonsSay) {
   Tap("GameManager", "NextLevel");
   ASSERT_TRUE(Until([&] { return !second && GameManager::instance; }, 1));
   EXPECT_EQ(GameManager::instance->levelIndex, 1);
+  Frames(1);
+  EXPECT_EQ(HudText("Label"), "Level 2");
 }
 
 }  // namespace
