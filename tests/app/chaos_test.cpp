@@ -1,0 +1,116 @@
+// The game on a bad day: the simulated ad network fills one load in five, fails in every way it
+// knows and answers seconds late (often after the scene that asked has gone), and the
+// cross-promotion server is down. Every level still completes, and the only error-level lines
+// are the ad service's own start-up lines; the failures themselves are ordinary news.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/autoplay.hpp"
+#include "app/game_runtime.hpp"
+#include "engine/core/world.hpp"
+#include "engine/core/world_system.hpp"
+#include "engine/util/log.hpp"
+#include "game/crosspromo/cross_promo_endpoints.hpp"
+#include "services/http/loopback_server.hpp"
+
+namespace heelwell::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ad network keeps real time, as a real one does, while the headless autoplay could run
+// hundreds of times faster than a player; the run is held to kPace times real time so that an ad
+// load of 3 s answers about a minute of play later, a level or more after the scene that asked.
+constexpr char kChaosAds[] = "fill=0.2,latency=3,jitter=0.5,fail=network|nofill|internal,expiry=20";
+constexpr double kPace = 20.0;
+
+// Sleeps at the end of each frame until the wall clock has caught up with the game's real clock
+// divided by kPace.
+class Pacer final : public engine::WorldSystem {
+ public:
+  void EndOfFrame(engine::World& world) override {
+    const auto due = start_ + std::chrono::duration<double>(world.time().unscaledTime / kPace);
+    std::this_thread::sleep_until(due);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Error-level lines a run may write by design: the ad service lists its adapters at error level.
+const std::regex kExpectedErrors(R"(Adapter: .+ (is initialized|not ready)\.)");
+
+class AutoplayChaosTest : public ::testing::Test {
+ protected:
+  AutoplayChaosTest() {
+    std::random_device rd;
+    dataDir_ = fs::temp_directory_path() / ("heelwell-chaos-" + std::to_string(rd()));
+    fs::create_directories(dataDir_);
+  }
+  ~AutoplayChaosTest() override {
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+  }
+  fs::path dataDir_;
+};
+
+TEST_F(AutoplayChaosTest, EveryLevelCompletesWithAdsFailingLateAndTheCatalogueServerDown) {
+  // A server that was there a moment ago: its port now refuses every connection.
+  std::string downUrl;
+  {
+    services::LoopbackServer gone;
+    ASSERT_TRUE(gone.Start());
+    downUrl = gone.Url("");
+  }
+  game::CrossPromoEndpoints down = game::CrossPromoEndpoints::ForServer(downUrl);
+
+  engine::LogCapture log;
+  AppOptions options;
+  options.dataDir = dataDir_;
+  options.ads = kChaosAds;
+  options.seed = 11;
+  std::string error;
+  std::unique_ptr<GameRuntime> game = GameRuntime::Create(AutoplayGameOptions(options), &error);
+  ASSERT_NE(game, nullptr) << error;
+  // In place of the demo catalogue, before the cross-promotion starts in the first frame.
+  game->world().SetService<game::CrossPromoEndpoints>(&down);
+  game->world().AddSystem(std::make_unique<Pacer>());
+
+  std::FILE* out = std::tmpfile();
+  const AutoplayReport report = PlayThrough(*game, AutoplayOptions{}, out);
+  std::rewind(out);
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, out)) output += buffer;
+  std::fclose(out);
+  game.reset();
+
+  EXPECT_TRUE(report.allCompleted()) << output;
+  EXPECT_EQ(report.completed(), 10) << output;
+
+  int adFailures = 0;
+  for (const engine::LogRecord& r : log.Records()) {
+    if (r.level == engine::LogLevel::Error) {
+      EXPECT_TRUE(std::regex_match(r.message, kExpectedErrors))
+          << "logged as an error: " << r.message;
+    }
+    if (r.message.find("failed to load") != std::string::npos) ++adFailures;
+  }
+  // The bad day really happened: the catalogue never came, and ads failed to load.
+  EXPECT_GE(log.CountContaining("cross-promotion: the settings text did not arrive"), 1);
+  EXPECT_GT(adFailures, 0);
+  std::printf("chaos: %d levels completed, %d failed ad loads reported\n", report.completed(),
+              adFailures);
+}
+
+}  // namespace
+}  // namespace heelwell::app
