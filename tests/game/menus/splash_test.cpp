@@ -155,6 +155,21 @@ TEST(SplashTapWhileTheFormIsShown, TheFormTakesThePressAndTheSplashWaits) {
   EXPECT_EQ(w.Scene(), MenusWorld::kSplashScene);
 }
 
+TEST(SplashPrivacyNotice, OpensThePolicyAndItsAcceptHidesItWithoutLeavingTheSplash) {
+  MenusWorld w;
+  w.StartSplash();
+  engine::GameObject& notice = w.Object("PrivacyNotice");
+  ASSERT_TRUE(notice.activeInHierarchy());
+  w.Tap("SplashManager", "Privacy");
+  ASSERT_EQ(w.app().OpenedUrls().size(), 1u);
+  const AdsInappManager& ads = *AdsInappManager::instance.Get();
+  EXPECT_EQ(w.app().OpenedUrls()[0], ads.privacyPolicyUrls[static_cast<size_t>(ads.selectStore)]);
+  w.Tap("SplashManager", "AcceptGdpr");
+  EXPECT_FALSE(notice.activeInHierarchy());
+  w.StepSeconds(3);
+  EXPECT_EQ(w.Scene(), MenusWorld::kSplashScene) << "only the tap on the screen leads on";
+}
+
 // ---- the consent step -------------------------------------------------------------------------
 
 class ConsentStep : public ::testing::Test {
