@@ -197,7 +197,6 @@ class Driver {
 
   Vec2 finger_{270, 480};
   bool down_ = false;
-  uint64_t frameBudget_ = 0;
 
   Mode mode_ = Mode::Idle;
   Ref<GameObject> tool_;
