@@ -118,6 +118,10 @@ struct LevelCase {
   Features features;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os) {
+  *os << "level " << c.level;
+}
+
 const LevelCase kLevels[] = {
     {0, 2, {"spray Fade", "spray Shrink"}},
     {1, 3, {"spray Fade", "tray", "bandage"}},
