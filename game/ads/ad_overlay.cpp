@@ -8,6 +8,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/sprite.hpp"
+#include "engine/ui/screen_overlay.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/util/log.hpp"
 
@@ -21,37 +22,9 @@ using services::AdPosition;
 namespace {
 
 constexpr engine::Color kNavy{0.133f, 0.188f, 0.353f, 1};
-constexpr engine::Color kWhite{1, 1, 1, 1};
 constexpr engine::Color kPlaceholder{0.81f, 0.92f, 0.98f, 1};
 constexpr float kTitleSize = 64;
 constexpr float kLineSize = 56;
-
-Vec2 Center(const Rect& r) {
-  return {r.x + r.width / 2, r.y + r.height / 2};
-}
-
-RenderItem Picture(const engine::Sprite* sprite, const Rect& where, engine::Color fallback) {
-  RenderItem item;
-  item.space = engine::RenderSpace::Overlay;
-  item.kind = sprite ? RenderItem::Kind::Sprite : RenderItem::Kind::Rect;
-  item.sprite = sprite;
-  item.color = sprite ? kWhite : fallback;
-  item.center = Center(where);
-  item.size = {where.width, where.height};
-  return item;
-}
-
-RenderItem Line(std::string text, Vec2 center, float fontSize, engine::Color color) {
-  RenderItem item;
-  item.space = engine::RenderSpace::Overlay;
-  item.kind = RenderItem::Kind::Text;
-  item.text = std::move(text);
-  item.center = center;
-  item.size = {900, fontSize * 1.4f};
-  item.fontSize = fontSize;
-  item.color = color;
-  return item;
-}
 
 }  // namespace
 
@@ -65,14 +38,7 @@ AdOverlay& AdOverlay::Install(engine::World& world, services::SimulatedAdNetwork
   art.mrec = assets.Find<engine::Sprite>("ad_mrec");
   art.badge = assets.Find<engine::Sprite>("ad_badge");
   art.close = assets.Find<engine::Sprite>("icon_close");
-  // The render system goes before this system when the world ends, so the source never outlives
-  // the overlay.
-  if (auto* render = world.GetSystem<engine::RenderSystem>())
-    render->AddOverlaySource([overlay](engine::RenderList& list) { overlay->Draw(list); });
-  else
-    engine::Log::Warning("ad overlay: no render system; ads are not drawn");
-  overlay->inner_ = world.GetService<engine::UiPointerHandler>();
-  world.SetService<engine::UiPointerHandler>(overlay);
+  overlay->Attach(world, "ad overlay");
   return *overlay;
 }
 
@@ -81,7 +47,7 @@ Rect AdOverlay::CloseButtonRect(Vec2 canvasSize) {
 }
 
 Rect AdOverlay::CloseHitRect(Vec2 canvasSize) {
-  const Vec2 c = Center(CloseButtonRect(canvasSize));
+  const Vec2 c = engine::RectCenter(CloseButtonRect(canvasSize));
   return {c.x - kCloseHitSize / 2, c.y - kCloseHitSize / 2, kCloseHitSize, kCloseHitSize};
 }
 
@@ -125,25 +91,29 @@ void AdOverlay::Draw(engine::RenderList& list) const {
   for (const auto& banner : network_.VisibleBanners()) {
     const Rect r = BannerRect(banner.size, banner.position, canvas, screenDp);
     const bool box = banner.size.kind == services::AdSizeKind::MediumRectangle;
-    list.items.push_back(Picture(box ? art.mrec : art.banner, r, kPlaceholder));
+    list.items.push_back(engine::OverlayPicture(box ? art.mrec : art.banner, r, kPlaceholder));
     const float badgeH = std::min(r.height * 0.4f, 56.0f);
-    list.items.push_back(
-        Picture(art.badge, {r.x + 8, r.y + 8, badgeH * 96.0f / 56.0f, badgeH}, kNavy));
+    list.items.push_back(engine::OverlayPicture(
+        art.badge, {r.x + 8, r.y + 8, badgeH * 96.0f / 56.0f, badgeH}, kNavy));
   }
 
   const auto overlay = network_.CurrentOverlay();
   if (!overlay) return;
-  list.items.push_back(Picture(art.fullScreen, {0, 0, canvas.x, canvas.y}, kPlaceholder));
-  list.items.push_back(Picture(art.badge, {kMargin, kMargin + 24, 144, 84}, kNavy));
-  list.items.push_back(Line(overlay->title, {canvas.x / 2, 220}, kTitleSize, kNavy));
+  list.items.push_back(
+      engine::OverlayPicture(art.fullScreen, {0, 0, canvas.x, canvas.y}, kPlaceholder));
+  list.items.push_back(engine::OverlayPicture(art.badge, {kMargin, kMargin + 24, 144, 84}, kNavy));
+  list.items.push_back(
+      engine::OverlayText(overlay->title, {canvas.x / 2, 220}, 900, kTitleSize, kNavy));
   if (std::string reward = RewardLine(*overlay); !reward.empty())
-    list.items.push_back(Line(std::move(reward), {canvas.x / 2, canvas.y - 260}, kLineSize, kNavy));
+    list.items.push_back(engine::OverlayText(std::move(reward), {canvas.x / 2, canvas.y - 260}, 900,
+                                             kLineSize, kNavy));
   const Rect close = CloseButtonRect(canvas);
   if (overlay->closeOffered) {
-    list.items.push_back(Picture(art.close, close, kNavy));
+    list.items.push_back(engine::OverlayPicture(art.close, close, kNavy));
   } else if (overlay->secondsUntilCloseOffered > 0) {
     const int seconds = static_cast<int>(std::ceil(overlay->secondsUntilCloseOffered));
-    list.items.push_back(Line(engine::Str(seconds), Center(close), kLineSize, kNavy));
+    list.items.push_back(engine::OverlayText(engine::Str(seconds), engine::RectCenter(close), 900,
+                                             kLineSize, kNavy));
   }
 }
 
@@ -192,7 +162,7 @@ bool AdOverlay::PointerDown(engine::World& world, Vec2 screenPixel) {
       return true;
     }
   }
-  if (inner_ && inner_->PointerDown(world, screenPixel)) {
+  if (below() && below()->PointerDown(world, screenPixel)) {
     press_ = Press::Interface;
     return true;
   }
@@ -217,7 +187,7 @@ void AdOverlay::PointerUp(engine::World& world, Vec2 screenPixel) {
       if (onView && BannerAt(p, size) == pressedBanner_) network_.ClickBanner(pressedBanner_);
       break;
     case Press::Interface:
-      if (inner_) inner_->PointerUp(world, screenPixel);
+      if (below()) below()->PointerUp(world, screenPixel);
       break;
     case Press::None:
       break;

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "engine/core/math.hpp"
-#include "engine/core/world_system.hpp"
 #include "engine/input/ui_raycaster.hpp"
 #include "engine/render/render_list.hpp"
+#include "engine/ui/screen_overlay.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 
 namespace heelwell::engine {
@@ -24,7 +24,7 @@ class Sprite;
 
 namespace heelwell::game {
 
-class AdOverlay : public engine::WorldSystem, public engine::UiPointerHandler {
+class AdOverlay : public engine::ScreenOverlay {
  public:
   // Sizes of the card's parts, in canvas pixels.
   static constexpr float kCloseButtonSize = 132;
@@ -38,7 +38,7 @@ class AdOverlay : public engine::WorldSystem, public engine::UiPointerHandler {
   static AdOverlay& Install(engine::World& world, services::SimulatedAdNetwork& network);
 
   // Adds this frame's items (RenderSpace::Overlay, canvas pixels, y down) to `list`.
-  void Draw(engine::RenderList& list) const;
+  void Draw(engine::RenderList& list) const override;
 
   // Where things are, in canvas pixels of a canvas of `canvasSize`.
   static engine::Rect CloseButtonRect(engine::Vec2 canvasSize);
@@ -71,7 +71,6 @@ class AdOverlay : public engine::WorldSystem, public engine::UiPointerHandler {
 
   services::SimulatedAdNetwork& network_;
   Art art_;
-  engine::UiPointerHandler* inner_ = nullptr;  // the interface's handler, when there is one
   Press press_ = Press::None;
   uint64_t pressedBanner_ = 0;
 };

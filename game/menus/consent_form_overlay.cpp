@@ -6,6 +6,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/sprite.hpp"
+#include "engine/ui/screen_overlay.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/util/log.hpp"
 
@@ -28,33 +29,6 @@ constexpr float kCardWidth = 920, kCardHeight = 1160;
 constexpr float kButtonWidth = 600, kButtonHeight = 180;
 constexpr float kTitleSize = 68, kMessageSize = 50, kButtonLabelSize = 58;
 
-Vec2 Center(const Rect& r) {
-  return {r.x + r.width / 2, r.y + r.height / 2};
-}
-
-RenderItem Picture(const engine::Sprite* sprite, const Rect& where, engine::Color fallback) {
-  RenderItem item;
-  item.space = engine::RenderSpace::Overlay;
-  item.kind = sprite ? RenderItem::Kind::Sprite : RenderItem::Kind::Rect;
-  item.sprite = sprite;
-  item.color = sprite ? kWhite : fallback;
-  item.center = Center(where);
-  item.size = {where.width, where.height};
-  return item;
-}
-
-RenderItem Label(std::string text, Vec2 center, float width, float fontSize, engine::Color color) {
-  RenderItem item;
-  item.space = engine::RenderSpace::Overlay;
-  item.kind = RenderItem::Kind::Text;
-  item.text = std::move(text);
-  item.center = center;
-  item.size = {width, fontSize * 1.4f};
-  item.fontSize = fontSize;
-  item.color = color;
-  return item;
-}
-
 }  // namespace
 
 ConsentFormOverlay& ConsentFormOverlay::Install(engine::World& world,
@@ -69,14 +43,7 @@ ConsentFormOverlay& ConsentFormOverlay::Install(engine::World& world,
   art.accept = assets.Find<engine::Sprite>("button_coral");
   art.decline = assets.Find<engine::Sprite>("button_sky");
   art.shield = assets.Find<engine::Sprite>("icon_privacy");
-  // The render system goes before this system when the world ends, so the source never outlives
-  // the overlay.
-  if (auto* render = world.GetSystem<engine::RenderSystem>())
-    render->AddOverlaySource([overlay](engine::RenderList& list) { overlay->Draw(list); });
-  else
-    engine::Log::Warning("consent overlay: no render system; the consent form is not drawn");
-  overlay->inner_ = world.GetService<engine::UiPointerHandler>();
-  world.SetService<engine::UiPointerHandler>(overlay);
+  overlay->Attach(world, "consent overlay");
   return *overlay;
 }
 
@@ -102,7 +69,7 @@ Vec2 ConsentFormOverlay::ScreenCenter(engine::World& world, const Rect& canvasRe
   const Rect view = engine::Camera::Letterbox(world.screenWidth(), world.screenHeight(),
                                               camera ? camera->aspect : engine::Camera::kAspect);
   const Vec2 size = render ? render->list().canvasSize : engine::RenderList{}.canvasSize;
-  const Vec2 c = Center(canvasRect);
+  const Vec2 c = engine::RectCenter(canvasRect);
   return {view.x + c.x * view.width / size.x, view.y + c.y * view.height / size.y};
 }
 
@@ -112,23 +79,24 @@ void ConsentFormOverlay::Draw(engine::RenderList& list) const {
   const Vec2 canvas = list.canvasSize;
   const Rect card = CardRect(canvas);
   // The dim veil is a plain rectangle: the picture would stretch its own shading over the view.
-  list.items.push_back(Picture(nullptr, {0, 0, canvas.x, canvas.y}, kDim));
-  list.items.push_back(Picture(art_.card, card, kCardFallback));
+  list.items.push_back(engine::OverlayPicture(nullptr, {0, 0, canvas.x, canvas.y}, kDim));
+  list.items.push_back(engine::OverlayPicture(art_.card, card, kCardFallback));
   const Rect ribbon{card.x + (card.width - 720) / 2, card.y - 60, 720, 150};
-  list.items.push_back(Picture(art_.title, ribbon, kCoral));
-  list.items.push_back(Label(form.title, Center(ribbon), 660, kTitleSize, kWhite));
+  list.items.push_back(engine::OverlayPicture(art_.title, ribbon, kCoral));
+  list.items.push_back(
+      engine::OverlayText(form.title, engine::RectCenter(ribbon), 660, kTitleSize, kWhite));
   if (art_.shield)
-    list.items.push_back(
-        Picture(art_.shield, {card.x + card.width / 2 - 80, card.y + 140, 160, 160}, kNavy));
-  list.items.push_back(Label(form.message, {card.x + card.width / 2, card.y + 470},
-                             card.width - 140, kMessageSize, kNavy));
+    list.items.push_back(engine::OverlayPicture(
+        art_.shield, {card.x + card.width / 2 - 80, card.y + 140, 160, 160}, kNavy));
+  list.items.push_back(engine::OverlayText(form.message, {card.x + card.width / 2, card.y + 470},
+                                           card.width - 140, kMessageSize, kNavy));
   const Rect accept = AcceptButtonRect(canvas), decline = DeclineButtonRect(canvas);
-  list.items.push_back(Picture(art_.accept, accept, kCoral));
-  list.items.push_back(
-      Label(form.acceptLabel, Center(accept), accept.width - 40, kButtonLabelSize, kWhite));
-  list.items.push_back(Picture(art_.decline, decline, kSky));
-  list.items.push_back(
-      Label(form.declineLabel, Center(decline), decline.width - 40, kButtonLabelSize, kWhite));
+  list.items.push_back(engine::OverlayPicture(art_.accept, accept, kCoral));
+  list.items.push_back(engine::OverlayText(form.acceptLabel, engine::RectCenter(accept),
+                                           accept.width - 40, kButtonLabelSize, kWhite));
+  list.items.push_back(engine::OverlayPicture(art_.decline, decline, kSky));
+  list.items.push_back(engine::OverlayText(form.declineLabel, engine::RectCenter(decline),
+                                           decline.width - 40, kButtonLabelSize, kWhite));
 }
 
 Vec2 ConsentFormOverlay::CanvasSize(engine::World& world) const {
@@ -164,7 +132,7 @@ bool ConsentFormOverlay::PointerDown(engine::World& world, Vec2 screenPixel) {
     press_ = ButtonAt(world, screenPixel);
     return true;
   }
-  if (inner_ && inner_->PointerDown(world, screenPixel)) {
+  if (below() && below()->PointerDown(world, screenPixel)) {
     press_ = Press::Below;
     return true;
   }
@@ -182,7 +150,7 @@ void ConsentFormOverlay::PointerUp(engine::World& world, Vec2 screenPixel) {
       if (ButtonAt(world, screenPixel) == Press::Decline) facility_.Decline();
       break;
     case Press::Below:
-      if (inner_) inner_->PointerUp(world, screenPixel);
+      if (below()) below()->PointerUp(world, screenPixel);
       break;
     case Press::Form:
     case Press::None:

@@ -8,9 +8,9 @@
 //   anything else                                        nothing (the form is modal)
 // Without a form every press goes on to the handlers below (ads, then the interface).
 #include "engine/core/math.hpp"
-#include "engine/core/world_system.hpp"
 #include "engine/input/ui_raycaster.hpp"
 #include "engine/render/render_list.hpp"
+#include "engine/ui/screen_overlay.hpp"
 #include "services/consent/consent_facility.hpp"
 
 namespace heelwell::engine {
@@ -19,7 +19,7 @@ class Sprite;
 
 namespace heelwell::game {
 
-class ConsentFormOverlay : public engine::WorldSystem, public engine::UiPointerHandler {
+class ConsentFormOverlay : public engine::ScreenOverlay {
  public:
   explicit ConsentFormOverlay(services::ConsentFacility& facility) : facility_(facility) {}
 
@@ -37,7 +37,7 @@ class ConsentFormOverlay : public engine::WorldSystem, public engine::UiPointerH
   static engine::Vec2 ScreenCenter(engine::World& world, const engine::Rect& canvasRect);
 
   // Adds this frame's items (RenderSpace::Overlay) to `list` while a form is shown.
-  void Draw(engine::RenderList& list) const;
+  void Draw(engine::RenderList& list) const override;
 
   bool PointerDown(engine::World& world, engine::Vec2 screenPixel) override;
   void PointerUp(engine::World& world, engine::Vec2 screenPixel) override;
@@ -59,7 +59,6 @@ class ConsentFormOverlay : public engine::WorldSystem, public engine::UiPointerH
 
   services::ConsentFacility& facility_;
   Art art_;
-  engine::UiPointerHandler* inner_ = nullptr;
   Press press_ = Press::None;
 };
 
