@@ -27,7 +27,10 @@ constexpr int kBusyTimeoutMs = 100;
 constexpr const char* kSchemaSql =
     "CREATE TABLE IF NOT EXISTS settings("
     "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
-constexpr const char* kFindTableSql = "SELECT count(*) FROM sqlite_schema WHERE name = 'settings'";
+// SQLite's names ignore case, so "Settings" is the table the store would read and must be read
+// here too.
+constexpr const char* kFindTableSql =
+    "SELECT count(*) FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE";
 constexpr const char* kLoadSql = "SELECT key, type, value FROM settings";
 // The conflict target checks that "key" really is the primary key of an existing table.
 constexpr const char* kUpsertSql =
@@ -93,8 +96,10 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& error) {
 
 }  // namespace
 
+// close_v2: a connection closed while a statement of a failing step is still alive is freed, with
+// its files, as soon as that statement is finalized, instead of staying open for the run.
 void SqliteStore::DbCloser::operator()(sqlite3* db) const {
-  sqlite3_close(db);
+  sqlite3_close_v2(db);
 }
 void SqliteStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
   sqlite3_finalize(stmt);

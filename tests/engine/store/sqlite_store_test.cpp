@@ -322,6 +322,23 @@ TEST_F(SqliteStoreTest, KillRightAfterCommitLosesNothingOfThatFrame) {
   EXPECT_FALSE(store->HasKey("SelectedLevel"));
 }
 
+// Zeroes the size of the second record on the table's page (page 2), so that reading that row
+// fails as a malformed image while everything before it reads.
+void DamageSecondRowOfTable(const fs::path& file) {
+  std::string bytes = ReadBytes(file);
+  constexpr size_t kPage = 4096;
+  ASSERT_GE(bytes.size(), 2 * kPage);
+  auto be16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(bytes[at]) << 8 |
+                               static_cast<unsigned char>(bytes[at + 1]));
+  };
+  ASSERT_GE(be16(kPage + 3), 2u);                  // cells on the page
+  const size_t second = kPage + be16(kPage + 10);  // the second cell pointer
+  ASSERT_LT(second, bytes.size());
+  bytes[second] = 0;
+  WriteBytes(file, bytes);
+}
+
 struct DamagedFile {
   const char* name;
   void (*make)(const fs::path& file);
@@ -342,6 +359,20 @@ const DamagedFile kDamagedFiles[] = {
        EXPECT_EQ(raw.Exec("CREATE TABLE settings(name TEXT, amount INTEGER);"
                           "INSERT INTO settings VALUES('TotalCoins', 10)"),
                  SQLITE_OK);
+     },
+     false},
+    // SQLite's names ignore case: this is the game's table, and one of its rows is damaged.
+    {"the settings table named in other letters, with a damaged row",
+     [](const fs::path& f) {
+       {
+         RawDb raw(f);
+         EXPECT_EQ(raw.Exec("CREATE TABLE Settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER "
+                            "NOT NULL, value) WITHOUT ROWID;"
+                            "INSERT INTO settings VALUES('TotalCoins', 1, 120), "
+                            "('SoundVolume', 2, 0.0), ('RewardType', 3, 'Time')"),
+                   SQLITE_OK);
+       }
+       DamageSecondRowOfTable(f);
      },
      false},
     {"a settings table without a primary key",
@@ -392,22 +423,40 @@ TEST_F(SqliteStoreTest, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
   }
 }
 
-// A store whose damage shows only when it is written: every value reads back, but the header
-// claims an auto-vacuum layout the file does not have, so SQLite refuses every write as a
-// malformed image. What the game committed must not vanish with it.
-TEST_F(SqliteStoreTest, FileFoundDamagedWhenWrittenIsMovedAsideAndNothingIsLost) {
+// A store of three values whose header claims an auto-vacuum layout the file does not have (its
+// "largest root page"): every value reads back, but SQLite refuses to change the file as a
+// malformed image, at the first write (0x08) or already when the game switches on its
+// write-ahead log (0x19).
+void WriteStoreClaimingAutoVacuum(const fs::path& file, char largestRoot) {
   {
-    RawDb raw(File());
-    ASSERT_EQ(raw.Exec("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT "
+    RawDb raw(file);
+    EXPECT_EQ(raw.Exec("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT "
                        "NULL, value) WITHOUT ROWID;"
                        "INSERT INTO settings VALUES('TotalCoins', 1, 120), "
                        "('SoundVolume', 2, 0.0), ('RewardType', 3, 'Time')"),
               SQLITE_OK);
   }
-  std::string bytes = ReadBytes(File());
-  ASSERT_GT(bytes.size(), 52u);
-  bytes[52] = '\x08';  // "largest root page" of the auto-vacuum header field
-  WriteBytes(File(), bytes);
+  std::string bytes = ReadBytes(file);
+  EXPECT_GT(bytes.size(), 52u);
+  bytes[52] = largestRoot;
+  WriteBytes(file, bytes);
+}
+
+// Descriptors of this process open on files in `dir`.
+int OpenFilesIn(const fs::path& dir) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(entry.path(), ec);
+    if (!ec && target.string().rfind(dir.string(), 0) == 0) ++count;
+  }
+  return count;
+}
+
+// The damage shows only when the store is written. What the game committed must not vanish with
+// the damaged file.
+TEST_F(SqliteStoreTest, FileFoundDamagedWhenWrittenIsMovedAsideAndNothingIsLost) {
+  WriteStoreClaimingAutoVacuum(File(), '\x08');
 
   LogCapture log;
   {
@@ -442,6 +491,35 @@ TEST_F(SqliteStoreTest, FileFoundDamagedWhenWrittenIsMovedAsideAndNothingIsLost)
   RawDb raw(File());
   EXPECT_EQ(raw.Int("TotalCoins"), 220);
   EXPECT_EQ(CorruptCopies(dir_.path(), "settings.db").size(), 1u);
+}
+
+// However the damage shows, at open or at the first write, the store lets go of every file it
+// opened: a connection left behind would keep the damaged file open and locked for the run.
+TEST_F(SqliteStoreTest, DamagedFileLeavesNothingOpen) {
+  const DamagedFile cases[] = {
+      kDamagedFiles[0],
+      kDamagedFiles[3],
+      {"damage at the first write",
+       [](const fs::path& f) { WriteStoreClaimingAutoVacuum(f, '\x08'); }, false},
+      {"damage when the log is switched on",
+       [](const fs::path& f) { WriteStoreClaimingAutoVacuum(f, '\x19'); }, false},
+  };
+  for (const DamagedFile& damage : cases) {
+    SCOPED_TRACE(damage.name);
+    TempDir dir;
+    const fs::path file = dir.path() / "settings.db";
+    damage.make(file);
+    {
+      auto store = SqliteStore::Open(file);
+      EXPECT_TRUE(store->persistent());
+      store->SetInt("TotalCoins", 170);
+      store->Save();
+    }
+    EXPECT_EQ(OpenFilesIn(dir.path()), 0);
+    EXPECT_EQ(CorruptCopies(dir.path(), "settings.db").size(), 1u);
+    auto reopened = SqliteStore::Open(file);
+    EXPECT_EQ(reopened->GetInt("TotalCoins"), 170);
+  }
 }
 
 TEST_F(SqliteStoreTest, SecondDamagedFileDoesNotReplaceTheFirstCopy) {
