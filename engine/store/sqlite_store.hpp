@@ -22,6 +22,8 @@ class SqliteStore final : public SettingsStore {
  public:
   // Never fails: a file that cannot be read is moved aside and a fresh store is started; if no
   // store file can be made at all, the values are kept in memory for this run. Both are logged.
+  // A file that turns out damaged only when it is written goes aside the same way, and the fresh
+  // store receives every value the game holds, so no committed write is lost.
   static std::unique_ptr<SqliteStore> Open(const std::filesystem::path& file);
 
   ~SqliteStore() override;
