@@ -32,6 +32,7 @@ constexpr const char* kSchemaSql =
 constexpr const char* kFindTableSql =
     "SELECT count(*) FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE";
 constexpr const char* kLoadSql = "SELECT key, type, value FROM settings";
+constexpr const char* kQuickCheckSql = "PRAGMA quick_check(1)";
 // The conflict target checks that "key" really is the primary key of an existing table.
 constexpr const char* kUpsertSql =
     "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
@@ -123,7 +124,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& file) {
   }
 
   std::string error;
-  OpenResult result = store->TryOpen(error);
+  Cache salvage;
+  OpenResult result = store->TryOpen(error, &salvage);
   if (result == OpenResult::Unreadable) {
     fs::path aside;
     std::string moveError;
@@ -132,9 +134,19 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& file) {
                      ") and cannot be moved aside (", moveError, ")", inMemory));
       return store;
     }
-    Log::Error(Str("Settings store: ", name, " cannot be read (", error, "); moved it to ",
-                   aside.string(), " and started a fresh store"));
+    const std::string reason = error;
     result = store->TryOpen(error);
+    if (result == OpenResult::Ok && !salvage.empty()) {
+      // Every value of the damaged file could still be read: the fresh store starts with them.
+      store->cache_ = std::move(salvage);
+      for (const auto& entry : store->cache_) store->MarkPending(entry.first);
+      Log::Error(Str("Settings store: ", name, " is damaged (", reason, "); moved it to ",
+                     aside.string(), " and started a fresh store with the ", store->cache_.size(),
+                     " value(s) it could still read"));
+    } else {
+      Log::Error(Str("Settings store: ", name, " cannot be read (", reason, "); moved it to ",
+                     aside.string(), " and started a fresh store"));
+    }
   }
   if (result != OpenResult::Ok) {
     Log::Error(Str("Settings store: cannot open ", name, " (", error, ")", inMemory));
@@ -198,8 +210,11 @@ int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, int& skipped) {
 // Reads the whole existing file through a read-only connection before anything writes to it:
 // switching the journal mode or creating the table would change a damaged file, and closing a
 // writable connection can fold in or delete a log lying beside it. What is moved aside must be
-// exactly what the player's device held.
-SqliteStore::OpenResult SqliteStore::Probe(const fs::path& file, std::string& error) {
+// exactly what the player's device held. A file whose every value reads but whose structure
+// SQLite's own check finds damaged counts as unreadable too, as a write into it could make it
+// unreadable for the next start; its values are handed back in `salvage`.
+SqliteStore::OpenResult SqliteStore::Probe(const fs::path& file, std::string& error,
+                                           Cache& salvage) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<sqlite3, DbCloser> db(raw);
@@ -222,24 +237,46 @@ SqliteStore::OpenResult SqliteStore::Probe(const fs::path& file, std::string& er
   if (rc != SQLITE_ROW) return fail(rc, false);
   const bool hasTable = sqlite3_column_int(find.get(), 0) > 0;
   find.reset();
-  if (!hasTable) return OpenResult::Ok;  // some other database, or an empty file: we add our table
 
-  Statement load, upsert;
-  if (!Prepare(raw, kLoadSql, load, error) || !Prepare(raw, kUpsertSql, upsert, error)) {
-    return fail(sqlite3_errcode(raw), true);
-  }
+  // Without our table: some other database, or an empty file, to which we add our table.
   Cache values;
-  int skipped = 0;
-  rc = LoadRows(load.get(), values, skipped);
-  if (rc != SQLITE_DONE) return fail(rc, true);
+  if (hasTable) {
+    Statement load, upsert;
+    if (!Prepare(raw, kLoadSql, load, error) || !Prepare(raw, kUpsertSql, upsert, error)) {
+      return fail(sqlite3_errcode(raw), true);
+    }
+    int skipped = 0;
+    rc = LoadRows(load.get(), values, skipped);
+    if (rc != SQLITE_DONE) return fail(rc, true);
+  }
+
+  // The structure of every page; the store is a few pages, so this costs next to nothing.
+  Statement check;
+  if (!Prepare(raw, kQuickCheckSql, check, error)) return fail(sqlite3_errcode(raw), true);
+  rc = sqlite3_step(check.get());
+  if (rc != SQLITE_ROW) return fail(rc, true);
+  const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+  if (verdict == nullptr || std::string_view(verdict) != "ok") {
+    // One line for the log: the check's first finding, without its heading.
+    std::string finding = verdict ? verdict : "?";
+    if (const size_t heading = finding.find("***\n"); heading != std::string::npos)
+      finding.erase(0, heading + 4);
+    for (char& c : finding)
+      if (c == '\n') c = ' ';
+    error = Str("SQLite's check: ", finding);
+    salvage = std::move(values);
+    return OpenResult::Unreadable;
+  }
   return OpenResult::Ok;
 }
 
-SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error) {
+SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage) {
   cache_.clear();
   error.clear();
   if (Exists(file_)) {
-    const OpenResult probe = Probe(file_, error);
+    Cache readable;
+    const OpenResult probe = Probe(file_, error, readable);
+    if (salvage) *salvage = std::move(readable);
     if (probe != OpenResult::Ok) return probe;
   }
 

@@ -64,10 +64,10 @@ class SqliteStore final : public SettingsStore {
   using Cache = std::map<std::string, Value, std::less<>>;
 
   static OpenResult Classify(int code, bool schemaStep);
-  static OpenResult Probe(const std::filesystem::path& file, std::string& error);
+  static OpenResult Probe(const std::filesystem::path& file, std::string& error, Cache& salvage);
   static int LoadRows(sqlite3_stmt* load, Cache& out, int& skipped);
   static bool Prepare(sqlite3* db, const char* sql, Statement& out, std::string& error);
-  OpenResult TryOpen(std::string& error);
+  OpenResult TryOpen(std::string& error, Cache* salvage = nullptr);
   bool Commit();
   int CommitPending(std::string& message);
   bool StartAfresh(const std::string& reason);

@@ -423,23 +423,75 @@ TEST_F(SqliteStoreTest, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
   }
 }
 
-// A store of three values whose header claims an auto-vacuum layout the file does not have (its
-// "largest root page"): every value reads back, but SQLite refuses to change the file as a
-// malformed image, at the first write (0x08) or already when the game switches on its
-// write-ahead log (0x19).
-void WriteStoreClaimingAutoVacuum(const fs::path& file, char largestRoot) {
-  {
-    RawDb raw(file);
-    EXPECT_EQ(raw.Exec("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT "
-                       "NULL, value) WITHOUT ROWID;"
-                       "INSERT INTO settings VALUES('TotalCoins', 1, 120), "
-                       "('SoundVolume', 2, 0.0), ('RewardType', 3, 'Time')"),
-              SQLITE_OK);
-  }
+// A store file of three values as the game writes them.
+void WriteThreeValues(const fs::path& file) {
+  RawDb raw(file);
+  EXPECT_EQ(raw.Exec("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT "
+                     "NULL, value) WITHOUT ROWID;"
+                     "INSERT INTO settings VALUES('TotalCoins', 1, 120), "
+                     "('SoundVolume', 2, 0.0), ('RewardType', 3, 'Time')"),
+            SQLITE_OK);
+}
+
+// Sets one byte of `file`.
+void Poke(const fs::path& file, size_t at, char value) {
   std::string bytes = ReadBytes(file);
-  EXPECT_GT(bytes.size(), 52u);
-  bytes[52] = largestRoot;
+  ASSERT_LT(at, bytes.size());
+  bytes[at] = value;
   WriteBytes(file, bytes);
+}
+
+// Damage that leaves every value readable: the table's page claiming one record more than it
+// holds (a write into it leaves the file unreadable at the next start), or the header claiming
+// an auto-vacuum layout the file does not have (SQLite refuses to write into it).
+const DamagedFile kReadableButDamaged[] = {
+    {"a page claiming one record more",
+     [](const fs::path& f) {
+       WriteThreeValues(f);
+       Poke(f, 4096 + 4, 4);  // page 2's count of cells, 3
+     },
+     false},
+    {"a header claiming an auto-vacuum layout",
+     [](const fs::path& f) {
+       WriteThreeValues(f);
+       Poke(f, 52, '\x08');  // the largest root page of an auto-vacuum file
+     },
+     false},
+};
+
+// The damage is found before anything is written into the file: it goes aside as it lies, and the
+// fresh store starts with every value it still had, so neither they nor what the game writes
+// next are lost.
+TEST_F(SqliteStoreTest, ReadableButDamagedFileIsMovedAsideWithItsValuesKept) {
+  for (const DamagedFile& damage : kReadableButDamaged) {
+    SCOPED_TRACE(damage.name);
+    TempDir dir;
+    const fs::path file = dir.path() / "settings.db";
+    damage.make(file);
+    const std::string original = ReadBytes(file);
+
+    LogCapture log;
+    {
+      auto store = SqliteStore::Open(file);
+      ASSERT_TRUE(store->persistent());
+      EXPECT_EQ(store->GetInt("TotalCoins"), 120);
+      EXPECT_EQ(log.CountContaining("is damaged", LogLevel::Error), 1);
+      store->SetInt("TotalCoins", 170);
+      store->Save();
+    }
+    const auto copies = CorruptCopies(dir.path(), "settings.db");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadBytes(copies[0]), original);
+
+    log.Clear();
+    auto reopened = SqliteStore::Open(file);
+    ASSERT_TRUE(reopened->persistent());
+    EXPECT_EQ(reopened->GetInt("TotalCoins"), 170);
+    EXPECT_EQ(reopened->GetFloat("SoundVolume", 1.0f), 0.0f);
+    EXPECT_EQ(reopened->GetString("RewardType"), "Time");
+    EXPECT_EQ(log.CountContaining("", LogLevel::Error), 0);
+    EXPECT_EQ(CorruptCopies(dir.path(), "settings.db").size(), 1u);
+  }
 }
 
 // Descriptors of this process open on files in `dir`.
@@ -453,28 +505,35 @@ int OpenFilesIn(const fs::path& dir) {
   return count;
 }
 
-// The damage shows only when the store is written. What the game committed must not vanish with
-// the damaged file.
-TEST_F(SqliteStoreTest, FileFoundDamagedWhenWrittenIsMovedAsideAndNothingIsLost) {
-  WriteStoreClaimingAutoVacuum(File(), '\x08');
-
+// The file is damaged while the game runs (here another program points the table at a page that
+// does not exist): the next commit finds it. What the game committed must not vanish with it.
+TEST_F(SqliteStoreTest, FileDamagedWhileTheGameRunsIsMovedAsideAndNothingIsLost) {
+  WriteThreeValues(File());
   LogCapture log;
   {
     auto store = SqliteStore::Open(File());
     ASSERT_TRUE(store->persistent());
-    EXPECT_EQ(store->GetInt("TotalCoins"), 120);  // the damage does not show when reading
+    EXPECT_EQ(store->GetInt("TotalCoins"), 120);
     EXPECT_EQ(log.CountContaining("", LogLevel::Error), 0);
-    store->SetInt("TotalCoins", 170);
     store->SetInt("UnlockedLevels", 3);
+    store->CommitFrame();
+    {
+      RawDb other(File());
+      const int64_t version = other.Scalar("PRAGMA schema_version");
+      ASSERT_EQ(other.Exec("PRAGMA writable_schema=ON;"
+                           "UPDATE sqlite_schema SET rootpage = 1000 WHERE name = 'settings';"
+                           "PRAGMA schema_version=" +
+                           std::to_string(version + 1)),
+                SQLITE_OK);
+    }
+    store->SetInt("TotalCoins", 170);
     store->CommitFrame();
     store->SetInt("SelectedLevel", 2);
     store->Save();
   }
-  EXPECT_EQ(log.CountContaining("damaged", LogLevel::Error), 1);
-  const auto copies = CorruptCopies(dir_.path(), "settings.db");
-  ASSERT_EQ(copies.size(), 1u);
-  // The copy set aside still holds what the player had before this run.
-  EXPECT_EQ(RawDb(copies[0]).Int("TotalCoins"), 120);
+  EXPECT_EQ(log.CountContaining("is damaged", LogLevel::Error), 1);
+  EXPECT_EQ(OpenFilesIn(dir_.path()), 0);
+  ASSERT_EQ(CorruptCopies(dir_.path(), "settings.db").size(), 1u);
 
   log.Clear();
   auto reopened = SqliteStore::Open(File());
@@ -482,7 +541,6 @@ TEST_F(SqliteStoreTest, FileFoundDamagedWhenWrittenIsMovedAsideAndNothingIsLost)
   EXPECT_EQ(reopened->GetInt("TotalCoins"), 170);
   EXPECT_EQ(reopened->GetInt("UnlockedLevels"), 3);
   EXPECT_EQ(reopened->GetInt("SelectedLevel"), 2);
-  // What the damaged file still held comes along into the fresh store.
   EXPECT_EQ(reopened->GetFloat("SoundVolume", 1.0f), 0.0f);
   EXPECT_EQ(reopened->GetString("RewardType"), "Time");
   EXPECT_EQ(log.CountContaining("", LogLevel::Error), 0);
@@ -490,20 +548,13 @@ TEST_F(SqliteStoreTest, FileFoundDamagedWhenWrittenIsMovedAsideAndNothingIsLost)
   reopened->CommitFrame();
   RawDb raw(File());
   EXPECT_EQ(raw.Int("TotalCoins"), 220);
-  EXPECT_EQ(CorruptCopies(dir_.path(), "settings.db").size(), 1u);
 }
 
-// However the damage shows, at open or at the first write, the store lets go of every file it
-// opened: a connection left behind would keep the damaged file open and locked for the run.
+// However the damage shows, the store lets go of every file it opened: a connection left behind
+// would keep the damaged file open and locked for the run.
 TEST_F(SqliteStoreTest, DamagedFileLeavesNothingOpen) {
-  const DamagedFile cases[] = {
-      kDamagedFiles[0],
-      kDamagedFiles[3],
-      {"damage at the first write",
-       [](const fs::path& f) { WriteStoreClaimingAutoVacuum(f, '\x08'); }, false},
-      {"damage when the log is switched on",
-       [](const fs::path& f) { WriteStoreClaimingAutoVacuum(f, '\x19'); }, false},
-  };
+  const DamagedFile cases[] = {kDamagedFiles[0], kDamagedFiles[3], kReadableButDamaged[0],
+                               kReadableButDamaged[1]};
   for (const DamagedFile& damage : cases) {
     SCOPED_TRACE(damage.name);
     TempDir dir;
