@@ -1,7 +1,9 @@
 #include "engine/ui/screen_overlay.hpp"
 
 #include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/render_system.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace heelwell::engine {
 
@@ -13,6 +15,21 @@ void ScreenOverlay::Attach(World& world, const char* what) {
     Log::Warning(Str(what, ": no render system; it is not drawn"));
   below_ = world.GetService<UiPointerHandler>();
   world.SetService<UiPointerHandler>(this);
+}
+
+Vec2 ScreenOverlay::CanvasSize(World& world) const {
+  if (auto* render = world.GetSystem<RenderSystem>()) return render->list().canvasSize;
+  return RenderList{}.canvasSize;
+}
+
+bool ScreenOverlay::ToCanvas(World& world, Vec2 screenPixel, Vec2* canvasPixel) const {
+  if (auto* ui = world.GetSystem<UiSystem>()) return ui->ScreenToCanvas(world, screenPixel, canvasPixel);
+  const Rect view = Camera::Letterbox(world.screenWidth(), world.screenHeight(), Camera::kAspect);
+  if (!view.Contains(screenPixel)) return false;
+  const Vec2 size = CanvasSize(world);
+  *canvasPixel = {(screenPixel.x - view.x) * size.x / view.width,
+                  (screenPixel.y - view.y) * size.y / view.height};
+  return true;
 }
 
 RenderItem OverlayPicture(const Sprite* sprite, const Rect& where, Color fallback) {

@@ -24,6 +24,9 @@ class ScreenOverlay : public WorldSystem, public UiPointerHandler {
  protected:
   // The handler below this overlay (the interface's), or null.
   UiPointerHandler* below() const { return below_; }
+  // The canvas the overlay draws on, and a window pixel on it (false outside the game's view).
+  Vec2 CanvasSize(World& world) const;
+  bool ToCanvas(World& world, Vec2 screenPixel, Vec2* canvasPixel) const;
 
  private:
   UiPointerHandler* below_ = nullptr;

@@ -117,23 +117,6 @@ void AdOverlay::Draw(engine::RenderList& list) const {
   }
 }
 
-Vec2 AdOverlay::CanvasSize(engine::World& world) const {
-  if (auto* render = world.GetSystem<engine::RenderSystem>()) return render->list().canvasSize;
-  return engine::RenderList{}.canvasSize;
-}
-
-bool AdOverlay::ToCanvas(engine::World& world, Vec2 screenPixel, Vec2* canvasPixel) const {
-  if (auto* ui = world.GetSystem<engine::UiSystem>())
-    return ui->ScreenToCanvas(world, screenPixel, canvasPixel);
-  const Rect view =
-      engine::Camera::Letterbox(world.screenWidth(), world.screenHeight(), engine::Camera::kAspect);
-  if (!view.Contains(screenPixel)) return false;
-  const Vec2 size = CanvasSize(world);
-  *canvasPixel = {(screenPixel.x - view.x) * size.x / view.width,
-                  (screenPixel.y - view.y) * size.y / view.height};
-  return true;
-}
-
 uint64_t AdOverlay::BannerAt(Vec2 canvasPixel, Vec2 canvasSize) const {
   const auto banners = network_.VisibleBanners();
   // Drawn oldest first, so the newest one is on top.

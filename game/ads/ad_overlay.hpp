@@ -55,8 +55,6 @@ class AdOverlay : public engine::ScreenOverlay {
 
  private:
   enum class Press { None, Close, Card, Banner, Interface };
-  bool ToCanvas(engine::World& world, engine::Vec2 screenPixel, engine::Vec2* canvasPixel) const;
-  engine::Vec2 CanvasSize(engine::World& world) const;
   // The topmost visible banner at a canvas pixel, or 0.
   uint64_t BannerAt(engine::Vec2 canvasPixel, engine::Vec2 canvasSize) const;
 

@@ -99,23 +99,6 @@ void ConsentFormOverlay::Draw(engine::RenderList& list) const {
                                            decline.width - 40, kButtonLabelSize, kWhite));
 }
 
-Vec2 ConsentFormOverlay::CanvasSize(engine::World& world) const {
-  if (auto* render = world.GetSystem<engine::RenderSystem>()) return render->list().canvasSize;
-  return engine::RenderList{}.canvasSize;
-}
-
-bool ConsentFormOverlay::ToCanvas(engine::World& world, Vec2 screenPixel, Vec2* canvasPixel) const {
-  if (auto* ui = world.GetSystem<engine::UiSystem>())
-    return ui->ScreenToCanvas(world, screenPixel, canvasPixel);
-  const Rect view =
-      engine::Camera::Letterbox(world.screenWidth(), world.screenHeight(), engine::Camera::kAspect);
-  if (!view.Contains(screenPixel)) return false;
-  const Vec2 size = CanvasSize(world);
-  *canvasPixel = {(screenPixel.x - view.x) * size.x / view.width,
-                  (screenPixel.y - view.y) * size.y / view.height};
-  return true;
-}
-
 ConsentFormOverlay::Press ConsentFormOverlay::ButtonAt(engine::World& world,
                                                        Vec2 screenPixel) const {
   Vec2 p;

@@ -44,8 +44,6 @@ class ConsentFormOverlay : public engine::ScreenOverlay {
 
  private:
   enum class Press { None, Accept, Decline, Form, Below };
-  bool ToCanvas(engine::World& world, engine::Vec2 screenPixel, engine::Vec2* canvasPixel) const;
-  engine::Vec2 CanvasSize(engine::World& world) const;
   Press ButtonAt(engine::World& world, engine::Vec2 screenPixel) const;
 
   struct Art {
