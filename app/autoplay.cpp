@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <variant>
 
 #include "app/game_runtime.hpp"
@@ -221,9 +220,6 @@ bool Driver::Step() {
   engine::PointerInput& pointer = world_.pointer();
   pointer.screenPosition = finger_;
   pointer.down = down_;
-  // A full-screen ad closes in real time: meanwhile the game runs at its real pace, as it does
-  // for a player who waits, so a level's clock and the phases' bounds mean what they say.
-  if (AdShown()) std::this_thread::sleep_for(std::chrono::duration<double>(world_.fixedStep));
   if (!game_.Frame(false)) quit_ = true;
   return !quit_;
 }

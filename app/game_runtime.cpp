@@ -27,6 +27,7 @@
 #include "services/consent/simulated_consent_facility.hpp"
 #include "services/http/curl_http_client.hpp"
 #include "services/images/http_image_loader.hpp"
+#include "services/timing/service_clock.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -101,18 +102,6 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
     rt->audio_->UseDevice(std::move(device));
   }
 
-  rt->ads_ = std::make_unique<services::SimulatedAdNetwork>(*simulation);
-  rt->analytics_ = std::make_unique<services::JsonLinesAnalytics>(rt->dataDir_, appConfig.applicationIdentifier);
-  services::SimulatedConsentFacility::Config consentConfig;
-  if (auto region = services::ParseConsentRegion(options.consentRegion)) consentConfig.region = *region;
-  consentConfig.stateFile = rt->dataDir_ / "consent.json";
-  rt->consent_ = std::make_unique<services::SimulatedConsentFacility>(consentConfig);
-  services::DesktopAppService::Config appServiceConfig;
-  appServiceConfig.platform = appConfig.platform;
-  appServiceConfig.applicationIdentifier = appConfig.applicationIdentifier;
-  appServiceConfig.headless = headless;
-  rt->appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
-
   engine::WorldOptions wo;
   wo.contentRoot = content;
   wo.store = rt->store_.get();
@@ -121,7 +110,33 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   wo.screenHeight = rt->platform_->height();
   rt->world_ = std::make_unique<engine::World>(std::move(wo));
   engine::World& world = *rt->world_;
-  rt->http_ = std::make_unique<services::CurlHttpClient>(world.mainThread());
+
+  // Every simulated service counts its delays on the game's own unscaled clock, which only the
+  // world's step moves; each move delivers what fell due, service by service in the order they
+  // join here. HTTP joins first: headless it waits for the answers due (the loopback demo
+  // server), in a window it hands over only those that have arrived, so a real host never holds
+  // a frame up.
+  rt->serviceClock_ = std::make_shared<services::ManualServiceClock>(
+      services::ManualServiceClock::Delivery::Lockstep);
+  world.SetFrameClock([clock = rt->serviceClock_](double now) { clock->AdvanceTo(now); });
+  rt->http_ = std::make_unique<services::CurlHttpClient>(
+      world.mainThread(),
+      headless ? services::CurlHttpClient::Delivery::Lockstep : services::CurlHttpClient::Delivery::AtFrame,
+      rt->serviceClock_);
+  rt->ads_ = std::make_unique<services::SimulatedAdNetwork>(*simulation, rt->serviceClock_);
+  services::SimulatedConsentFacility::Config consentConfig;
+  if (auto region = services::ParseConsentRegion(options.consentRegion)) consentConfig.region = *region;
+  consentConfig.stateFile = rt->dataDir_ / "consent.json";
+  consentConfig.clock = rt->serviceClock_;
+  rt->consent_ = std::make_unique<services::SimulatedConsentFacility>(consentConfig);
+  rt->analytics_ = std::make_unique<services::JsonLinesAnalytics>(
+      rt->dataDir_, appConfig.applicationIdentifier, services::JsonLinesAnalytics::Clock{}, rt->serviceClock_);
+  services::DesktopAppService::Config appServiceConfig;
+  appServiceConfig.platform = appConfig.platform;
+  appServiceConfig.applicationIdentifier = appConfig.applicationIdentifier;
+  appServiceConfig.headless = headless;
+  rt->appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
+
   rt->pictureDecoder_ = std::make_unique<backend::SdlPictureDecoder>();
   rt->images_ = std::make_unique<services::HttpImageLoader>(*rt->http_, *rt->pictureDecoder_);
   InstallEngineSystems(world, *rt->audio_);

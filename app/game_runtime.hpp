@@ -24,6 +24,7 @@ class SimulatedAdNetwork;
 class SimulatedConsentFacility;
 class HttpImageLoader;
 class PictureDecoder;
+class ManualServiceClock;
 }  // namespace heelwell::services
 namespace heelwell::backend {
 class Platform;
@@ -66,6 +67,7 @@ class GameRuntime {
   std::unique_ptr<engine::AudioSystem> audio_;
   engine::NullAudioDevice* nullAudio_ = nullptr;
   double audioFramesDue_ = 0;
+  std::shared_ptr<services::ManualServiceClock> serviceClock_;
   std::unique_ptr<services::SimulatedAdNetwork> ads_;
   std::unique_ptr<services::AnalyticsService> analytics_;
   std::unique_ptr<services::SimulatedConsentFacility> consent_;

@@ -218,7 +218,8 @@ void World::DisableCallbacks(Component& c) {
 
 void World::Step(float unscaledDt) {
   time_.Advance(unscaledDt);
-  mainThread_.RunAll();                                   // 1
+  if (frameClock_) frameClock_(time_.unscaledTime);       // 1
+  mainThread_.RunAll();
   scenes_->ProcessPendingLoad();                          // 2
   RunStarts();                                            // 3
   for (auto& [t, s] : systems_) s->PointerStep(*this);    // 4

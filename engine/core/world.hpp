@@ -2,7 +2,7 @@
 // The world: owns every GameObject and runs the frame.
 //
 // One frame (Step), each step over objects in creation order:
-//   1. callbacks that services posted to the main-thread queue
+//   1. the frame clock moves; callbacks that services posted to the main-thread queue
 //   2. a scene load requested in an earlier frame
 //   3. Start for components that have not started
 //   4. pointer routing (systems)
@@ -87,6 +87,10 @@ class World {
   void Step(float unscaledDt);
   float fixedStep = 1.0f / 60.0f;
   void StepFixed() { Step(fixedStep); }
+  // Called at the start of every step with the unscaled clock already moved, before the posted
+  // callbacks run: services that count their delays on the game's clock deliver what fell due,
+  // so that it reaches the game in this frame.
+  void SetFrameClock(std::function<void(double unscaledTime)> onStep) { frameClock_ = std::move(onStep); }
 
   // Runs a game callback; an exception is logged with the component type and object name.
   template <class F>
@@ -151,6 +155,7 @@ class World {
   Time time_;
   Scheduler scheduler_;
   MainThreadQueue mainThread_;
+  std::function<void(double)> frameClock_;
   Random random_;
   AssetLibrary assets_;
   PointerInput pointer_;

@@ -30,7 +30,7 @@ std::optional<services::SimulationConfig> LoadSimulationConfig(
 
 std::unique_ptr<services::SimulatedAdNetwork> CreateSimulatedAdNetwork(
     const std::filesystem::path& contentRoot, std::string_view adsOptions, std::string* error,
-    std::shared_ptr<services::AdClock> clock) {
+    std::shared_ptr<services::ServiceClock> clock) {
   std::optional<services::SimulationConfig> config =
       LoadSimulationConfig(contentRoot, adsOptions, error);
   if (!config) return nullptr;

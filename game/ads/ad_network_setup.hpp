@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/ads/ad_clock.hpp"
+#include "services/timing/service_clock.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/ads/simulation_config.hpp"
 
@@ -25,6 +25,6 @@ std::optional<services::SimulationConfig> LoadSimulationConfig(
 // defaults to real time.
 std::unique_ptr<services::SimulatedAdNetwork> CreateSimulatedAdNetwork(
     const std::filesystem::path& contentRoot, std::string_view adsOptions, std::string* error,
-    std::shared_ptr<services::AdClock> clock = nullptr);
+    std::shared_ptr<services::ServiceClock> clock = nullptr);
 
 }  // namespace heelwell::game

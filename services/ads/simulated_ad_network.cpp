@@ -20,7 +20,7 @@ using engine::Str;
 
 class SimulatedAdCore : public std::enable_shared_from_this<SimulatedAdCore> {
  public:
-  SimulatedAdCore(SimulationConfig config, std::shared_ptr<AdClock> clock)
+  SimulatedAdCore(SimulationConfig config, std::shared_ptr<ServiceClock> clock)
       : config_(std::move(config)), clock_(std::move(clock)), random_(config_.seed) {}
 
   void Start();
@@ -93,6 +93,11 @@ class SimulatedAdCore : public std::enable_shared_from_this<SimulatedAdCore> {
   };
 
   void Run();
+  // Caller holds the lock: the first task may be delivered now.
+  bool NextDeliverable() const;
+  // The clock's listener: wakes the worker, or on a lockstep clock waits until it has delivered
+  // everything due.
+  void ClockMoved();
   void Schedule(double due, uint64_t owner, Prepare prepare);
   void WaitForDelivery(std::unique_lock<std::mutex>& lock, uint64_t owner);
   Outcome DrawOutcome(AdFormat format, const std::string& adUnitId);
@@ -105,7 +110,7 @@ class SimulatedAdCore : public std::enable_shared_from_this<SimulatedAdCore> {
   void ScheduleImpression(uint64_t viewId, double now);
 
   const SimulationConfig config_;
-  const std::shared_ptr<AdClock> clock_;
+  const std::shared_ptr<ServiceClock> clock_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -115,6 +120,8 @@ class SimulatedAdCore : public std::enable_shared_from_this<SimulatedAdCore> {
   int clockListener_ = 0;
   bool stopping_ = false;
   uint64_t delivering_ = 0;
+  bool running_ = false;   // a task is being delivered (its owner may be 0)
+  bool gateOpen_ = false;  // lockstep: the clock's move is delivering what is due
 
   engine::Random random_;
   uint64_t nextId_ = 1;
@@ -245,10 +252,7 @@ void SimulatedAdCore::Start() {
   if (!clock_->IsRealTime()) {
     std::weak_ptr<SimulatedAdCore> weak = weak_from_this();
     clockListener_ = clock_->AddListener([weak] {
-      if (auto core = weak.lock()) {
-        std::lock_guard wakeLock(core->mutex_);
-        core->wake_.notify_all();
-      }
+      if (auto core = weak.lock()) core->ClockMoved();
     });
   }
   // The worker keeps the core alive, so even a network dropped from inside a handler is safe.
@@ -262,6 +266,7 @@ void SimulatedAdCore::Stop() {
     if (stopping_) return;
     stopping_ = true;
     wake_.notify_all();
+    delivered_.notify_all();
   }
   if (clockListener_ != 0) clock_->RemoveListener(clockListener_);
   if (worker_.joinable()) {
@@ -289,7 +294,7 @@ void SimulatedAdCore::Run() {
     auto next = tasks_.begin();
     const double now = clock_->Now();
     const double due = next->first.first;
-    if (due > now) {
+    if (!NextDeliverable()) {
       if (clock_->IsRealTime()) {
         wake_.wait_for(lock, std::chrono::duration<double>(due - now));
       } else {
@@ -301,6 +306,7 @@ void SimulatedAdCore::Run() {
     tasks_.erase(next);
     std::function<void()> deliver = task.prepare();
     delivering_ = task.owner;
+    running_ = true;
     lock.unlock();
     if (deliver) {
       try {
@@ -316,8 +322,27 @@ void SimulatedAdCore::Run() {
     task = Task{};
     lock.lock();
     delivering_ = 0;
+    running_ = false;
     delivered_.notify_all();
   }
+}
+
+bool SimulatedAdCore::NextDeliverable() const {
+  if (tasks_.empty() || (clock_->IsLockstep() && !gateOpen_)) return false;
+  return tasks_.begin()->first.first <= clock_->Now();
+}
+
+void SimulatedAdCore::ClockMoved() {
+  std::unique_lock lock(mutex_);
+  if (!clock_->IsLockstep()) {
+    wake_.notify_all();
+    return;
+  }
+  // Lockstep: everything due by now is delivered before the frame goes on.
+  gateOpen_ = true;
+  wake_.notify_all();
+  delivered_.wait(lock, [this] { return stopping_ || (!running_ && !NextDeliverable()); });
+  gateOpen_ = false;
 }
 
 void SimulatedAdCore::Schedule(double due, uint64_t owner, Prepare prepare) {
@@ -732,9 +757,9 @@ void SimulatedAdCore::ClickBanner(uint64_t viewId) {
 
 // ---- the network ----------------------------------------------------------------------------
 
-SimulatedAdNetwork::SimulatedAdNetwork(SimulationConfig config, std::shared_ptr<AdClock> clock)
+SimulatedAdNetwork::SimulatedAdNetwork(SimulationConfig config, std::shared_ptr<ServiceClock> clock)
     : core_(std::make_shared<SimulatedAdCore>(
-          std::move(config), clock ? std::move(clock) : std::make_shared<SteadyAdClock>())) {
+          std::move(config), clock ? std::move(clock) : std::make_shared<SteadyServiceClock>())) {
   core_->Start();
 }
 

@@ -14,30 +14,21 @@ using engine::Log;
 using engine::Str;
 
 JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path dataDir,
-                                       std::string applicationIdentifier, Clock clock)
+                                       std::string applicationIdentifier, Clock clock,
+                                       std::shared_ptr<ServiceClock> serviceClock)
     : dataDir_(std::move(dataDir)),
       app_{std::move(applicationIdentifier)},
-      clock_(clock ? std::move(clock) : Clock(&JsonLinesAnalytics::UtcNow)) {}
+      clock_(clock ? std::move(clock) : Clock(&JsonLinesAnalytics::UtcNow)),
+      worker_(std::make_unique<TimedWorker>("analytics", std::move(serviceClock))) {}
 
 JsonLinesAnalytics::~JsonLinesAnalytics() {
-  std::vector<std::thread> checks;
-  {
-    std::lock_guard lock(mutex_);
-    checks.swap(checks_);
-  }
-  for (auto& check : checks) {
-    // A continuation that drops the last owner of this service ends here on its own thread.
-    if (check.get_id() == std::this_thread::get_id()) {
-      check.detach();
-    } else {
-      check.join();
-    }
-  }
+  // Every check asked for runs to its end; a continuation that drops the last owner of this
+  // service ends on its own thread.
+  worker_->Stop(TimedWorker::Pending::kRun);
 }
 
 void JsonLinesAnalytics::CheckAndFixDependencies(Continuation continuation) {
-  std::lock_guard lock(mutex_);
-  checks_.emplace_back([this, continuation = std::move(continuation)] {
+  worker_->Post(0, [this, continuation = std::move(continuation)] {
     DependencyStatus status = Check();
     if (!continuation) return;
     try {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "services/analytics/analytics_service.hpp"
+#include "services/timing/timed_worker.hpp"
 
 namespace heelwell::services {
 
@@ -22,9 +22,10 @@ class JsonLinesAnalytics final : public AnalyticsService {
   // The wall-clock time of an event, as ISO 8601 UTC text; replaceable so tests get fixed times.
   using Clock = std::function<std::string()>;
 
+  // The dependency check runs on a worker, on `serviceClock` (real time when empty).
   JsonLinesAnalytics(std::filesystem::path dataDir, std::string applicationIdentifier,
-                     Clock clock = {});
-  // Waits for dependency checks still running.
+                     Clock clock = {}, std::shared_ptr<ServiceClock> serviceClock = nullptr);
+  // Waits for the dependency checks asked for.
   ~JsonLinesAnalytics() override;
   JsonLinesAnalytics(const JsonLinesAnalytics&) = delete;
   JsonLinesAnalytics& operator=(const JsonLinesAnalytics&) = delete;
@@ -54,7 +55,7 @@ class JsonLinesAnalytics final : public AnalyticsService {
   std::mutex mutex_;
   std::unique_ptr<std::FILE, FileClose> file_;
   bool failureLogged_ = false;
-  std::vector<std::thread> checks_;
+  std::unique_ptr<TimedWorker> worker_;
 };
 
 }  // namespace heelwell::services

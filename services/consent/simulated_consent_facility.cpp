@@ -1,16 +1,13 @@
 #include "services/consent/simulated_consent_facility.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 
 #include "engine/util/log.hpp"
+#include "services/timing/timed_worker.hpp"
 
 namespace heelwell::services {
 
@@ -35,68 +32,6 @@ std::optional<ConsentStatus> ParseStatus(std::string_view text) {
   return std::nullopt;
 }
 
-// One thread running closures in order, each no earlier than its due time.
-class DelayedWorker {
- public:
-  DelayedWorker() : thread_([this] { Run(); }) {}
-  ~DelayedWorker() { Stop(); }
-
-  void Post(std::chrono::milliseconds delay, std::function<void()> closure) {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      queue_.push_back({std::chrono::steady_clock::now() + delay, std::move(closure)});
-    }
-    wake_.notify_all();
-  }
-
-  // Drops what has not run yet and joins; safe to call twice.
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      queue_.clear();
-    }
-    wake_.notify_all();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-    if (thread_.joinable()) thread_.detach();
-  }
-
- private:
-  struct Item {
-    std::chrono::steady_clock::time_point due;
-    std::function<void()> closure;
-  };
-
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      // In posting order: a later post never overtakes an earlier one.
-      auto due = queue_.front().due;
-      if (wake_.wait_until(lock, due, [this] { return stopping_.load(); })) return;
-      Item item = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      try {
-        item.closure();
-      } catch (const std::exception& e) {
-        Log::Error(Str("consent: a callback threw: ", e.what()));
-      } catch (...) {
-        Log::Error("consent: a callback threw");
-      }
-      lock.lock();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Item> queue_;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
-
 class SimulatedConsentForm;
 
 }  // namespace
@@ -113,9 +48,11 @@ struct SimulatedConsentFacility::Core {
   uint64_t nextFormId = 1;
   uint64_t shownFormId = 0;  // 0: no form shown
   ConsentErrorCallback onDismissed;
-  DelayedWorker worker;
+  TimedWorker worker{"consent", config.clock};
 
-  void Post(std::function<void()> closure) { worker.Post(config.latency, std::move(closure)); }
+  void Post(std::function<void()> closure) {
+    worker.Post(std::chrono::duration<double>(config.latency).count(), std::move(closure));
+  }
 
   void Load() {
     if (config.stateFile.empty()) return;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "services/consent/consent_facility.hpp"
+#include "services/timing/service_clock.hpp"
 
 namespace heelwell::services {
 
@@ -20,7 +21,8 @@ std::optional<ConsentRegion> ParseConsentRegion(std::string_view text);
 // - the debug geography of the request replaces the region only when this device's hashed id is
 //   among the request's test devices;
 // - a request tagged under the age of consent gets no form;
-// - answers take `latency` and arrive on the facility's worker thread, in order;
+// - answers take `latency` (on the configured clock) and arrive on the facility's worker thread,
+//   in order;
 // - the state file holds whether consent was obtained and the last status. A file that cannot be
 //   read is moved aside (".unreadable"), logged, and the status starts Unknown.
 class SimulatedConsentFacility final : public ConsentFacility {
@@ -33,6 +35,8 @@ class SimulatedConsentFacility final : public ConsentFacility {
     std::filesystem::path stateFile;
     std::string deviceHashedId;
     std::chrono::milliseconds latency{30};
+    // What the latency is counted on; real time when empty.
+    std::shared_ptr<ServiceClock> clock;
   };
 
   explicit SimulatedConsentFacility(Config config);

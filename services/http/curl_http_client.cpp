@@ -34,6 +34,9 @@ struct CurlHttpClient::Request {
   HttpOptions options;
   HttpCallback callback;
   std::atomic<bool> cancelled{false};
+  // AtFrame and Lockstep, guarded by the client's mutex: the answer waiting to be handed over.
+  bool answered = false;
+  HttpResult result;
 };
 
 namespace {
@@ -64,16 +67,23 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread) : mainThread_(mainThread) {
+CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery delivery,
+                               std::shared_ptr<ServiceClock> frameClock)
+    : mainThread_(mainThread),
+      delivery_(frameClock ? delivery : Delivery::Posted),
+      frameClock_(std::move(frameClock)) {
   InitCurlOnce();
+  if (delivery_ != Delivery::Posted) clockListener_ = frameClock_->AddListener([this] { HandOver(); });
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 
 CurlHttpClient::~CurlHttpClient() {
+  if (clockListener_ != 0) frameClock_->RemoveListener(clockListener_);
   size_t dropped = 0;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    undelivered_.clear();
     dropped = queue_.size();
     queue_.clear();
     for (auto& [id, weak] : live_) {
@@ -81,6 +91,7 @@ CurlHttpClient::~CurlHttpClient() {
     }
   }
   wake_.notify_all();
+  answered_.notify_all();
   worker_.join();
   if (dropped > 0) Log::Info(Str("http: shut down with ", dropped, " queued requests dropped"));
 }
@@ -98,6 +109,7 @@ HttpRequestId CurlHttpClient::Get(std::string url, HttpOptions options, HttpCall
       std::erase_if(live_, [](const auto& entry) { return entry.second.expired(); });
     live_[request->id] = request;
     if (refusal.empty() && !stopping_) queue_.push_back(request);
+    if (delivery_ != Delivery::Posted && !stopping_) undelivered_.push_back(request);
   }
   if (!refusal.empty()) {
     // Refused before any connection is made; the caller still hears of it on the main thread.
@@ -193,6 +205,38 @@ void CurlHttpClient::Deliver(const std::shared_ptr<Request>& request, HttpResult
   if (!result.ok && !request->cancelled) {
     Log::Warning(Str("http: GET ", UrlForLog(request->url), " failed: ", result.error));
   }
+  if (delivery_ == Delivery::Posted) {
+    Post(request, std::move(result));
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    request->result = std::move(result);
+    request->answered = true;
+  }
+  answered_.notify_all();
+}
+
+void CurlHttpClient::HandOver() {
+  std::unique_lock lock(mutex_);
+  while (!undelivered_.empty() && !stopping_) {
+    std::shared_ptr<Request> request = undelivered_.front();
+    if (!request->answered && !request->cancelled) {
+      if (delivery_ != Delivery::Lockstep) break;  // later answers wait their turn
+      // Cancel runs on this thread too, so only the answer (or the shutdown) ends the wait.
+      answered_.wait(lock, [&] { return request->answered || stopping_; });
+      continue;
+    }
+    undelivered_.pop_front();
+    if (request->cancelled) continue;
+    HttpResult result = std::move(request->result);
+    lock.unlock();
+    Post(request, std::move(result));
+    lock.lock();
+  }
+}
+
+void CurlHttpClient::Post(const std::shared_ptr<Request>& request, HttpResult result) {
   mainThread_.Post([request, result = std::move(result)]() mutable {
     if (request->cancelled) return;
     request->cancelled = true;  // a request calls back once

@@ -10,6 +10,7 @@
 
 #include "engine/core/main_thread_queue.hpp"
 #include "services/http/http_client.hpp"
+#include "services/timing/service_clock.hpp"
 
 namespace heelwell::services {
 
@@ -19,7 +20,21 @@ namespace heelwell::services {
 // under way, drops the queued ones and joins the worker: no callback runs after that.
 class CurlHttpClient final : public HttpClient {
  public:
-  explicit CurlHttpClient(engine::MainThreadQueue& mainThread);
+  // How answers reach the main thread's queue.
+  enum class Delivery {
+    // As soon as each arrives.
+    Posted,
+    // When the frame clock moves: the answers that have arrived, in the order asked. The game in
+    // a window: a slow host never holds a frame up, and a recording knows each answer's frame.
+    AtFrame,
+    // When the frame clock moves: every answer asked for before the move, waited for. Headless
+    // runs, whose course must not depend on how fast the machine answers.
+    Lockstep,
+  };
+
+  // `frameClock` is required for AtFrame and Lockstep.
+  explicit CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery delivery = Delivery::Posted,
+                          std::shared_ptr<ServiceClock> frameClock = nullptr);
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -33,8 +48,17 @@ class CurlHttpClient final : public HttpClient {
   void WorkerLoop();
   HttpResult Perform(Request& request);
   void Deliver(const std::shared_ptr<Request>& request, HttpResult result);
+  void Post(const std::shared_ptr<Request>& request, HttpResult result);
+  // The frame clock moved: hands over what the delivery mode says.
+  void HandOver();
 
   engine::MainThreadQueue& mainThread_;
+  const Delivery delivery_;
+  const std::shared_ptr<ServiceClock> frameClock_;
+  int clockListener_ = 0;
+  // AtFrame and Lockstep: asked for and not yet handed over, in the order asked.
+  std::deque<std::shared_ptr<Request>> undelivered_;
+  std::condition_variable answered_;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -18,7 +18,7 @@
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/state/settings_keys.hpp"
-#include "services/ads/ad_clock.hpp"
+#include "services/timing/service_clock.hpp"
 #include "services/app/desktop_app_service.hpp"
 #include "support/test_world.hpp"
 
@@ -168,7 +168,7 @@ class SimulatedAdsTest : public ::testing::Test {
     return list;
   }
 
-  std::shared_ptr<services::ManualAdClock> clock_ = std::make_shared<services::ManualAdClock>();
+  std::shared_ptr<services::ManualServiceClock> clock_ = std::make_shared<services::ManualServiceClock>();
   std::unique_ptr<services::SimulatedAdNetwork> network_;
   std::unique_ptr<ThreadNotingService> noting_;
   std::unique_ptr<services::DesktopAppService> app_;

@@ -125,7 +125,7 @@ class SimulatedAdNetworkTest : public ::testing::Test {
     return result.Loaded();
   }
 
-  std::shared_ptr<ManualAdClock> clock_ = std::make_shared<ManualAdClock>();
+  std::shared_ptr<ManualServiceClock> clock_ = std::make_shared<ManualServiceClock>();
   std::unique_ptr<SimulatedAdNetwork> network_;
 };
 

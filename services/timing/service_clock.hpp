@@ -1,0 +1,71 @@
+#pragma once
+// The time the simulated services count their latencies and delays on.
+//
+// Three kinds:
+// - real time (SteadyServiceClock): moves by itself; a worker sleeps until its next deadline;
+// - manual (ManualServiceClock, free delivery): moves only when told and wakes its listeners, whose
+//   workers then deliver what fell due in their own time (tests of the asynchronous behaviour);
+// - lockstep (ManualServiceClock, lockstep delivery): the game's own unscaled clock, moved only by
+//   the frame. Nothing is delivered between moves; a move calls every listener in the order they
+//   joined, and each returns only once everything due by then has been delivered. So what is due
+//   by a frame reaches the game in that frame, in a fixed order, however slow the machine is.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace heelwell::services {
+
+class ServiceClock {
+ public:
+  virtual ~ServiceClock() = default;
+  // Seconds since an arbitrary start; never goes back.
+  virtual double Now() const = 0;
+  // True when Now() moves by itself, so a waiter may sleep until a deadline. A clock that moves
+  // only when told calls its listeners after every move instead.
+  virtual bool IsRealTime() const = 0;
+  // True when work may be delivered only inside a listener call (see above).
+  virtual bool IsLockstep() const { return false; }
+  // Called after every move of a clock that is not real time, in the order of joining; returns an
+  // id for RemoveListener.
+  virtual int AddListener(std::function<void()> /*listener*/) { return 0; }
+  virtual void RemoveListener(int /*id*/) {}
+};
+
+class SteadyServiceClock final : public ServiceClock {
+ public:
+  SteadyServiceClock() : start_(std::chrono::steady_clock::now()) {}
+  double Now() const override;
+  bool IsRealTime() const override { return true; }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Stands still until Advance or AdvanceTo; thread-safe.
+class ManualServiceClock final : public ServiceClock {
+ public:
+  enum class Delivery { Free, Lockstep };
+  explicit ManualServiceClock(Delivery delivery = Delivery::Free) : delivery_(delivery) {}
+
+  double Now() const override;
+  bool IsRealTime() const override { return false; }
+  bool IsLockstep() const override { return delivery_ == Delivery::Lockstep; }
+  int AddListener(std::function<void()> listener) override;
+  void RemoveListener(int id) override;
+  // Moves time forward (negative steps are ignored) and calls every listener.
+  void Advance(double seconds);
+  // Moves time to `seconds` (never back) and calls every listener.
+  void AdvanceTo(double seconds);
+
+ private:
+  void Move(const std::function<double(double)>& next);
+
+  const Delivery delivery_;
+  mutable std::mutex mutex_;
+  double now_ = 0.0;
+  int nextId_ = 1;
+  std::map<int, std::function<void()>> listeners_;
+};
+
+}  // namespace heelwell::services

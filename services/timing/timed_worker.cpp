@@ -1,0 +1,141 @@
+#include "services/timing/timed_worker.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "engine/util/log.hpp"
+
+namespace heelwell::services {
+
+using engine::Log;
+using engine::Str;
+
+// Shared with the thread, so a worker stopped from inside its own closure can still finish.
+struct TimedWorker::Core {
+  struct Item {
+    double due = 0;
+    std::function<void()> closure;
+  };
+
+  Core(std::string n, std::shared_ptr<ServiceClock> c) : name(std::move(n)), clock(std::move(c)) {}
+
+  const std::string name;
+  const std::shared_ptr<ServiceClock> clock;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable settled;
+  std::deque<Item> queue;
+  bool stopping = false;
+  bool running = false;  // a closure is running
+  bool gateOpen = false;
+  bool flushing = false;  // stopping after everything queued has run
+  int listener = 0;
+  std::thread thread;
+
+  // Caller holds the mutex: the first closure may run now.
+  bool FrontDeliverable() const {
+    if (queue.empty()) return false;
+    if (flushing) return true;
+    if (clock->IsLockstep() && !gateOpen) return false;
+    return queue.front().due <= clock->Now();
+  }
+
+  void ClockMoved() {
+    std::unique_lock lock(mutex);
+    if (!clock->IsLockstep()) {
+      wake.notify_all();
+      return;
+    }
+    gateOpen = true;
+    wake.notify_all();
+    settled.wait(lock, [this] { return stopping || (!running && !FrontDeliverable()); });
+    gateOpen = false;
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      if (!FrontDeliverable()) {
+        if (clock->IsRealTime() && !queue.empty()) {
+          wake.wait_for(lock, std::chrono::duration<double>(queue.front().due - clock->Now()));
+        } else {
+          wake.wait(lock);  // a post, a move of the clock, or the stop
+        }
+        continue;
+      }
+      Item item = std::move(queue.front());
+      queue.pop_front();
+      running = true;
+      lock.unlock();
+      try {
+        item.closure();
+      } catch (const std::exception& e) {
+        Log::Error(Str(name, ": a callback threw: ", e.what()));
+      } catch (...) {
+        Log::Error(Str(name, ": a callback threw"));
+      }
+      item.closure = nullptr;  // may hold the last reference to anything
+      lock.lock();
+      running = false;
+      settled.notify_all();
+    }
+  }
+};
+
+TimedWorker::TimedWorker(std::string name, std::shared_ptr<ServiceClock> clock)
+    : core_(std::make_shared<Core>(std::move(name),
+                                   clock ? std::move(clock) : std::make_shared<SteadyServiceClock>())) {
+  if (!core_->clock->IsRealTime()) {
+    std::weak_ptr<Core> weak = core_;
+    core_->listener = core_->clock->AddListener([weak] {
+      if (auto core = weak.lock()) core->ClockMoved();
+    });
+  }
+  core_->thread = std::thread([core = core_] { core->Run(); });
+}
+
+TimedWorker::~TimedWorker() {
+  Stop();
+}
+
+void TimedWorker::Post(double delaySeconds, std::function<void()> closure) {
+  const double due = core_->clock->Now() + delaySeconds;
+  {
+    std::lock_guard lock(core_->mutex);
+    if (core_->stopping) return;
+    core_->queue.push_back({due, std::move(closure)});
+  }
+  core_->wake.notify_all();
+}
+
+void TimedWorker::Stop(Pending pending) {
+  std::deque<Core::Item> dropped;  // let go of outside the lock: a closure may own anything
+  int listener = 0;
+  {
+    std::unique_lock lock(core_->mutex);
+    if (pending == Pending::kRun && core_->thread.get_id() != std::this_thread::get_id()) {
+      core_->flushing = true;
+      core_->wake.notify_all();
+      core_->settled.wait(lock, [this] { return core_->stopping || (core_->queue.empty() && !core_->running); });
+    }
+    core_->stopping = true;
+    dropped.swap(core_->queue);
+    std::swap(listener, core_->listener);
+  }
+  if (listener != 0) core_->clock->RemoveListener(listener);
+  core_->wake.notify_all();
+  core_->settled.notify_all();
+  std::thread& thread = core_->thread;
+  if (!thread.joinable()) return;
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();
+  } else {
+    thread.join();
+  }
+}
+
+}  // namespace heelwell::services
