@@ -400,6 +400,21 @@ void Codec<Event>::Copy(const Event& s, Event& d, CopyContext& ctx) {
   }
 }
 
+void Codec<Event>::Digest(const Event& v, ValueSink& s) {
+  s.U64(v.calls.size());
+  for (const EventCall& call : v.calls) {
+    s.ObjectRef(call.target.Get());
+    s.Text(call.component);
+    s.Text(call.method);
+    s.U32(static_cast<uint32_t>(call.arg.index()));
+    if (const auto* i = std::get_if<int32_t>(&call.arg)) s.I32(*i);
+    else if (const auto* f = std::get_if<float>(&call.arg)) s.Float(*f);
+    else if (const auto* b = std::get_if<bool>(&call.arg)) s.Bool(*b);
+    else if (const auto* t = std::get_if<std::string>(&call.arg)) s.Text(*t);
+    else if (const auto* o = std::get_if<Ref<GameObject>>(&call.arg)) s.ObjectRef(o->Get());
+  }
+}
+
 void Event::Raise() const {
   for (const EventCall& call : calls) {
     GameObject* go = call.target.Get();

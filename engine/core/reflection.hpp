@@ -9,12 +9,17 @@
 //
 // Supported field types: bool, int32_t, float, std::string, enums (with DescribeEnum, see below),
 // Vec2, Vec3, Color, Ref<GameObject>, Ref<C> for components, const A* for assets, std::vector of
-// any of these, records with their own Describe, and Event (an authored list of calls).
+// any of these, records with their own Describe, and Event (an authored list of calls). Each codec
+// also feeds a value to the state digest (engine/replay), which compares a replayed session with
+// its recording.
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -133,16 +138,64 @@ class Event {
   std::vector<std::function<void()>> listeners_;
 };
 
+// ---- Field values for the state digest ---------------------------------------------------------
+
+// Takes a field's value in a form that is the same in every run and on every machine: numbers by
+// their bits (little-endian, every NaN alike), texts by their bytes after their length, and
+// references by where the object sits, never by handle or address, since handle numbers depend on
+// everything the process made before.
+class ValueSink {
+ public:
+  virtual void Bytes(const void* data, size_t size) = 0;
+  // A referenced object or component; null for an empty reference.
+  virtual void ObjectRef(const GameObject* object) = 0;
+  virtual void ComponentRef(const Component* component) = 0;
+
+  void U64(uint64_t v) {
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    Bytes(b, sizeof b);
+  }
+  void U32(uint32_t v) {
+    unsigned char b[4];
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    Bytes(b, sizeof b);
+  }
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void Bool(bool v) {
+    const unsigned char b = v ? 1 : 0;
+    Bytes(&b, 1);
+  }
+  void Float(float v) {
+    uint32_t bits = 0x7fc00000u;  // NaN payloads differ between processors
+    if (v == v) std::memcpy(&bits, &v, sizeof bits);
+    U32(bits);
+  }
+  void Double(double v) {
+    uint64_t bits = 0x7ff8000000000000ull;
+    if (v == v) std::memcpy(&bits, &v, sizeof bits);
+    U64(bits);
+  }
+  void Text(std::string_view s) {
+    U64(s.size());
+    Bytes(s.data(), s.size());
+  }
+
+ protected:
+  ~ValueSink() = default;
+};
+
 // ---- Field codecs ----------------------------------------------------------------------------
 
 template <class T, class = void>
-struct Codec;  // Read(node, value, ctx), Copy(src, dst, copyCtx), Name()
+struct Codec;  // Read(node, value, ctx), Copy(src, dst, copyCtx), Digest(value, sink), Name()
 
 struct FieldDesc {
   std::string name;
   std::string typeName;
   std::function<void(void* object, const ContentNode& node, ReadContext& ctx)> read;
   std::function<void(const void* src, void* dst, CopyContext& ctx)> copy;
+  std::function<void(const void* object, ValueSink& sink)> digest;
 };
 
 struct TypeDesc {
@@ -186,7 +239,8 @@ class TypeInfo {
         },
         [member](const void* src, void* dst, CopyContext& ctx) {
           Codec<M>::Copy(CastTo<T>(src)->*member, CastTo<T>(dst)->*member, ctx);
-        }});
+        },
+        [member](const void* obj, ValueSink& sink) { Codec<M>::Digest(CastTo<T>(obj)->*member, sink); }});
     return *this;
   }
 
@@ -307,7 +361,7 @@ TypeInfo<T>& TypeInfo<T>::Base() {
   for (const FieldDesc& f : base.fields) {
     desc_.fields.push_back(FieldDesc{
         f.name, f.typeName,
-        f.read, f.copy});  // components pass Component*, which both types cast from
+        f.read, f.copy, f.digest});  // components pass Component*, which both types cast from
   }
   for (const MethodDesc& m : base.methods) desc_.methods.push_back(m);
   for (const auto& check : base.checks) desc_.checks.push_back(check);
@@ -321,48 +375,69 @@ struct Codec<bool> {
   static std::string Name() { return "bool"; }
   static void Read(const ContentNode& n, bool& v, ReadContext& ctx);
   static void Copy(const bool& s, bool& d, CopyContext&) { d = s; }
+  static void Digest(const bool& v, ValueSink& s) { s.Bool(v); }
 };
 template <>
 struct Codec<int32_t> {
   static std::string Name() { return "int"; }
   static void Read(const ContentNode& n, int32_t& v, ReadContext& ctx);
   static void Copy(const int32_t& s, int32_t& d, CopyContext&) { d = s; }
+  static void Digest(const int32_t& v, ValueSink& s) { s.I32(v); }
 };
 template <>
 struct Codec<float> {
   static std::string Name() { return "float"; }
   static void Read(const ContentNode& n, float& v, ReadContext& ctx);
   static void Copy(const float& s, float& d, CopyContext&) { d = s; }
+  static void Digest(const float& v, ValueSink& s) { s.Float(v); }
 };
 template <>
 struct Codec<std::string> {
   static std::string Name() { return "string"; }
   static void Read(const ContentNode& n, std::string& v, ReadContext& ctx);
   static void Copy(const std::string& s, std::string& d, CopyContext&) { d = s; }
+  static void Digest(const std::string& v, ValueSink& s) { s.Text(v); }
 };
 template <>
 struct Codec<Vec2> {
   static std::string Name() { return "Vec2"; }
   static void Read(const ContentNode& n, Vec2& v, ReadContext& ctx);
   static void Copy(const Vec2& s, Vec2& d, CopyContext&) { d = s; }
+  static void Digest(const Vec2& v, ValueSink& s) {
+    s.Float(v.x);
+    s.Float(v.y);
+  }
 };
 template <>
 struct Codec<Vec3> {
   static std::string Name() { return "Vec3"; }
   static void Read(const ContentNode& n, Vec3& v, ReadContext& ctx);
   static void Copy(const Vec3& s, Vec3& d, CopyContext&) { d = s; }
+  static void Digest(const Vec3& v, ValueSink& s) {
+    s.Float(v.x);
+    s.Float(v.y);
+    s.Float(v.z);
+  }
 };
 template <>
 struct Codec<Color> {
   static std::string Name() { return "Color"; }
   static void Read(const ContentNode& n, Color& v, ReadContext& ctx);
   static void Copy(const Color& s, Color& d, CopyContext&) { d = s; }
+  static void Digest(const Color& v, ValueSink& s) {
+    s.Float(v.r);
+    s.Float(v.g);
+    s.Float(v.b);
+    s.Float(v.a);
+  }
 };
 template <>
 struct Codec<Event> {
   static std::string Name() { return "Event"; }
   static void Read(const ContentNode& n, Event& v, ReadContext& ctx);
   static void Copy(const Event& s, Event& d, CopyContext& ctx);
+  // The authored calls; listeners added from code are closures and say nothing stable.
+  static void Digest(const Event& v, ValueSink& s);
 };
 
 template <class E>
@@ -391,6 +466,7 @@ struct Codec<E> {
     v = static_cast<E>(raw);
   }
   static void Copy(const E& s, E& d, CopyContext&) { d = s; }
+  static void Digest(const E& v, ValueSink& s) { s.I32(static_cast<int32_t>(v)); }
 };
 
 template <>
@@ -398,6 +474,7 @@ struct Codec<Ref<GameObject>> {
   static std::string Name() { return "GameObject"; }
   static void Read(const ContentNode& n, Ref<GameObject>& v, ReadContext& ctx);
   static void Copy(const Ref<GameObject>& s, Ref<GameObject>& d, CopyContext& ctx) { d = ctx.Map(s); }
+  static void Digest(const Ref<GameObject>& v, ValueSink& s) { s.ObjectRef(v.Get()); }
 };
 
 // A reference to a component: {"ref": id} names the object, the first component of type C on it.
@@ -421,6 +498,7 @@ struct Codec<Ref<C>> {
     v = Ref<C>(static_cast<C*>(c));
   }
   static void Copy(const Ref<C>& s, Ref<C>& d, CopyContext& ctx) { d = ctx.Map(s); }
+  static void Digest(const Ref<C>& v, ValueSink& s) { s.ComponentRef(v.Get()); }
 };
 
 // A reference to an asset (sprite, audio clip) by its name.
@@ -436,6 +514,11 @@ struct Codec<const A*> {
     v = static_cast<const A*>(detail::ReadAsset(n, typeid(A), A::kTypeName, ctx));
   }
   static void Copy(const A* const& s, const A*& d, CopyContext&) { d = s; }
+  // By name: assets are made on first request, so their addresses differ from run to run.
+  static void Digest(const A* const& v, ValueSink& s) {
+    s.Bool(v != nullptr);
+    if (v) s.Text(v->name());
+  }
 };
 
 template <class T>
@@ -454,6 +537,10 @@ struct Codec<std::vector<T>> {
     d.resize(s.size());
     for (size_t i = 0; i < s.size(); ++i) Codec<T>::Copy(s[i], d[i], ctx);
   }
+  static void Digest(const std::vector<T>& v, ValueSink& s) {
+    s.U64(v.size());
+    for (const T& e : v) Codec<T>::Digest(e, s);
+  }
 };
 
 // A plain record with its own Describe (not a component).
@@ -466,6 +553,9 @@ struct Codec<R> {
   }
   static void Copy(const R& s, R& d, CopyContext& ctx) {
     for (const FieldDesc& f : TypeRegistry::Of<R>().fields) f.copy(&s, &d, ctx);
+  }
+  static void Digest(const R& v, ValueSink& s) {
+    for (const FieldDesc& f : TypeRegistry::Of<R>().fields) f.digest(&v, s);
   }
 };
 

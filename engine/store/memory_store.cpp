@@ -24,4 +24,15 @@ void MemoryStore::DeleteKey(std::string_view key) {
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
 }
 
+std::vector<StoreEntry> MemoryStore::Entries() const {
+  std::vector<StoreEntry> out;
+  out.reserve(values_.size());
+  for (const auto& [key, value] : values_) {
+    if (const auto* i = std::get_if<int32_t>(&value)) out.push_back(StoreEntry::Int(key, *i));
+    else if (const auto* f = std::get_if<float>(&value)) out.push_back(StoreEntry::Float(key, *f));
+    else out.push_back(StoreEntry::Text(key, std::get<std::string>(value)));
+  }
+  return out;
+}
+
 }  // namespace heelwell::engine

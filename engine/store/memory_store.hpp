@@ -19,6 +19,7 @@ class MemoryStore final : public SettingsStore {
   void SetString(std::string_view key, std::string_view value) override;
   bool HasKey(std::string_view key) const override;
   void DeleteKey(std::string_view key) override;
+  std::vector<StoreEntry> Entries() const override;
   void Save() override { ++saveCount_; }
   void CommitFrame() override {}
 

@@ -8,8 +8,26 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace heelwell::engine {
+
+// One stored value as exact text: an integer in decimal, a float in the shortest form that reads
+// back to the same bits, a text as it is. Lets a recorded session start from the player's
+// progress and a digest compare two stores without caring which backend holds them.
+struct StoreEntry {
+  enum class Kind : uint8_t { Int, Float, Text };
+  std::string key;
+  Kind kind = Kind::Int;
+  std::string value;
+
+  static StoreEntry Int(std::string key, int32_t value);
+  static StoreEntry Float(std::string key, float value);
+  static StoreEntry Text(std::string key, std::string value);
+  friend bool operator==(const StoreEntry&, const StoreEntry&) = default;
+};
+
+const char* StoreEntryKindName(StoreEntry::Kind kind);
 
 class SettingsStore {
  public:
@@ -23,11 +41,17 @@ class SettingsStore {
   virtual void SetString(std::string_view key, std::string_view value) = 0;
   virtual bool HasKey(std::string_view key) const = 0;
   virtual void DeleteKey(std::string_view key) = 0;
+  // Every value the game would read now, pending writes of this frame included, sorted by key.
+  virtual std::vector<StoreEntry> Entries() const = 0;
 
   // Commits every pending write now.
   virtual void Save() = 0;
   // Called by the world at the end of each frame: commits that frame's writes, if any.
   virtual void CommitFrame() = 0;
 };
+
+// Sets the entry's value in the store; false (and the store untouched) when the value text is not
+// a value of its kind.
+bool RestoreEntry(SettingsStore& store, const StoreEntry& entry);
 
 }  // namespace heelwell::engine

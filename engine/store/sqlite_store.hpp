@@ -38,6 +38,7 @@ class SqliteStore final : public SettingsStore {
   void SetString(std::string_view key, std::string_view value) override;
   bool HasKey(std::string_view key) const override;
   void DeleteKey(std::string_view key) override;
+  std::vector<StoreEntry> Entries() const override;
 
   // Commits the pending writes and also pushes them through to the disk itself (not only to the
   // operating system), for the few moments the game insists on a save.

@@ -1,5 +1,6 @@
 #pragma once
 // The game's seeded random source: the same seed gives the same run on every machine.
+#include <array>
 #include <cstdint>
 
 namespace heelwell::engine {
@@ -11,6 +12,8 @@ class Random {
   explicit Random(uint64_t seed = kDefaultSeed) { Seed(seed); }
   void Seed(uint64_t seed);
   uint64_t seed() const { return seed_; }
+  // Where the generator stands: two runs that drew the same numbers have the same state.
+  std::array<uint64_t, 4> state() const { return {state_[0], state_[1], state_[2], state_[3]}; }
 
   uint64_t NextU64();
   // Integer in [minInclusive, maxExclusive); minInclusive when the range is empty.

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/store/memory_store.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::engine {
@@ -187,6 +188,74 @@ TEST_F(SqliteStoreTest, ValuesOfEveryTypeSurviveReopen) {
   for (const auto& [key, value] : cases) ExpectSame(value, *reopened, key);
   RawDb raw(file);
   EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings"), static_cast<int64_t>(cases.size()));
+}
+
+// The listing of every value (a recorded session starts from it, the state digest compares it):
+// what the getters read at this moment, the frame's pending writes and deletes included, the same
+// text from both backends, and exact enough to restore every value to its bits.
+TEST_F(SqliteStoreTest, EntriesListWhatTheGettersReadAndRestoreExactly) {
+  const std::vector<std::pair<std::string, Value>> cases = {
+      {"Lowest", std::numeric_limits<int32_t>::min()},
+      {"Highest", std::numeric_limits<int32_t>::max()},
+      {"MusicVolume", 0.2f},
+      {"Third", 1.0f / 3.0f},
+      {"NegativeZero", -0.0f},
+      {"Tiny", std::numeric_limits<float>::denorm_min()},
+      {"Huge", std::numeric_limits<float>::max()},
+      {"Infinite", -std::numeric_limits<float>::infinity()},
+      {"NotANumber", std::numeric_limits<float>::quiet_NaN()},
+      {"Accents", std::string("Fu\xC3\x9Fpflege")},
+      {"Lines", std::string("a\nb\r\n")},
+      {"WithNul", std::string("a\0b", 3)},
+      {"Empty", std::string()},
+  };
+  auto sqlite = SqliteStore::Open(File());
+  MemoryStore memory;
+  for (SettingsStore* store : {static_cast<SettingsStore*>(sqlite.get()), static_cast<SettingsStore*>(&memory)}) {
+    for (const auto& [key, value] : cases) Set(*store, key, value);
+    store->SetInt("Gone", 1);
+    store->SetInt("Retyped", 1);
+    store->CommitFrame();
+    // This frame's writes are still pending in the SQLite store when it is listed.
+    store->DeleteKey("Gone");
+    store->SetString("Retyped", "now a text");
+    store->SetInt("Pending", 7);
+  }
+
+  const std::vector<StoreEntry> entries = sqlite->Entries();
+  EXPECT_EQ(entries, memory.Entries());
+  ASSERT_EQ(entries.size(), cases.size() + 2);
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                             [](const StoreEntry& a, const StoreEntry& b) { return a.key < b.key; }));
+  for (const StoreEntry& e : entries) EXPECT_NE(e.key, "Gone");
+  const StoreEntry retyped = *std::find_if(entries.begin(), entries.end(),
+                                           [](const StoreEntry& e) { return e.key == "Retyped"; });
+  EXPECT_EQ(retyped, StoreEntry::Text("Retyped", "now a text"));
+
+  MemoryStore restored;
+  for (const StoreEntry& e : entries) EXPECT_TRUE(RestoreEntry(restored, e)) << e.key << "=" << e.value;
+  for (const auto& [key, value] : cases) ExpectSame(value, restored, key);
+  EXPECT_EQ(restored.Entries(), entries);
+
+  sqlite.reset();
+  EXPECT_EQ(SqliteStore::Open(File())->Entries(), entries) << "the file gives back the same text";
+}
+
+TEST(StoreEntryTest, RestoreRefusesTextThatIsNotAValueOfItsKind) {
+  const StoreEntry bad[] = {
+      {"Coins", StoreEntry::Kind::Int, ""},
+      {"Coins", StoreEntry::Kind::Int, "12x"},
+      {"Coins", StoreEntry::Kind::Int, "2147483648"},
+      {"Coins", StoreEntry::Kind::Int, " 1"},
+      {"Volume", StoreEntry::Kind::Float, "0.5f"},
+      {"Volume", StoreEntry::Kind::Float, ""},
+      {"Volume", StoreEntry::Kind::Float, "1e99"},
+  };
+  for (const StoreEntry& e : bad) {
+    MemoryStore store;
+    EXPECT_FALSE(RestoreEntry(store, e)) << e.value;
+    EXPECT_FALSE(store.HasKey(e.key)) << e.value;
+  }
 }
 
 TEST_F(SqliteStoreTest, ValueReadAsAnotherTypeReadsDefault) {
