@@ -142,10 +142,7 @@ void Physics2D::TestPair(const Entry& x, const Entry& y) {
   const Body& by = bodies_[y.body];
   if (&bx.collider->gameObject() == &by.collider->gameObject()) return;
   if (!bx.shape.Overlaps(by.shape)) return;
-  if (Less(bx.handle, by.handle))
-    fresh_.push_back(Contact{bx.handle, by.handle, true});
-  else
-    fresh_.push_back(Contact{by.handle, bx.handle, true});
+  fresh_.push_back(PairOf(bx, by));
 }
 
 void Physics2D::Sweep() {
@@ -253,10 +250,11 @@ void Physics2D::OverlapPointAll(Vec2 point, std::vector<Collider2D*>& out) const
 }
 
 bool Physics2D::IsTouching(const Collider2D& a, const Collider2D& b) const {
-  Contact key{a.handle(), b.handle(), true};
-  if (Less(key.b, key.a)) std::swap(key.a, key.b);
+  if (a.bodySlot_ < 0 || b.bodySlot_ < 0) return false;
+  const Contact key = PairOf(bodies_[static_cast<uint32_t>(a.bodySlot_)],
+                             bodies_[static_cast<uint32_t>(b.bodySlot_)]);
   auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key, KeyLess);
-  return it != contacts_.end() && it->a == key.a && it->b == key.b && it->alive;
+  return it != contacts_.end() && !KeyLess(key, *it) && it->alive;
 }
 
 size_t Physics2D::ContactCount() const {

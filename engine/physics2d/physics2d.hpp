@@ -8,9 +8,11 @@
 //      sort, so a scene that barely moves sorts in linear time; two active lists (triggers and
 //      solids) keep solid-against-solid pairs, which are never reported, out of the sweep;
 //   3. the overlapping pairs in which at least one collider is a trigger form this frame's
-//      contact set, sorted by the colliders' handles (index, generation); merged against last
-//      frame's set it gives the exits (pairs that stopped overlapping), reported first, then a
-//      stay for every pair of this frame. A recycled handle slot shows as an exit and a new pair.
+//      contact set, sorted by the order in which the colliders joined (not by their handles,
+//      whose numbers depend on what the process did before, so two games in one process would
+//      hear their contacts in different orders); merged against last frame's set it gives the
+//      exits (pairs that stopped overlapping), reported first, then a stay for every pair of
+//      this frame. A collider that leaves and joins again shows as an exit and a new pair.
 // Reports go to every enabled component of both objects: OnTriggerStay2D(other collider),
 // OnTriggerExit2D(other collider). The exits of a deactivated object reach its own enabled
 // components too, so a detector that is put away in mid-contact does not keep a stale contact.
@@ -63,15 +65,16 @@ class Physics2D : public WorldSystem {
     bool trigger;
   };
   struct Contact {
-    HandleId a, b;  // a < b
+    HandleId a, b;
+    uint64_t seqA = 0, seqB = 0;  // when a and b joined; seqA < seqB
     bool alive = true;
   };
-  static bool Less(HandleId x, HandleId y) {
-    return x.index != y.index ? x.index < y.index : x.generation < y.generation;
-  }
   static bool KeyLess(const Contact& x, const Contact& y) {
-    if (x.a != y.a) return Less(x.a, y.a);
-    return Less(x.b, y.b);
+    return x.seqA != y.seqA ? x.seqA < y.seqA : x.seqB < y.seqB;
+  }
+  static Contact PairOf(const Body& x, const Body& y) {
+    return x.joinSeq < y.joinSeq ? Contact{x.handle, y.handle, x.joinSeq, y.joinSeq, true}
+                                 : Contact{y.handle, x.handle, y.joinSeq, x.joinSeq, true};
   }
 
   WorldShape ShapeOf(const Collider2D& c, WorldShape::Kind kind) const;

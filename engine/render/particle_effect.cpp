@@ -1,4 +1,5 @@
 #include "engine/render/particle_effect.hpp"
+#include "engine/util/fnv1a.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,9 @@ static const Registrar<ParticleEffect> kRegisterParticles("ParticleEffect");
 
 void ParticleEffect::Play() {
   // Looks only: a stream of its own, so bursts never shift the game's random draws.
-  uint64_t seed = world().random().seed() ^ (static_cast<uint64_t>(handle().index) << 20) ^ bursts_++;
+  // Seeded by where the effect is in the scene, not by its handle, whose number depends on what
+  // the process made before.
+  uint64_t seed = world().random().seed() ^ (engine::Fnv1a64::Of(gameObject().name()) << 20) ^ bursts_++;
   Random random(seed);
   const Vec2 origin = transform().position().xy();
   const int n = std::clamp(count, 0, 2000);
