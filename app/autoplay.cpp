@@ -21,6 +21,8 @@
 #include "engine/util/log.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/consent_form_overlay.hpp"
+#include "game/menus/main_menu_manager.hpp"
+#include "game/menus/splash_manager.hpp"
 #include "game/procedures/animation_on_trigger_enter.hpp"
 #include "game/procedures/bottle_item_script.hpp"
 #include "game/procedures/cutter_mover.hpp"
@@ -143,6 +145,11 @@ class Driver {
 
   AutoplayReport Run();
   AutoplayLevel RunCurrentLevel();
+  std::optional<Vec2> PixelOf(std::string_view component, std::string_view method,
+                              std::optional<int> arg) {
+    engine::Button* button = FindButton(component, method, arg);
+    return button ? ButtonPixel(*button) : std::nullopt;
+  }
 
  private:
   // ---- frames and the finger
@@ -173,6 +180,10 @@ class Driver {
 
   // ---- phases
   bool PassSplash();
+  // The splash's tap took effect (its loading panel is up, or the menu is on its way).
+  bool SplashTapped();
+  // A level button's tap took effect (the menu's loading panel is up, or the level is on its way).
+  bool LevelChosen() const;
   bool AnswerConsent();
   bool ChooseLevel(int level);
   AutoplayLevel PlayLevel(int level);
@@ -208,6 +219,7 @@ class Driver {
   Vec2 rubOrigin_{};
   int last_ = 0;  // the last level of the run
   bool menuShot_ = false;
+  bool levelsShot_ = false;
   int shotQuality_ = 0;  // 0 none yet, 1 of the first task, 2 of a later one
   int contactFrames_ = 0;
   bool quit_ = false;
@@ -370,16 +382,31 @@ bool Driver::PassSplash() {
              kSceneLoadSeconds))
     return false;
   const double end = Now() + kSplashSeconds;
-  bool tapped = false;
   while (Now() < end) {
     if (world_.scenes().activeSceneBuildIndex() == kMenuScene && !world_.scenes().loadPending())
       return true;
-    if (!Covered() && !tapped) {
-      if (engine::Button* tap = FindButton("SplashManager", "Tapped")) tapped = TapButton(*tap);
+    // Checked every frame, so a tap that the consent form took (it can come up between the press
+    // and the release) is noticed, and tapped again once the form is answered.
+    if (!Covered() && !SplashTapped()) {
+      if (engine::Button* tap = FindButton("SplashManager", "Tapped")) TapButton(*tap);
     }
     if (!Step()) return false;
   }
   return false;
+}
+
+bool Driver::SplashTapped() {
+  if (world_.scenes().activeSceneBuildIndex() != kSplashScene || world_.scenes().loadPending())
+    return true;
+  const game::SplashManager* splash = world_.FindObjectOfType<game::SplashManager>();
+  return splash && Usable(splash->loadingPanel.Get());
+}
+
+bool Driver::LevelChosen() const {
+  if (world_.scenes().activeSceneBuildIndex() != kMenuScene || world_.scenes().loadPending())
+    return true;
+  const game::MainMenuManager* menu = game::MainMenuManager::instance.Get();
+  return menu && Usable(menu->loadingPanel.Get());
 }
 
 bool Driver::ChooseLevel(int level) {
@@ -391,6 +418,12 @@ bool Driver::ChooseLevel(int level) {
   int settle = 0;
   while (Now() < end && !chosen) {
     if (!Step()) return false;
+    // A tap is done only when the menu starts loading the level: one that an overlay took is
+    // noticed here, the overlay answered and the button tapped again.
+    if (LevelChosen()) {
+      chosen = true;
+      break;
+    }
     if (Covered() || ++settle < 10) continue;
     if (engine::Button* button = FindButton("MainMenuManager", "SelectLevel", level)) {
       if (!button->interactable) {
@@ -398,8 +431,11 @@ bool Driver::ChooseLevel(int level) {
         return false;
       }
       // The level buttons as the run leaves them: on the way to its last level.
-      if (level == last_) Shot("menu-levels");
-      chosen = TapButton(*button);
+      if (level == last_ && !levelsShot_) {
+        Shot("menu-levels");
+        levelsShot_ = true;
+      }
+      TapButton(*button);
       settle = 0;
       continue;
     }
@@ -725,6 +761,12 @@ AutoplayReport PlayThrough(GameRuntime& game, const AutoplayOptions& options, st
 AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options) {
   Driver driver(game, options, stdout);
   return driver.RunCurrentLevel();
+}
+
+std::optional<engine::Vec2> ButtonPixel(GameRuntime& game, std::string_view component,
+                                        std::string_view method, std::optional<int> arg) {
+  Driver driver(game, AutoplayOptions{}, stdout);
+  return driver.PixelOf(component, method, arg);
 }
 
 AppOptions AutoplayGameOptions(const AppOptions& options) {

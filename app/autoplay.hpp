@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "engine/core/math.hpp"
 
 namespace heelwell::app {
 
@@ -50,6 +52,11 @@ AutoplayReport PlayThrough(GameRuntime& game, const AutoplayOptions& options, st
 // Plays the level that the gameplay scene is running (or about to run), without the menus: the
 // same hands as PlayThrough, for tools and tests that start a level directly.
 AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options);
+
+// The window pixel where a press reaches the live button that calls `component`.`method` (with
+// `arg`, when given), if one is on screen and nothing covers its centre: for scripted sessions.
+std::optional<engine::Vec2> ButtonPixel(GameRuntime& game, std::string_view component,
+                                        std::string_view method, std::optional<int> arg = std::nullopt);
 
 // The options the autoplay's own game is made with: headless, full-screen ads offering their
 // close at once (nobody watches them), and a profile of its own unless --data-dir names one, so

@@ -32,7 +32,9 @@ std::string Usage() {
          "  --level N               autoplay level N only (0-9)\n"
          "  --ads OPTIONS           simulated ad network, e.g. fill=0.5,latency=1,adapters=ready\n"
          "  --consent eea|other     simulated consent region\n"
-         "  --crosspromo-demo       serve the demo cross-promotion catalogue on a loopback port\n";
+         "  --crosspromo-demo       serve the demo cross-promotion catalogue on a loopback port\n"
+         "  --record PATH           write this session (input, frame times, state checks) to PATH\n"
+         "  --replay PATH           play a recorded session headless and check it plays the same\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -79,6 +81,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--screenshot-dir") {
       if (!value(&text)) break;
       o.screenshotDir = text;
+    } else if (a == "--record") {
+      if (!value(&text)) break;
+      o.record = text;
+    } else if (a == "--replay") {
+      if (!value(&text)) break;
+      o.replay = text;
     } else if (a == "--ads") {
       if (!value(&text)) break;
       o.ads = text;
@@ -110,6 +118,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (r.error.empty() && o.screenshotEvery > 0 && o.screenshotDir.empty())
     r.error = "option --screenshot-every needs --screenshot-dir";
+  if (r.error.empty() && !o.replay.empty() && !o.record.empty())
+    r.error = "options --record and --replay cannot be used together";
   return r;
 }
 

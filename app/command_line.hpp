@@ -25,6 +25,8 @@ struct AppOptions {
   std::string ads;                // simulated ad network options
   std::string consentRegion;      // eea | other
   bool crosspromoDemo = false;
+  std::filesystem::path record;  // write the session here
+  std::filesystem::path replay;  // play this recorded session
 };
 
 struct ParseResult {

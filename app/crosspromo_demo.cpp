@@ -28,15 +28,21 @@ std::unique_ptr<CrossPromoDemo> StartCrossPromoDemo(const std::filesystem::path&
     Log::Error(Str("cross-promotion demo: no catalogue folder at ", folder.string()));
     return nullptr;
   }
+  auto server = std::make_unique<services::LoopbackServer>(folder);
+  server->ServeText("/store/apps/details", kStorePage, 200, "text/html");
+  if (!server->Start()) return nullptr;  // the server has logged why
+  auto demo = UseCrossPromoDemoAt(server->Url(""), world);
+  demo->server = std::move(server);
+  Log::Info(Str("cross-promotion demo: catalogue served at ", demo->baseUrl));
+  return demo;
+}
+
+std::unique_ptr<CrossPromoDemo> UseCrossPromoDemoAt(const std::string& baseUrl, engine::World& world) {
   auto demo = std::make_unique<CrossPromoDemo>();
-  demo->server = std::make_unique<services::LoopbackServer>(folder);
-  demo->server->ServeText("/store/apps/details", kStorePage, 200, "text/html");
-  if (!demo->server->Start()) return nullptr;  // the server has logged why
-  demo->baseUrl = demo->server->Url("");
+  demo->baseUrl = baseUrl;
   demo->endpoints = game::CrossPromoEndpoints::ForServer(demo->baseUrl);
   demo->endpoints.androidStoreHost = demo->baseUrl;
   world.SetService<game::CrossPromoEndpoints>(&demo->endpoints);
-  Log::Info(Str("cross-promotion demo: catalogue served at ", demo->baseUrl));
   return demo;
 }
 

@@ -28,4 +28,7 @@ struct CrossPromoDemo {
 std::unique_ptr<CrossPromoDemo> StartCrossPromoDemo(const std::filesystem::path& contentDir,
                                                     engine::World& world);
 
+// The demo's addresses at `baseUrl` without a server: a replay answers from its recording.
+std::unique_ptr<CrossPromoDemo> UseCrossPromoDemoAt(const std::string& baseUrl, engine::World& world);
+
 }  // namespace heelwell::app

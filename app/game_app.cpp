@@ -12,6 +12,7 @@
 #include "engine/store/memory_store.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "app/autoplay.hpp"
+#include "app/recording/session_replay.hpp"
 #include "app/game_runtime.hpp"
 #include "backend/platform.hpp"
 
@@ -55,6 +56,7 @@ void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
 }
 
 int RunGame(const AppOptions& options) {
+  if (!options.replay.empty()) return RunReplay(options);
   if (options.autoplay) return RunAutoplay(options);
   // Without a display and without a number of frames to run, the game shows itself playing.
   const char* kNoDisplay = "heelwell: no display, so the game plays itself headless (autoplay)\n";

@@ -6,6 +6,8 @@
 
 #include "app/game_app.hpp"
 #include "app/crosspromo_demo.hpp"
+#include "app/recording/recorded_http.hpp"
+#include "app/recording/session_recorder.hpp"
 #include "backend/audio/sdl_audio_device.hpp"
 #include "backend/images/sdl_picture_decoder.hpp"
 #include "backend/platform.hpp"
@@ -67,7 +69,8 @@ double NowSeconds() {
 
 }  // namespace
 
-std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string* error) {
+std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string* error,
+                                                 const ReplaySetup* replay) {
   std::unique_ptr<GameRuntime> rt(new GameRuntime());
   rt->options_ = options;
   const std::filesystem::path content = ContentDir(options);
@@ -119,10 +122,18 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   rt->serviceClock_ = std::make_shared<services::ManualServiceClock>(
       services::ManualServiceClock::Delivery::Lockstep);
   world.SetFrameClock([clock = rt->serviceClock_](double now) { clock->AdvanceTo(now); });
-  rt->http_ = std::make_unique<services::CurlHttpClient>(
-      world.mainThread(),
-      headless ? services::CurlHttpClient::Delivery::Lockstep : services::CurlHttpClient::Delivery::AtFrame,
-      rt->serviceClock_);
+  if (replay) {
+    auto http = std::make_unique<ReplayHttpClient>(
+        world.mainThread(), rt->serviceClock_, [&world] { return world.time().frameCount; },
+        *replay->frames);
+    rt->replayHttp_ = http.get();
+    rt->http_ = std::move(http);
+  } else {
+    rt->http_ = std::make_unique<services::CurlHttpClient>(
+        world.mainThread(),
+        headless ? services::CurlHttpClient::Delivery::Lockstep : services::CurlHttpClient::Delivery::AtFrame,
+        rt->serviceClock_);
+  }
   rt->ads_ = std::make_unique<services::SimulatedAdNetwork>(*simulation, rt->serviceClock_);
   services::SimulatedConsentFacility::Config consentConfig;
   if (auto region = services::ParseConsentRegion(options.consentRegion)) consentConfig.region = *region;
@@ -137,32 +148,58 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   appServiceConfig.headless = headless;
   rt->appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
 
-  rt->pictureDecoder_ = std::make_unique<backend::SdlPictureDecoder>();
-  rt->images_ = std::make_unique<services::HttpImageLoader>(*rt->http_, *rt->pictureDecoder_);
   InstallEngineSystems(world, *rt->audio_);
   rt->render_ = world.GetSystem<engine::RenderSystem>();
   world.SetService<services::AdService>(rt->ads_.get());
   world.SetService<services::AnalyticsService>(rt->analytics_.get());
   world.SetService<services::ConsentFacility>(rt->consent_.get());
   world.SetService<services::AppService>(rt->appService_.get());
+  // Headless runs (tests, CI, autoplay) never reach outside the machine: they get the demo too.
+  if (replay && replay->catalogueBase) {
+    rt->crossPromoDemo_ = UseCrossPromoDemoAt(*replay->catalogueBase, world);
+  } else if (!replay && (options.crosspromoDemo || headless)) {
+    rt->crossPromoDemo_ = StartCrossPromoDemo(content, world);
+  }
+  if (!options.record.empty()) {
+    SessionHeader header;
+    header.gameVersion = HEELWELL_VERSION;
+    header.contentFingerprint = ContentFingerprint(content);
+    header.seed = options.seed.value_or(engine::Random::kDefaultSeed);
+    // The ad network exactly as this game has it, headless or not.
+    std::string ads = options.ads;
+    if (ads.find("autoclose") == std::string::npos)
+      ads += std::string(ads.empty() ? "" : ",") + (simulation->autoClose ? "autoclose=on" : "autoclose=off");
+    header.options = {"--ads", ads};
+    if (!options.consentRegion.empty()) header.options.insert(header.options.end(), {"--consent", options.consentRegion});
+    if (rt->crossPromoDemo_)
+      header.options.insert(header.options.end(), {kRecordedCatalogueOption, rt->crossPromoDemo_->baseUrl});
+    rt->recorder_ = std::make_unique<SessionRecorder>(options.record, std::move(header),
+                                                      rt->dataDir_ / services::SimulatedConsentFacility::kFileName);
+    SessionRecorder* recorder = rt->recorder_.get();
+    rt->http_ = std::make_unique<RecordingHttpClient>(
+        std::move(rt->http_), [recorder](const RecordedHttpAnswer& answer) { recorder->NoteAnswer(answer); });
+  }
+  rt->pictureDecoder_ = std::make_unique<backend::SdlPictureDecoder>();
+  rt->images_ = std::make_unique<services::HttpImageLoader>(*rt->http_, *rt->pictureDecoder_);
   world.SetService<services::HttpClient>(rt->http_.get());
   world.SetService<services::ImageLoader>(rt->images_.get());
-  // Headless runs (tests, CI, autoplay) never reach outside the machine: they get the demo too.
-  if (options.crosspromoDemo || headless) rt->crossPromoDemo_ = StartCrossPromoDemo(content, world);
   // Full-screen ads and banners over everything; taps on them never reach the game.
   game::AdOverlay::Install(world, *rt->ads_);
   // The consent form over the ads, and modal while it is shown.
   game::ConsentFormOverlay::Install(world, *rt->consent_);
 
-  services::SimulatedAdNetwork* ads = rt->ads_.get();
-  rt->platform_->onAppStateChanged = [ads](bool foreground) {
-    ads->NotifyAppState(foreground ? services::AppState::Foreground : services::AppState::Background);
+  GameRuntime* self = rt.get();
+  rt->platform_->onAppStateChanged = [self](bool foreground) {
+    const char* event = foreground ? session_events::kForeground : session_events::kBackground;
+    if (self->recorder_) self->recorder_->NoteEvent(event);
+    self->ApplyEvent(event);
   };
   world.scenes().LoadScene(0);
   return rt;
 }
 
 GameRuntime::~GameRuntime() {
+  if (recorder_ && world_) recorder_->Finish(*world_);
   if (store_) store_->Save();
   // The game's objects go first, while the services they talk to still exist; then the HTTP
   // client, which posts into the world's queue; then the world itself.
@@ -175,7 +212,7 @@ GameRuntime::~GameRuntime() {
 
 bool GameRuntime::headless() const { return platform_->headless(); }
 
-bool GameRuntime::Frame(bool draw) {
+bool GameRuntime::Frame(bool draw, std::optional<float> step) {
   engine::World& world = *world_;
   float dt = world.fixedStep;
   // Events headless too: that is where a Ctrl+C becomes the quit request.
@@ -185,6 +222,8 @@ bool GameRuntime::Frame(bool draw) {
     if (lastTicks_ != 0) dt = static_cast<float>(std::min(0.1, now - static_cast<double>(lastTicks_) / 1e6));
     lastTicks_ = static_cast<uint64_t>(now * 1e6);
   }
+  if (step) dt = *step;
+  if (recorder_) recorder_->BeforeStep(world, dt);
   world.Step(dt);
   ++frames_;
   if (nullAudio_) {
@@ -195,7 +234,24 @@ bool GameRuntime::Frame(bool draw) {
     if (frames > 0) nullAudio_->Advance(frames);
   }
   if (!headless() || draw) Draw();
+  // The state as a replay of this frame will see it.
+  if (recorder_) recorder_->AfterStep(world);
   return !appService_->QuitRequested();
+}
+
+void GameRuntime::ApplyEvent(const std::string& event) {
+  if (event == session_events::kForeground || event == session_events::kBackground) {
+    ads_->NotifyAppState(event == session_events::kForeground ? services::AppState::Foreground
+                                                               : services::AppState::Background);
+  } else if (auto size = session_events::ParseSize(event)) {
+    world_->SetScreenSize(size->first, size->second);
+  } else {
+    engine::Log::Warning(engine::Str("an unknown window event '", event, "' is ignored"));
+  }
+}
+
+std::optional<std::string> GameRuntime::ReplayDivergence() const {
+  return replayHttp_ ? replayHttp_->divergence() : std::nullopt;
 }
 
 void GameRuntime::Draw() {

@@ -4,7 +4,9 @@
 // window (or the headless frame). Used by the main loop, the autoplay and the end-to-end tests.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_line.hpp"
 
@@ -20,6 +22,7 @@ class AnalyticsService;
 class AppService;
 class DesktopAppService;
 class CurlHttpClient;
+class HttpClient;
 class SimulatedAdNetwork;
 class SimulatedConsentFacility;
 class HttpImageLoader;
@@ -33,11 +36,27 @@ class Platform;
 namespace heelwell::app {
 
 struct CrossPromoDemo;
+struct RecordedFrame;
+class ReplayHttpClient;
+class SessionRecorder;
+
+// What a replay changes in the game it builds: HTTP answers come from the recording, and the
+// cross-promotion addresses are the recorded demo server's, with no server started.
+struct ReplaySetup {
+  const std::vector<RecordedFrame>* frames = nullptr;
+  std::optional<std::string> catalogueBase;
+};
+
+// The options of a recording's header that change the game, as `GameRuntime` writes them:
+// "--ads <options>", "--consent <region>", "--catalogue <address of the demo server>".
+inline constexpr char kRecordedCatalogueOption[] = "--catalogue";
 
 class GameRuntime {
  public:
-  // Null with a one-line reason when the game cannot start (e.g. broken configuration).
-  static std::unique_ptr<GameRuntime> Create(const AppOptions& options, std::string* error);
+  // Null with a one-line reason when the game cannot start (e.g. broken configuration). With
+  // `options.record` the session is recorded; `replay` builds the game for a replay.
+  static std::unique_ptr<GameRuntime> Create(const AppOptions& options, std::string* error,
+                                             const ReplaySetup* replay = nullptr);
   ~GameRuntime();
   GameRuntime(const GameRuntime&) = delete;
   GameRuntime& operator=(const GameRuntime&) = delete;
@@ -50,9 +69,15 @@ class GameRuntime {
   bool headless() const;
   const std::filesystem::path& dataDir() const { return dataDir_; }
 
-  // One frame: events (windowed), a world step (real time in a window, the fixed step headless),
-  // drawing (always in a window; headless only when `draw` is set). False once the game quits.
-  bool Frame(bool draw = false);
+  // One frame: events (windowed), a world step (real time in a window, the fixed step headless,
+  // or `step` when given), drawing (always in a window; headless only when `draw` is set). False
+  // once the game quits.
+  bool Frame(bool draw = false, std::optional<float> step = std::nullopt);
+  // A recorded event of the window (see session_events): going to the background and back, or a
+  // new size.
+  void ApplyEvent(const std::string& event);
+  // A replay's HTTP answers that do not fit what the game asked for.
+  std::optional<std::string> ReplayDivergence() const;
   // Draws the current frame (headless too) and writes it as PNG.
   bool Screenshot(const std::filesystem::path& file);
   uint64_t framesRun() const { return frames_; }
@@ -72,7 +97,9 @@ class GameRuntime {
   std::unique_ptr<services::AnalyticsService> analytics_;
   std::unique_ptr<services::SimulatedConsentFacility> consent_;
   std::unique_ptr<services::DesktopAppService> appService_;
-  std::unique_ptr<services::CurlHttpClient> http_;
+  std::unique_ptr<services::HttpClient> http_;
+  ReplayHttpClient* replayHttp_ = nullptr;
+  std::unique_ptr<SessionRecorder> recorder_;
   std::unique_ptr<services::PictureDecoder> pictureDecoder_;
   std::unique_ptr<services::HttpImageLoader> images_;
   std::unique_ptr<CrossPromoDemo> crossPromoDemo_;

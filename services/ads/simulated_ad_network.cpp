@@ -338,8 +338,13 @@ void SimulatedAdCore::ClockMoved() {
     wake_.notify_all();
     return;
   }
-  // Lockstep: everything due by now is delivered before the frame goes on.
+  // Lockstep: everything due by now is delivered before the frame goes on. Most frames have
+  // nothing due, and then the worker is not woken at all.
   gateOpen_ = true;
+  if (!NextDeliverable()) {
+    gateOpen_ = false;
+    return;
+  }
   wake_.notify_all();
   delivered_.wait(lock, [this] { return stopping_ || (!running_ && !NextDeliverable()); });
   gateOpen_ = false;

@@ -51,6 +51,10 @@ struct TimedWorker::Core {
       return;
     }
     gateOpen = true;
+    if (!FrontDeliverable()) {  // most frames: nothing due, no worker woken
+      gateOpen = false;
+      return;
+    }
     wake.notify_all();
     settled.wait(lock, [this] { return stopping || (!running && !FrontDeliverable()); });
     gateOpen = false;

@@ -1,0 +1,82 @@
+#pragma once
+// HTTP as a recorded session sees it. While recording, every request goes to the real client and
+// each answer is noted in the frame the game receives it; a replay answers from the recording in
+// the same frames, so it never depends on a server, the network or their speed.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/recording/session_recording.hpp"
+#include "services/http/http_client.hpp"
+
+namespace heelwell::engine {
+class MainThreadQueue;
+}
+namespace heelwell::services {
+class ServiceClock;
+}
+
+namespace heelwell::app {
+
+// Passes every request to `inner` and reports each answer, numbered in the order asked (from 1),
+// just before the game's callback runs.
+class RecordingHttpClient final : public services::HttpClient {
+ public:
+  using OnAnswer = std::function<void(const RecordedHttpAnswer&)>;
+  RecordingHttpClient(std::unique_ptr<services::HttpClient> inner, OnAnswer onAnswer);
+
+  services::HttpRequestId Get(std::string url, services::HttpOptions options,
+                              services::HttpCallback callback) override;
+  void Cancel(services::HttpRequestId id) override { inner_->Cancel(id); }
+
+ private:
+  std::unique_ptr<services::HttpClient> inner_;
+  OnAnswer onAnswer_;
+  uint64_t asked_ = 0;
+};
+
+// Answers from a recording: when the frame clock moves in frame F, the answers recorded for frame
+// F are posted to the main-thread queue, in their order. An answer to a request the replay has not
+// asked for, or asked for with another address, is a divergence: it is not delivered and
+// `divergence()` says what happened.
+class ReplayHttpClient final : public services::HttpClient {
+ public:
+  // `frameOf` gives the number of the frame being stepped (from 1); `frames` the recording's.
+  ReplayHttpClient(engine::MainThreadQueue& mainThread, std::shared_ptr<services::ServiceClock> clock,
+                   std::function<uint64_t()> frameOf, const std::vector<RecordedFrame>& frames);
+  ~ReplayHttpClient() override;
+  ReplayHttpClient(const ReplayHttpClient&) = delete;
+  ReplayHttpClient& operator=(const ReplayHttpClient&) = delete;
+
+  services::HttpRequestId Get(std::string url, services::HttpOptions options,
+                              services::HttpCallback callback) override;
+  void Cancel(services::HttpRequestId id) override;
+
+  const std::optional<std::string>& divergence() const { return divergence_; }
+
+ private:
+  void Deliver();
+
+  struct Pending {
+    std::string url;
+    services::HttpCallback callback;
+    std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
+    bool handedOver = false;  // posted, its callback not yet run
+  };
+
+  engine::MainThreadQueue& mainThread_;
+  std::shared_ptr<services::ServiceClock> clock_;
+  std::function<uint64_t()> frameOf_;
+  const std::vector<RecordedFrame>& frames_;
+  int listener_ = 0;
+  uint64_t asked_ = 0;
+  std::map<uint64_t, Pending> pending_;  // by request number, which is also the request id
+  std::shared_ptr<bool> alive_;          // answers still queued when the client goes do nothing
+  std::optional<std::string> divergence_;
+};
+
+}  // namespace heelwell::app

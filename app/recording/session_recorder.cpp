@@ -1,0 +1,97 @@
+#include "app/recording/session_recorder.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/world.hpp"
+#include "engine/store/settings_store.hpp"
+#include "engine/util/log.hpp"
+
+namespace heelwell::app {
+
+using engine::Log;
+using engine::Str;
+
+namespace session_events {
+
+std::string Size(int width, int height) {
+  return Str("size ", width, " ", height);
+}
+
+std::optional<std::pair<int, int>> ParseSize(const std::string& event) {
+  std::istringstream in(event);
+  std::string word;
+  int width = 0, height = 0;
+  if (!(in >> word >> width >> height) || word != "size" || width <= 0 || height <= 0) return std::nullopt;
+  std::string rest;
+  if (in >> rest) return std::nullopt;
+  return std::make_pair(width, height);
+}
+
+}  // namespace session_events
+
+SessionRecorder::SessionRecorder(std::filesystem::path file, SessionHeader header,
+                                 std::filesystem::path consentFile)
+    : file_(std::move(file)), header_(std::move(header)), consentFile_(std::move(consentFile)) {}
+
+void SessionRecorder::BeforeStep(engine::World& world, float dt) {
+  if (failed_) return;
+  if (!writer_) {
+    header_.store = world.store().Entries();
+    if (std::ifstream in{consentFile_, std::ios::binary}) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      header_.consent = text.str();
+    }
+    std::string error;
+    writer_ = SessionWriter::Create(file_, header_, &error);
+    if (!writer_) {
+      failed_ = true;
+      Log::Error(Str("recording: ", error, "; the game goes on without recording"));
+      return;
+    }
+    Log::Info(Str("recording: the session goes to ", file_.string()));
+  }
+  frame_.dt = dt;
+  const engine::PointerInput& p = world.pointer();
+  const PointerSample pointer{p.screenPosition.x, p.screenPosition.y, p.down};
+  if (pointer != lastPointer_) frame_.pointer = pointer;
+  lastPointer_ = pointer;
+  if (world.screenWidth() != width_ || world.screenHeight() != height_) {
+    width_ = world.screenWidth();
+    height_ = world.screenHeight();
+    // First in the frame: a replay sizes its screen before anything else happens.
+    frame_.keys.insert(frame_.keys.begin(), session_events::Size(width_, height_));
+  }
+}
+
+void SessionRecorder::AfterStep(engine::World& world) {
+  if (!writer_) {
+    frame_ = {};
+    return;
+  }
+  writer_->AddFrame(frame_);
+  frame_ = {};
+  if (writer_->frames() % kCheckpointFrames == 0) {
+    digest_.Capture(world);
+    writer_->AddCheckpoint(digest_);
+  }
+}
+
+bool SessionRecorder::Finish(engine::World& world) {
+  if (!writer_) return false;
+  digest_.Capture(world);
+  std::string error;
+  const uint64_t frames = writer_->frames();
+  const bool ok = writer_->Finish(digest_, &error);
+  writer_.reset();
+  failed_ = true;  // nothing more is recorded
+  if (ok) {
+    Log::Info(Str("recording: ", frames, " frames written to ", file_.string()));
+  } else {
+    Log::Error(Str("recording: ", error));
+  }
+  return ok;
+}
+
+}  // namespace heelwell::app
