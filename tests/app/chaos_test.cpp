@@ -4,20 +4,17 @@
 // are the ad service's own start-up lines; the failures themselves are ordinary news.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
 #include "engine/core/world.hpp"
-#include "engine/core/world_system.hpp"
 #include "engine/util/log.hpp"
 #include "game/crosspromo/cross_promo_endpoints.hpp"
 #include "services/http/loopback_server.hpp"
@@ -27,24 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The ad network keeps real time, as a real one does, while the headless autoplay could run
-// hundreds of times faster than a player; the run is held to kPace times real time so that an ad
-// load of 3 s answers about a minute of play later, a level or more after the scene that asked.
-constexpr char kChaosAds[] = "fill=0.2,latency=3,jitter=0.5,fail=network|nofill|internal,expiry=20";
-constexpr double kPace = 20.0;
-
-// Sleeps at the end of each frame until the wall clock has caught up with the game's real clock
-// divided by kPace.
-class Pacer final : public engine::WorldSystem {
- public:
-  void EndOfFrame(engine::World& world) override {
-    const auto due = start_ + std::chrono::duration<double>(world.time().unscaledTime / kPace);
-    std::this_thread::sleep_until(due);
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
+// Loads answer about a minute of play after they were asked for (the ad network counts on the
+// game's own clock), a level or more after the scene that asked has gone.
+constexpr char kChaosAds[] = "fill=0.2,latency=60,jitter=0.5,fail=network|nofill|internal,expiry=20";
 
 // Error-level lines a run may write by design: the ad service lists its adapters at error level.
 const std::regex kExpectedErrors(R"(Adapter: .+ (is initialized|not ready)\.)");
@@ -83,7 +65,6 @@ TEST_F(AutoplayChaosTest, EveryLevelCompletesWithAdsFailingLateAndTheCatalogueSe
   ASSERT_NE(game, nullptr) << error;
   // In place of the demo catalogue, before the cross-promotion starts in the first frame.
   game->world().SetService<game::CrossPromoEndpoints>(&down);
-  game->world().AddSystem(std::make_unique<Pacer>());
 
   std::FILE* out = std::tmpfile();
   const AutoplayReport report = PlayThrough(*game, AutoplayOptions{}, out);
