@@ -1,5 +1,6 @@
 #pragma once
 // The heelwell command line.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,9 @@ struct AppOptions {
   bool crosspromoDemo = false;
   std::filesystem::path record;  // write the session here
   std::filesystem::path replay;  // play this recorded session
+  // Not on the command line: how long the simulated consent facility takes to answer, for tests
+  // that have its form come up at a chosen moment (the facility's own default otherwise).
+  std::optional<std::chrono::milliseconds> consentLatency;
 };
 
 struct ParseResult {

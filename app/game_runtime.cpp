@@ -139,6 +139,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   if (auto region = services::ParseConsentRegion(options.consentRegion)) consentConfig.region = *region;
   consentConfig.stateFile = rt->dataDir_ / "consent.json";
   consentConfig.clock = rt->serviceClock_;
+  if (options.consentLatency) consentConfig.latency = *options.consentLatency;
   rt->consent_ = std::make_unique<services::SimulatedConsentFacility>(consentConfig);
   rt->analytics_ = std::make_unique<services::JsonLinesAnalytics>(
       rt->dataDir_, appConfig.applicationIdentifier, services::JsonLinesAnalytics::Clock{}, rt->serviceClock_);

@@ -125,6 +125,47 @@ TEST(Autoplay, OneLevelOnItsOwnAnsweringTheConsentFormOnTheWay) {
   EXPECT_EQ(state.value("status", ""), "Obtained") << "the form was answered: " << state.dump();
 }
 
+// The consent form may come up at any frame of the splash and the menu, also between the press
+// and the release of one of the autoplay's taps, which it then takes. Whatever the moment, the
+// autoplay notices that its tap did nothing, answers the form and taps again.
+TEST(Autoplay, TheConsentFormComingUpAtAnyMomentNeverLosesATap) {
+  int formsAnswered = 0;
+  // Each answer takes two round trips (the information, then the form), so steps of half a frame
+  // bring the form up at every frame from the splash's tap to the level button's.
+  for (int ms = 0; ms <= 1100; ms += 8) {
+    FreshDataDir dir;
+    AppOptions options;
+    options.dataDir = dir.path();
+    options.level = 3;
+    options.consentRegion = "eea";
+    options.consentLatency = std::chrono::milliseconds(ms);
+    std::string error;
+    std::unique_ptr<GameRuntime> game = GameRuntime::Create(AutoplayGameOptions(options), &error);
+    ASSERT_NE(game, nullptr) << error;
+    AutoplayOptions ao;
+    ao.level = 3;
+    ao.marginSeconds = -1000;  // the run only has to reach the level: it stops there
+    std::FILE* out = std::tmpfile();
+    const AutoplayReport report = PlayThrough(*game, ao, out);
+    std::rewind(out);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out)) output += buffer;
+    std::fclose(out);
+    ASSERT_EQ(report.levels.size(), 1u) << "consent latency " << ms << " ms: " << output;
+    EXPECT_EQ(output.find("could not be chosen"), std::string::npos)
+        << "consent latency " << ms << " ms: " << output;
+    EXPECT_EQ(output.find("did not lead to the menu"), std::string::npos)
+        << "consent latency " << ms << " ms: " << output;
+    game.reset();
+    std::ifstream consent(dir.path() / "consent.json");
+    const nlohmann::json state = nlohmann::json::parse(consent, nullptr, false);
+    if (state.is_object() && state.value("status", "") == "Obtained") ++formsAnswered;
+  }
+  // The latest forms come up once the level has begun, after the run's end.
+  EXPECT_GT(formsAnswered, 100) << "most runs met the form on the way and answered it";
+}
+
 TEST(Autoplay, ALevelNotDoneInItsTimeCountsAsFailedAndTheRunStops) {
   FreshDataDir dir;
   // No margin beyond a 60 s level's own time would still do; this bound leaves one second.
