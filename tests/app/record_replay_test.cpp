@@ -22,39 +22,20 @@
 #include "app/recording/session_replay.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
+#include "support/temp_dir.hpp"
 
 namespace heelwell::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("heelwell-record-" + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
+using testing::ReadBytes;
+using testing::WriteBytes;
 
- private:
-  fs::path path_;
+// A folder of its own for each test.
+struct TempDir : testing::TempDir {
+  TempDir() : testing::TempDir("heelwell-record") {}
 };
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 ReplayReport Replay(const fs::path& recording, const fs::path& contentDir = {}) {
   AppOptions options;
@@ -189,14 +170,14 @@ TEST(RecordReplay, RecordingsThatCannotBeUsedAreRefusedAndNoStoreIsWritten) {
   TempDir dir;
   const fs::path good = RecordScriptedSession(dir.path());
   ASSERT_FALSE(good.empty());
-  const std::string bytes = ReadFile(good);
+  const std::string bytes = ReadBytes(good);
 
   const fs::path half = dir.path() / "half.rec";
-  WriteFile(half, bytes.substr(0, bytes.size() / 2));
+  WriteBytes(half, bytes.substr(0, bytes.size() / 2));
   const fs::path flipped = dir.path() / "flipped.rec";
   std::string flippedBytes = bytes;
   flippedBytes[flippedBytes.size() / 3] ^= 0x01;
-  WriteFile(flipped, flippedBytes);
+  WriteBytes(flipped, flippedBytes);
   const fs::path otherVersion = dir.path() / "other-version.rec";
   {
     const SessionRecording recorded = Read(good);
@@ -258,8 +239,8 @@ TEST(RecordReplay, TheCommandLineSaysHowTheReplayWent) {
                                 "\" --replay \"" + c.file.string() + "\" >\"" + out.string() +
                                 "\" 2>&1";
     const int status = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << ReadFile(out);
-    EXPECT_NE(ReadFile(out).find(c.prints), std::string::npos) << ReadFile(out);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << ReadBytes(out);
+    EXPECT_NE(ReadBytes(out).find(c.prints), std::string::npos) << ReadBytes(out);
     EXPECT_FALSE(fs::exists(home / ".local" / "share" / "heelwell")) << "the player's store was made";
   }
 }

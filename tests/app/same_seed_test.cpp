@@ -17,18 +17,14 @@
 #include <vector>
 
 #include "engine/store/sqlite_store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace heelwell::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadBytes;
 
 // What a run leaves behind that must not depend on the machine.
 struct RunResult {
@@ -40,42 +36,34 @@ struct RunResult {
 
 class Runs {
  public:
-  Runs() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("heelwell-same-seed-" + std::to_string(rd()));
-    fs::create_directories(root_);
-  }
-  ~Runs() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  Runs() : root_("heelwell-same-seed") {}
 
   // Runs `heelwell <args> --data-dir <own folder>`, behind `prefix` (e.g. "taskset -c 0").
   RunResult Run(const std::string& name, const std::string& args, const std::string& prefix = "") {
-    const fs::path dir = root_ / name;
-    const fs::path out = root_ / (name + ".out");
+    const fs::path dir = root_.path() / name;
+    const fs::path out = root_.path() / (name + ".out");
     const std::string command = prefix + " \"" HEELWELL_BINARY "\" " + args + " --data-dir \"" +
                                 dir.string() + "\" >\"" + out.string() + "\" 2>\"" +
-                                (root_ / (name + ".err")).string() + "\"";
+                                (root_.path() / (name + ".err")).string() + "\"";
     RunResult result;
     const int status = std::system(command.c_str());
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(ReadFile(out));
+    std::istringstream lines(ReadBytes(out));
     for (std::string line; std::getline(lines, line);) {
       // The lines that name the run's own folder.
       if (line.find(dir.string()) == std::string::npos) result.output += line + "\n";
     }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir / "screenshots", ec))
-      result.shots[entry.path().filename().string()] = ReadFile(entry.path());
+      result.shots[entry.path().filename().string()] = ReadBytes(entry.path());
     if (auto store = engine::SqliteStore::Open(dir / "settings.db")) result.store = store->Entries();
     return result;
   }
 
-  std::string ErrorLog(const std::string& name) { return ReadFile(root_ / (name + ".err")); }
+  std::string ErrorLog(const std::string& name) { return ReadBytes(root_.path() / (name + ".err")); }
 
  private:
-  fs::path root_;
+  testing::TempDir root_;
 };
 
 // Keeps every core of the machine busy while it lives.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/util/log.hpp"
+#include "support/temp_dir.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -26,34 +27,9 @@ using engine::StoreEntry;
 using engine::Str;
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / Str("heelwell-session-", ::getpid(), "-", counter++);
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
 
 uint32_t Bits(float v) {
   uint32_t bits;
