@@ -34,7 +34,10 @@ std::string Usage() {
          "  --consent eea|other     simulated consent region\n"
          "  --crosspromo-demo       serve the demo cross-promotion catalogue on a loopback port\n"
          "  --record PATH           write this session (input, frame times, state checks) to PATH\n"
-         "  --replay PATH           play a recorded session headless and check it plays the same\n";
+         "  --replay PATH           play a recorded session headless and check it plays the same\n"
+         "  --fullscreen            start fullscreen\n"
+         "keys in the window:\n"
+         "  F11, Alt+Enter          fullscreen on and off\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -69,6 +72,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     else if (a == "--headless") o.headless = true;
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--crosspromo-demo") o.crosspromoDemo = true;
+    else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--data-dir") {
       if (!value(&text)) break;
       o.dataDir = text;

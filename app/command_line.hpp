@@ -26,6 +26,7 @@ struct AppOptions {
   std::string ads;                // simulated ad network options
   std::string consentRegion;      // eea | other
   bool crosspromoDemo = false;
+  bool fullscreen = false;
   std::filesystem::path record;  // write the session here
   std::filesystem::path replay;  // play this recorded session
   // Not on the command line: how long the simulated consent facility takes to answer, for tests

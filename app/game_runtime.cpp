@@ -21,6 +21,7 @@
 #include "engine/render/visuals.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "game/ads/ad_overlay.hpp"
+#include "game/levelplay/game_manager.hpp"
 #include "game/ads/ad_network_setup.hpp"
 #include "game/menus/consent_form_overlay.hpp"
 #include "services/ads/simulated_ad_network.hpp"
@@ -83,6 +84,12 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
 
   backend::PlatformOptions po;
   po.headless = options.headless || options.autoplay;
+  po.fullscreen = options.fullscreen;
+  if (!options.replay.empty() || options.autoplay) {
+    // Not the player's window: its place is not remembered.
+  } else {
+    po.placementFile = rt->dataDir_ / "window.json";
+  }
   rt->platform_ = backend::Platform::Create(po, error);
   if (!rt->platform_) return nullptr;
   const bool headless = rt->platform_->headless();
@@ -190,10 +197,15 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   game::ConsentFormOverlay::Install(world, *rt->consent_);
 
   GameRuntime* self = rt.get();
-  rt->platform_->onAppStateChanged = [self](bool foreground) {
-    const char* event = foreground ? session_events::kForeground : session_events::kBackground;
+  auto windowEvent = [self](const char* event) {
     if (self->recorder_) self->recorder_->NoteEvent(event);
     self->ApplyEvent(event);
+  };
+  rt->platform_->onAppStateChanged = [windowEvent](bool foreground) {
+    windowEvent(foreground ? session_events::kForeground : session_events::kBackground);
+  };
+  rt->platform_->onFocusChanged = [windowEvent](bool focused) {
+    windowEvent(focused ? session_events::kFocusGained : session_events::kFocusLost);
   };
   world.scenes().LoadScene(0);
   return rt;
@@ -241,9 +253,15 @@ bool GameRuntime::Frame(bool draw, std::optional<float> step) {
 }
 
 void GameRuntime::ApplyEvent(const std::string& event) {
+  // Whoever leaves the game, for another window or by minimising it, finds the level paused.
+  if (event == session_events::kBackground || event == session_events::kFocusLost) {
+    if (game::GameManager* level = game::GameManager::instance.Get()) level->PauseIfPlaying();
+  }
   if (event == session_events::kForeground || event == session_events::kBackground) {
     ads_->NotifyAppState(event == session_events::kForeground ? services::AppState::Foreground
                                                                : services::AppState::Background);
+  } else if (event == session_events::kFocusLost || event == session_events::kFocusGained) {
+    // Only the pause above.
   } else if (auto size = session_events::ParseSize(event)) {
     world_->SetScreenSize(size->first, size->second);
   } else {

@@ -9,6 +9,7 @@
 #include "backend/render/frame_renderer.hpp"
 #include "backend/render/sdl_painter.hpp"
 #include "backend/render/soft_painter.hpp"
+#include "backend/window_placement.hpp"
 #include "engine/core/world.hpp"
 #include "engine/util/log.hpp"
 
@@ -47,12 +48,57 @@ struct Platform::Impl {
   bool drawn = false;
   bool quit = false;
   bool focused = true, minimized = false, foreground = true;
+  bool fullscreen = false;
+  WindowPlacement windowed;  // the window's place when not fullscreen, kept for the next run
   bool releasePending = false;
 
   ~Impl() {
     ReleaseDrawing();
+    if (window && !options.placementFile.empty()) {
+      WindowPlacement keep = windowed;
+      keep.fullscreen = fullscreen;
+      SavePlacement(options.placementFile, keep);
+    }
     if (window) SDL_DestroyWindow(window);
     if (subsystem) SDL_QuitSubSystem(subsystem);
+  }
+
+  // Where the player left the window, if that is still on a display; else the largest portrait
+  // size that fits the first display's usable area.
+  WindowPlacement ChoosePlacement() const {
+    std::vector<DisplayArea> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(i, &r) == 0) displays.push_back({r.x, r.y, r.w, r.h});
+    }
+    if (!options.placementFile.empty())
+      if (std::optional<WindowPlacement> saved = LoadPlacement(options.placementFile))
+        if (Shows(*saved, displays)) return *saved;
+    if (displays.empty()) {
+      WindowPlacement p;
+      p.width = options.width;
+      p.height = options.height;
+      p.x = p.y = SDL_WINDOWPOS_CENTERED;
+      return p;
+    }
+    return FitPortrait(displays.front());
+  }
+
+  void SetFullscreen(bool on) {
+    if (!window || on == fullscreen) return;
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      engine::Log::Warning(engine::Str("the window could not ", on ? "go fullscreen" : "leave fullscreen",
+                                       ": ", SDL_GetError()));
+      return;
+    }
+    fullscreen = on;
+  }
+
+  // The window moved or was resized by the player: kept for the next run.
+  void NoteWindowed() {
+    if (!window || fullscreen) return;
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.width, &windowed.height);
   }
 
   void ReleaseDrawing() {
@@ -82,10 +128,11 @@ struct Platform::Impl {
     }
     // Keep the desktop's compositor running while the game is open.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    windowed = ChoosePlacement();
+    window = SDL_CreateWindow(options.title.c_str(), windowed.x, windowed.y, windowed.width,
+                              windowed.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (window) {
+      if (options.fullscreen || windowed.fullscreen) SetFullscreen(true);
       SDL_SetWindowMinimumSize(window, 90, 160);
       const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
       renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync);
@@ -175,6 +222,14 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
   return std::unique_ptr<Platform>(new Platform(std::move(impl)));
 }
 
+void Platform::SetFullscreen(bool fullscreen) {
+  impl_->SetFullscreen(fullscreen);
+}
+
+bool Platform::fullscreen() const {
+  return impl_->fullscreen;
+}
+
 bool Platform::headless() const {
   return impl_->headless;
 }
@@ -221,6 +276,14 @@ bool Platform::PumpEvents(engine::World& world) {
       case SDL_QUIT:
         s.quit = true;
         break;
+      case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        const SDL_Keycode key = e.key.keysym.sym;
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
+          s.SetFullscreen(!s.fullscreen);
+        break;
+      }
       case SDL_MOUSEMOTION:
         pointer.screenPosition = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
         break;
@@ -251,10 +314,19 @@ bool Platform::PumpEvents(engine::World& world) {
             }
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-            s.focused = false;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            const bool focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            if (focused != s.focused) {
+              s.focused = focused;
+              // The release of a finger held now happens in another program.
+              if (!focused && pointer.down) release();
+              if (onFocusChanged) onFocusChanged(focused);
+            }
             break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            s.focused = true;
+          }
+          case SDL_WINDOWEVENT_MOVED:
+          case SDL_WINDOWEVENT_RESIZED:
+            s.NoteWindowed();
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
@@ -285,7 +357,8 @@ bool Platform::PumpEvents(engine::World& world) {
     }
   }
 
-  const bool foreground = s.focused && !s.minimized;
+  // Minimised is away; merely losing the focus to another window is not.
+  const bool foreground = !s.minimized;
   if (foreground != s.foreground) {
     s.foreground = foreground;
     // A finger does not stay down while the game is away (the release may never arrive).

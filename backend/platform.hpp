@@ -30,6 +30,10 @@ struct PlatformOptions {
   // Headless frames drawn by SDL's software renderer (the window's drawing code) rather than the
   // game's own compositor: several times slower; checks the window's path without a display.
   bool headlessThroughSdlRenderer = false;
+  // The window's size, place and fullscreen state are kept here between runs (empty: never);
+  // without a usable one the window takes the largest portrait size that fits the display.
+  std::filesystem::path placementFile;
+  bool fullscreen = false;  // start fullscreen (the desktop's resolution)
 };
 
 class Platform {
@@ -71,6 +75,13 @@ class Platform {
   // Called on the main thread, inside PumpEvents, when the game goes to the background (focus
   // lost or minimised: false) and comes back (true).
   std::function<void(bool foreground)> onAppStateChanged;
+  // Called on the main thread, inside PumpEvents, when the window loses the keyboard focus (false)
+  // and gets it back (true). Minimising is going to the background, reported above; a mere focus
+  // change is not.
+  std::function<void(bool focused)> onFocusChanged;
+  // F11 and Alt+Enter switch it too.
+  void SetFullscreen(bool fullscreen);
+  bool fullscreen() const;
 
  private:
   struct Impl;

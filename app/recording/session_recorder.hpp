@@ -23,6 +23,9 @@ namespace heelwell::app {
 namespace session_events {
 inline constexpr char kBackground[] = "background";
 inline constexpr char kForeground[] = "foreground";
+// The window lost the keyboard focus (another window in front) and got it back.
+inline constexpr char kFocusLost[] = "focus-lost";
+inline constexpr char kFocusGained[] = "focus-gained";
 // "size <width> <height>": the window's size, in the first frame and whenever it changes.
 std::string Size(int width, int height);
 std::optional<std::pair<int, int>> ParseSize(const std::string& event);

@@ -419,6 +419,17 @@ void GameManager::Pause() {
   runningTime = false;  // only the countdown stops; the time scale stays
 }
 
+void GameManager::PauseIfPlaying() {
+  auto up = [](const engine::Ref<engine::GameObject>& panel) {
+    const engine::GameObject* go = panel.Get();
+    return go && go->activeInHierarchy();
+  };
+  if (levelCompleted || !runningTime || up(pausePanel) || up(levelFailPanel) || up(timeoutPanel) ||
+      up(levelCompletePanel) || up(loading))
+    return;
+  Pause();
+}
+
 void GameManager::Resume() {
   ButtonTap();
   runningTime = true;

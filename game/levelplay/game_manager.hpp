@@ -113,6 +113,9 @@ class GameManager : public engine::Component {
   void LevelFailed();
   void LevelCompleted();
   void Pause();
+  // The game was left (its window lost the focus or was minimised): a level under way pauses, as
+  // if its pause button had been pressed; at its end, or already paused, nothing changes.
+  void PauseIfPlaying();
   void Resume();
   void GotoMenu();
   void Restart();

@@ -278,20 +278,25 @@ TEST_F(PlatformEventsTest, WindowSizeReachesTheWorldAndTheFrame) {
   EXPECT_TRUE(Near(shot.At(5, 480), ToRgba(FrameRenderer::kLetterboxColor)));
 }
 
-TEST_F(PlatformEventsTest, BackgroundAndForegroundAreReportedOncePerChange) {
-  Window(SDL_WINDOWEVENT_FOCUS_LOST);
+TEST_F(PlatformEventsTest, MinimisingIsGoingAwayReportedOncePerChangeAndFocusIsNot) {
+  std::vector<bool> focus;
+  platform->onFocusChanged = [&](bool focused) { focus.push_back(focused); };
+  Window(SDL_WINDOWEVENT_FOCUS_LOST);  // another window in front: not the background
   Frame();
-  Window(SDL_WINDOWEVENT_MINIMIZED);  // still away: nothing new
-  Frame();
-  Window(SDL_WINDOWEVENT_RESTORED);  // shown again, but focus has not come back yet
-  Frame();
-  EXPECT_EQ(states, (std::vector<bool>{false}));
-  Window(SDL_WINDOWEVENT_FOCUS_GAINED);
-  Frame();
-  EXPECT_EQ(states, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(states.empty());
   Window(SDL_WINDOWEVENT_MINIMIZED);
   Frame();
-  EXPECT_EQ(states, (std::vector<bool>{false, true, false}));
+  Window(SDL_WINDOWEVENT_HIDDEN);  // still away: nothing new
+  Frame();
+  EXPECT_EQ(states, (std::vector<bool>{false}));
+  Window(SDL_WINDOWEVENT_RESTORED);
+  Frame();
+  EXPECT_EQ(states, (std::vector<bool>{false, true}));
+  Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+  Window(SDL_WINDOWEVENT_FOCUS_GAINED);  // twice: reported once
+  Frame();
+  EXPECT_EQ(states, (std::vector<bool>{false, true}));
+  EXPECT_EQ(focus, (std::vector<bool>{false, true}));
 }
 
 TEST_F(PlatformEventsTest, GoingAwayLiftsAHeldFinger) {
