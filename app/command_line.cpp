@@ -37,7 +37,10 @@ std::string Usage() {
          "  --replay PATH           play a recorded session headless and check it plays the same\n"
          "  --fullscreen            start fullscreen\n"
          "keys in the window:\n"
-         "  F11, Alt+Enter          fullscreen on and off\n";
+         "  F11, Alt+Enter          fullscreen on and off\n"
+         "  Escape                  pause and resume a level; back one screen in the menus\n"
+         "  M                       sound off and on\n"
+         "  F12                     save a screenshot into <data dir>/screenshots\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {

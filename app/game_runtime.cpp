@@ -22,6 +22,7 @@
 #include "engine/store/sqlite_store.hpp"
 #include "game/ads/ad_overlay.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/menus/shortcut_keys.hpp"
 #include "game/ads/ad_network_setup.hpp"
 #include "game/menus/consent_form_overlay.hpp"
 #include "services/ads/simulated_ad_network.hpp"
@@ -236,6 +237,11 @@ bool GameRuntime::Frame(bool draw, std::optional<float> step) {
     lastTicks_ = static_cast<uint64_t>(now * 1e6);
   }
   if (step) dt = *step;
+  for (const std::string& key : platform_->keys()) {
+    const std::string event = session_events::kKeyPrefix + key;
+    if (recorder_) recorder_->NoteEvent(event);
+    ApplyEvent(event);
+  }
   if (recorder_) recorder_->BeforeStep(world, dt);
   world.Step(dt);
   ++frames_;
@@ -262,11 +268,43 @@ void GameRuntime::ApplyEvent(const std::string& event) {
                                                                : services::AppState::Background);
   } else if (event == session_events::kFocusLost || event == session_events::kFocusGained) {
     // Only the pause above.
+  } else if (event.starts_with(session_events::kKeyPrefix)) {
+    ApplyKey(event.substr(std::string_view(session_events::kKeyPrefix).size()));
   } else if (auto size = session_events::ParseSize(event)) {
     world_->SetScreenSize(size->first, size->second);
   } else {
     engine::Log::Warning(engine::Str("an unknown window event '", event, "' is ignored"));
   }
+}
+
+void GameRuntime::ApplyKey(const std::string& key) {
+  if (key == "Escape") {
+    game::OnBackKey(*world_);
+  } else if (key == "M") {
+    game::OnMuteKey(*world_);
+  } else if (key == "F12") {
+    if (const std::optional<std::filesystem::path> file = SaveNumberedScreenshot())
+      engine::Log::Info(engine::Str("screenshot saved to ", file->string()));
+  } else {
+    engine::Log::Warning(engine::Str("an unknown key '", key, "' is ignored"));
+  }
+}
+
+std::optional<std::filesystem::path> GameRuntime::SaveNumberedScreenshot() {
+  const std::filesystem::path folder = dataDir_ / "screenshots";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  // The next free number: a name that says nothing of the clock, so a replay names it the same.
+  for (int n = 1; n < 100000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "screenshot-%03d.png", n);
+    const std::filesystem::path file = folder / name;
+    if (std::filesystem::exists(file, error)) continue;
+    if (Screenshot(file)) return file;
+    return std::nullopt;  // the platform has logged why
+  }
+  engine::Log::Error(engine::Str("no free screenshot name left in ", folder.string()));
+  return std::nullopt;
 }
 
 std::optional<std::string> GameRuntime::ReplayDivergence() const {

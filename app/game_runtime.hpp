@@ -76,6 +76,11 @@ class GameRuntime {
   // A recorded event of the window (see session_events): going to the background and back, or a
   // new size.
   void ApplyEvent(const std::string& event);
+  // A key of the game's, by name (Platform::keys), as if pressed now.
+  void ApplyKey(const std::string& key);
+  // Writes <data dir>/screenshots/screenshot-NNN.png, the next free number; the file, or nothing
+  // (logged) when it could not be written.
+  std::optional<std::filesystem::path> SaveNumberedScreenshot();
   // A replay's HTTP answers that do not fit what the game asked for.
   std::optional<std::string> ReplayDivergence() const;
   // Draws the current frame (headless too) and writes it as PNG.

@@ -51,6 +51,7 @@ struct Platform::Impl {
   bool fullscreen = false;
   WindowPlacement windowed;  // the window's place when not fullscreen, kept for the next run
   bool releasePending = false;
+  std::vector<std::string> keys;  // this frame's
 
   ~Impl() {
     ReleaseDrawing();
@@ -226,6 +227,10 @@ void Platform::SetFullscreen(bool fullscreen) {
   impl_->SetFullscreen(fullscreen);
 }
 
+const std::vector<std::string>& Platform::keys() const {
+  return impl_->keys;
+}
+
 bool Platform::fullscreen() const {
   return impl_->fullscreen;
 }
@@ -262,6 +267,7 @@ bool Platform::PumpEvents(engine::World& world) {
     s.releasePending = false;
   }
   bool pressedThisFrame = false;
+  s.keys.clear();
   auto release = [&] {
     // A release in the frame of its press waits one frame, or the press would never be seen.
     if (pressedThisFrame)
@@ -280,8 +286,15 @@ bool Platform::PumpEvents(engine::World& world) {
         if (e.key.repeat) break;
         const SDL_Keycode key = e.key.keysym.sym;
         const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        const bool plain = (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
         if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
           s.SetFullscreen(!s.fullscreen);
+        else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK)
+          s.keys.push_back("Escape");
+        else if (key == SDLK_F12)
+          s.keys.push_back("F12");
+        else if (key == SDLK_m && plain)
+          s.keys.push_back("M");
         break;
       }
       case SDL_MOUSEMOTION:

@@ -79,6 +79,9 @@ class Platform {
   // and gets it back (true). Minimising is going to the background, reported above; a mere focus
   // change is not.
   std::function<void(bool focused)> onFocusChanged;
+  // The game's keys pressed in this frame's events, by name: "Escape" (Escape, or a phone's back
+  // key), "F12", "M". F11 and Alt+Enter are the window's own and are not listed.
+  const std::vector<std::string>& keys() const;
   // F11 and Alt+Enter switch it too.
   void SetFullscreen(bool fullscreen);
   bool fullscreen() const;

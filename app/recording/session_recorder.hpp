@@ -26,6 +26,8 @@ inline constexpr char kForeground[] = "foreground";
 // The window lost the keyboard focus (another window in front) and got it back.
 inline constexpr char kFocusLost[] = "focus-lost";
 inline constexpr char kFocusGained[] = "focus-gained";
+// "key <name>": a key of the game's (see Platform::keys).
+inline constexpr char kKeyPrefix[] = "key ";
 // "size <width> <height>": the window's size, in the first frame and whenever it changes.
 std::string Size(int width, int height);
 std::optional<std::pair<int, int>> ParseSize(const std::string& event);

@@ -299,6 +299,29 @@ TEST_F(PlatformEventsTest, MinimisingIsGoingAwayReportedOncePerChangeAndFocusIsN
   EXPECT_EQ(focus, (std::vector<bool>{false, true}));
 }
 
+TEST_F(PlatformEventsTest, TheGamesKeysAreNamedOncePerPressForTheFrameTheyCameIn) {
+  auto key = [](SDL_Keycode code, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat;
+    SDL_PushEvent(&e);
+  };
+  key(SDLK_ESCAPE);
+  key(SDLK_ESCAPE, KMOD_NONE, 1);  // held down: no second press
+  key(SDLK_m);
+  key(SDLK_m, KMOD_LCTRL);  // not the game's
+  key(SDLK_F12);
+  key(SDLK_AC_BACK);  // a phone's back key
+  key(SDLK_F11);      // the window's own
+  key(SDLK_a);
+  Frame();
+  EXPECT_EQ(platform->keys(), (std::vector<std::string>{"Escape", "M", "F12", "Escape"}));
+  Frame();
+  EXPECT_TRUE(platform->keys().empty()) << "only the frame they came in";
+}
+
 TEST_F(PlatformEventsTest, GoingAwayLiftsAHeldFinger) {
   engine::PointerInput& pointer = tw.world().pointer();
   Button(SDL_MOUSEBUTTONDOWN, 10, 10);

@@ -1,0 +1,50 @@
+#include "game/menus/shortcut_keys.hpp"
+
+#include "engine/audio/audio_install.hpp"
+#include "engine/core/world.hpp"
+#include "game/audio/sound_manager.hpp"
+#include "game/levelplay/game_manager.hpp"
+#include "game/menus/main_menu_manager.hpp"
+
+namespace heelwell::game {
+namespace {
+
+bool Shown(const engine::Ref<engine::GameObject>& panel) {
+  const engine::GameObject* go = panel.Get();
+  return go && go->activeInHierarchy();
+}
+
+}  // namespace
+
+void OnBackKey(engine::World&) {
+  if (GameManager* level = GameManager::instance.Get()) {
+    if (Shown(level->pausePanel)) {
+      level->Resume();
+    } else {
+      level->PauseIfPlaying();
+    }
+    return;
+  }
+  MainMenuManager* menu = MainMenuManager::instance.Get();
+  if (!menu || Shown(menu->loadingPanel)) return;  // on the way somewhere: the key waits
+  if (Shown(menu->exitPanel)) {
+    menu->Exit(false);
+  } else if (Shown(menu->patientDetail)) {
+    menu->OpenPanel(menu->characterSelection.Get());
+  } else if (Shown(menu->characterSelection) || Shown(menu->levelSelection)) {
+    menu->GotoMenu();
+  } else if (Shown(menu->menu)) {
+    menu->ShowExitPanel();
+  }
+}
+
+void OnMuteKey(engine::World& world) {
+  if (MainMenuManager* menu = MainMenuManager::instance.Get()) {
+    menu->SoundToggle();  // its button shows the state too
+    return;
+  }
+  if (SoundManager* sounds = SoundManager::instance.Get())
+    sounds->SetSoundVolume(engine::AudioListener::Volume(world) > 0 ? 0.0f : 1.0f);
+}
+
+}  // namespace heelwell::game

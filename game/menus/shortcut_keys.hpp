@@ -1,0 +1,14 @@
+#pragma once
+// What the desktop's keys do in the game. Escape is the phone's back button: it pauses a level
+// and resumes it, closes the exit question, and goes back one screen in the menus (on the main
+// screen it asks whether to leave). M switches the sound off and on, as the sound button does.
+namespace heelwell::engine {
+class World;
+}
+
+namespace heelwell::game {
+
+void OnBackKey(engine::World& world);
+void OnMuteKey(engine::World& world);
+
+}  // namespace heelwell::game

@@ -1,0 +1,152 @@
+// The desktop's keys, pressed as a player presses them (through the same path the window's key
+// events take): Escape pauses and resumes a level and goes back through the menus, M switches the
+// sound, F12 writes a real picture of the screen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/autoplay.hpp"
+#include "app/game_runtime.hpp"
+#include "engine/audio/audio_install.hpp"
+#include "engine/content/scene_manager.hpp"
+#include "engine/core/world.hpp"
+#include "game/levelplay/game_manager.hpp"
+#include "game/menus/main_menu_manager.hpp"
+#include "support/temp_dir.hpp"
+
+namespace heelwell::app {
+namespace {
+
+bool Shown(const engine::Ref<engine::GameObject>& panel) {
+  return panel.Get() && panel->activeInHierarchy();
+}
+
+std::unique_ptr<GameRuntime> NewGame(const testing::TempDir& dir) {
+  AppOptions options;
+  options.dataDir = dir.path();
+  options.headless = true;
+  std::string error;
+  std::unique_ptr<GameRuntime> game = GameRuntime::Create(options, &error);
+  EXPECT_NE(game, nullptr) << error;
+  return game;
+}
+
+// Taps the button once it is on screen; false if it never shows within `frames`.
+bool Tap(GameRuntime& game, std::string_view component, std::string_view method, int frames = 600) {
+  engine::World& world = game.world();
+  for (int i = 0; i < frames; ++i) {
+    if (std::optional<engine::Vec2> pixel = ButtonPixel(game, component, method)) {
+      world.pointer().screenPosition = *pixel;
+      world.pointer().down = true;
+      game.Frame();
+      world.pointer().down = false;
+      game.Frame();
+      return true;
+    }
+    game.Frame();
+  }
+  return false;
+}
+
+void Frames(GameRuntime& game, int n) {
+  for (int i = 0; i < n; ++i) game.Frame();
+}
+
+TEST(ShortcutKeys, EscapeGoesBackThroughTheMenusAndAsksBeforeLeaving) {
+  testing::TempDir dir("heelwell-keys");
+  std::unique_ptr<GameRuntime> game = NewGame(dir);
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(Tap(*game, "SplashManager", "Tapped"));
+  ASSERT_TRUE(Tap(*game, "MainMenuManager", "PlayButton"));
+  Frames(*game, 30);
+  game::MainMenuManager* menu = game::MainMenuManager::instance.Get();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(Shown(menu->levelSelection));
+
+  struct Step {
+    const char* after;
+    bool main, levels, exitQuestion;
+  };
+  const Step steps[] = {
+      {"the level selection: back to the main screen", true, false, false},
+      {"the main screen: the exit question", true, false, true},
+      {"the exit question: closed, the game stays", true, false, false},
+  };
+  for (const Step& step : steps) {
+    game->ApplyKey("Escape");
+    Frames(*game, 10);
+    EXPECT_EQ(Shown(menu->menu), step.main) << step.after;
+    EXPECT_EQ(Shown(menu->levelSelection), step.levels) << step.after;
+    EXPECT_EQ(Shown(menu->exitPanel), step.exitQuestion) << step.after;
+  }
+  EXPECT_EQ(game->world().scenes().activeSceneBuildIndex(), 1) << "still in the menu";
+}
+
+TEST(ShortcutKeys, EscapePausesALevelAndResumesIt) {
+  testing::TempDir dir("heelwell-keys");
+  AppOptions options;
+  options.dataDir = dir.path();
+  options.level = 0;
+  std::string error;
+  std::unique_ptr<GameRuntime> game = GameRuntime::Create(AutoplayGameOptions(options), &error);
+  ASSERT_NE(game, nullptr) << error;
+  AutoplayOptions ao;
+  ao.level = 0;
+  ao.marginSeconds = -1000;  // only into the level
+  std::FILE* out = std::tmpfile();
+  PlayThrough(*game, ao, out);
+  std::fclose(out);
+  game::GameManager* level = game::GameManager::instance.Get();
+  ASSERT_NE(level, nullptr);
+  Frames(*game, 10);
+  game->ApplyKey("Escape");
+  Frames(*game, 10);
+  EXPECT_TRUE(Shown(level->pausePanel));
+  EXPECT_FALSE(level->runningTime);
+  game->ApplyKey("Escape");
+  Frames(*game, 10);
+  EXPECT_FALSE(Shown(level->pausePanel));
+  EXPECT_TRUE(level->runningTime);
+}
+
+TEST(ShortcutKeys, MSwitchesTheSoundAsItsButtonDoes) {
+  testing::TempDir dir("heelwell-keys");
+  std::unique_ptr<GameRuntime> game = NewGame(dir);
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(Tap(*game, "SplashManager", "Tapped"));
+  Frames(*game, 300);
+  game::MainMenuManager* menu = game::MainMenuManager::instance.Get();
+  ASSERT_NE(menu, nullptr);
+  engine::World& world = game->world();
+  const float on = engine::AudioListener::Volume(world);
+  ASSERT_GT(on, 0.0f);
+  game->ApplyKey("M");
+  Frames(*game, 5);
+  EXPECT_EQ(engine::AudioListener::Volume(world), 0.0f);
+  EXPECT_TRUE(Shown(menu->soundStop)) << "the sound button shows it is off";
+  game->ApplyKey("M");
+  Frames(*game, 5);
+  EXPECT_GT(engine::AudioListener::Volume(world), 0.0f);
+  EXPECT_FALSE(Shown(menu->soundStop));
+}
+
+TEST(ShortcutKeys, F12WritesARealPictureWithTheNextFreeNumber) {
+  testing::TempDir dir("heelwell-keys");
+  std::unique_ptr<GameRuntime> game = NewGame(dir);
+  ASSERT_NE(game, nullptr);
+  Frames(*game, 5);
+  const std::optional<std::filesystem::path> first = game->SaveNumberedScreenshot();
+  game->ApplyKey("F12");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->filename(), "screenshot-001.png");
+  const auto second = dir.path() / "screenshots" / "screenshot-002.png";
+  ASSERT_TRUE(std::filesystem::exists(second));
+  const std::string bytes = testing::ReadBytes(second);
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+}  // namespace
+}  // namespace heelwell::app
