@@ -36,6 +36,7 @@ std::string Usage() {
          "  --record PATH           write this session (input, frame times, state checks) to PATH\n"
          "  --replay PATH           play a recorded session headless and check it plays the same\n"
          "  --fullscreen            start fullscreen\n"
+         "  --mute                  no sound this run (the sound setting is kept as it is)\n"
          "keys in the window:\n"
          "  F11, Alt+Enter          fullscreen on and off\n"
          "  Escape                  pause and resume a level; back one screen in the menus\n"
@@ -76,6 +77,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--crosspromo-demo") o.crosspromoDemo = true;
     else if (a == "--fullscreen") o.fullscreen = true;
+    else if (a == "--mute") o.mute = true;
     else if (a == "--data-dir") {
       if (!value(&text)) break;
       o.dataDir = text;

@@ -27,6 +27,7 @@ struct AppOptions {
   std::string consentRegion;      // eea | other
   bool crosspromoDemo = false;
   bool fullscreen = false;
+  bool mute = false;  // no sound out this run; the stored sound setting stays as it is
   std::filesystem::path record;  // write the session here
   std::filesystem::path replay;  // play this recorded session
   // Not on the command line: how long the simulated consent facility takes to answer, for tests

@@ -106,7 +106,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
     return nullptr;
   }
   bool soundOut = false;
-  if (!headless) soundOut = rt->audio_->UseDevice(std::make_unique<backend::SdlAudioDevice>());
+  if (!headless && !options.mute) soundOut = rt->audio_->UseDevice(std::make_unique<backend::SdlAudioDevice>());
   if (!soundOut) {
     auto device = std::make_unique<engine::NullAudioDevice>();
     rt->nullAudio_ = device.get();
