@@ -69,6 +69,24 @@ double NowSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What a replay needs to build this same game: everything but the store and the consent answer,
+// which the recorder reads when the first frame is about to run.
+SessionHeader RecordingHeader(const AppOptions& options, const std::filesystem::path& content,
+                              const services::SimulationConfig& simulation, const CrossPromoDemo* demo) {
+  SessionHeader header;
+  header.gameVersion = HEELWELL_VERSION;
+  header.contentFingerprint = ContentFingerprint(content);
+  header.seed = options.seed.value_or(engine::Random::kDefaultSeed);
+  // The ad network exactly as this game has it, headless or not.
+  std::string ads = options.ads;
+  if (ads.find("autoclose") == std::string::npos)
+    ads += std::string(ads.empty() ? "" : ",") + (simulation.autoClose ? "autoclose=on" : "autoclose=off");
+  header.options = {"--ads", ads};
+  if (!options.consentRegion.empty()) header.options.insert(header.options.end(), {"--consent", options.consentRegion});
+  if (demo) header.options.insert(header.options.end(), {kRecordedCatalogueOption, demo->baseUrl});
+  return header;
+}
+
 }  // namespace
 
 std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string* error,
@@ -170,18 +188,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
     rt->crossPromoDemo_ = StartCrossPromoDemo(content, world);
   }
   if (!options.record.empty()) {
-    SessionHeader header;
-    header.gameVersion = HEELWELL_VERSION;
-    header.contentFingerprint = ContentFingerprint(content);
-    header.seed = options.seed.value_or(engine::Random::kDefaultSeed);
-    // The ad network exactly as this game has it, headless or not.
-    std::string ads = options.ads;
-    if (ads.find("autoclose") == std::string::npos)
-      ads += std::string(ads.empty() ? "" : ",") + (simulation->autoClose ? "autoclose=on" : "autoclose=off");
-    header.options = {"--ads", ads};
-    if (!options.consentRegion.empty()) header.options.insert(header.options.end(), {"--consent", options.consentRegion});
-    if (rt->crossPromoDemo_)
-      header.options.insert(header.options.end(), {kRecordedCatalogueOption, rt->crossPromoDemo_->baseUrl});
+    SessionHeader header = RecordingHeader(options, content, *simulation, rt->crossPromoDemo_.get());
     rt->recorder_ = std::make_unique<SessionRecorder>(options.record, std::move(header),
                                                       rt->dataDir_ / services::SimulatedConsentFacility::kFileName);
     SessionRecorder* recorder = rt->recorder_.get();
