@@ -1,4 +1,5 @@
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_stars.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -363,6 +364,8 @@ void GameManager::LevelFailed() {
 }
 
 void GameManager::LevelCompleted() {
+  const Level* level = CurrentLevel();
+  starsEarned = StarsFor(currentTime, level ? level->levelCompletionTime : 0);
   PlayFireworks();
   StartSequence(CompleteSequence());
 }
@@ -377,6 +380,7 @@ engine::Sequence GameManager::CompleteSequence() {
   StartSequence(InterstitialSequence());
   UnlockNextLevel();
   AddCoins(kLevelCompleteCoins);
+  RecordStars(world().store(), levelIndex, starsEarned);
   SetActive(levelCompletePanel, true);
   levelCompleted = true;
   LogLevelEvent("LevelCompleted");

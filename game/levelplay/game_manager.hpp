@@ -82,6 +82,8 @@ class GameManager : public engine::Component {
   engine::Ref<engine::Text> timeCounterText;
   engine::Ref<engine::Slider> progressBarImage;  // driven by the spray procedure
   bool runningTime = true;
+  // Not authored: the stars of this visit's completion (level_stars.hpp), 0 before it.
+  int32_t starsEarned = 0;
 
   static void Describe(engine::TypeInfo<GameManager>& t);
 
