@@ -18,15 +18,15 @@ void BuildScene(engine::World& world, int count, bool restingAreTriggers) {
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
   for (int i = 0; i < count; ++i) {
     engine::GameObject* go = world.CreateGameObject("Target");
-    go->transform().localPosition = {1.5f * static_cast<float>(i % side),
-                                     1.5f * static_cast<float>(i / side), 0};
-    go->transform().localEulerAngles = {0, 0, i % 7 == 0 ? 30.0f : 0.0f};
+    go->transform().SetLocalPosition({1.5f * static_cast<float>(i % side),
+                                     1.5f * static_cast<float>(i / side), 0});
+    go->transform().SetLocalEulerAngles({0, 0, i % 7 == 0 ? 30.0f : 0.0f});
     engine::Collider2D* c;
     if (i % 2 == 0)
       c = go->AddComponent<engine::BoxCollider2D>();
     else
       c = go->AddComponent<engine::CircleCollider2D>();
-    c->isTrigger = restingAreTriggers;
+    c->SetTrigger(restingAreTriggers);
   }
 }
 
@@ -37,8 +37,8 @@ void RunMovingTrigger(benchmark::State& state, bool restingAreTriggers) {
   BuildScene(world, count, restingAreTriggers);
   engine::GameObject* tool = world.CreateGameObject("Tool");
   auto* trigger = tool->AddComponent<engine::CircleCollider2D>();
-  trigger->isTrigger = true;
-  trigger->radius = 0.8f;
+  trigger->SetTrigger(true);
+  trigger->SetRadius(0.8f);
   engine::Physics2D& physics = *world.GetSystem<engine::Physics2D>();
   physics.PhysicsStep(world);  // first sort of the scene, as in the frame after loading
 
@@ -48,8 +48,8 @@ void RunMovingTrigger(benchmark::State& state, bool restingAreTriggers) {
   for (auto _ : state) {
     // The finger sweeps a circle across the scene, a little every frame.
     t += 0.01f;
-    tool->transform().localPosition = {extent * (0.5f + 0.4f * std::cos(t)),
-                                       extent * (0.5f + 0.4f * std::sin(t)), 0};
+    tool->transform().SetLocalPosition({extent * (0.5f + 0.4f * std::cos(t)),
+                                       extent * (0.5f + 0.4f * std::sin(t)), 0});
     physics.PhysicsStep(world);
     contacts += physics.ContactCount();
   }

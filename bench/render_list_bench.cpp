@@ -31,13 +31,13 @@ void BuildScene(World& world) {
   Random random(7);
   for (int g = 0; g < 10; ++g) {
     GameObject* group = world.CreateGameObject("Group");
-    group->transform().localPosition = {random.Range(-2.0f, 2.0f), random.Range(-4.0f, 3.0f), 0};
-    if (g % 3 == 0) group->transform().localEulerAngles.z = 15;
+    group->transform().SetLocalPosition({random.Range(-2.0f, 2.0f), random.Range(-4.0f, 3.0f), 0});
+    if (g % 3 == 0) group->transform().SetLocalEulerAngles({0, 0, 15});
     for (int i = 0; i < 50; ++i) {
       GameObject* go = world.CreateGameObject("Sprite", group);
-      go->transform().localPosition = {random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f),
-                                       static_cast<float>(random.Range(0, 3))};
-      if (i % 7 == 0) go->transform().localScale = {-1, 1, 1};
+      go->transform().SetLocalPosition({random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f),
+                                       static_cast<float>(random.Range(0, 3))});
+      if (i % 7 == 0) go->transform().SetLocalScale({-1, 1, 1});
       auto* r = go->AddComponent<SpriteRenderer>();
       r->sprite = sprite;
       r->sortingOrder = random.Range(0, 10);

@@ -65,9 +65,9 @@ std::vector<GameObject*> World::InstantiateAll(std::span<GameObject* const> orig
     dst->tag_ = src.tag_;
     dst->layer = src.layer;
     dst->activeSelf_ = src.activeSelf_;
-    dst->transform_.localPosition = src.transform_.localPosition;
-    dst->transform_.localEulerAngles = src.transform_.localEulerAngles;
-    dst->transform_.localScale = src.transform_.localScale;
+    dst->transform_.localPosition_ = src.transform_.localPosition_;
+    dst->transform_.localEulerAngles_ = src.transform_.localEulerAngles_;
+    dst->transform_.localScale_ = src.transform_.localScale_;
     ctx.remap[&src] = dst;
     for (const auto& c : src.components_) {
       if (!c || c->destroyMarked_ || !c->type_->create) continue;
@@ -105,6 +105,13 @@ void World::Destroy(Component* component) {
   if (!component || component->destroyMarked_) return;
   component->destroyMarked_ = true;
   pendingComponentDestroy_.push_back(component);
+}
+
+void World::TakeMovedObjects(std::vector<Ref<GameObject>>& out) {
+  out.clear();
+  out.swap(moved_);
+  for (const Ref<GameObject>& ref : out)
+    if (GameObject* go = ref.Get()) go->transform_.movedNoted_ = false;
 }
 
 GameObject* World::FindByName(std::string_view name) const {
@@ -224,6 +231,7 @@ void World::Step(float unscaledDt) {
   RunStarts();                                            // 3
   for (auto& [t, s] : systems_) s->PointerStep(*this);    // 4
   for (auto& [t, s] : systems_) s->PhysicsStep(*this);    // 5
+  if (!moved_.empty()) TakeMovedObjects(movedScratch_);   // what no system took
   RunUpdates(false);                                      // 6
   scheduler_.RunDue();                                    // 7
   RunUpdates(true);                                       // 8

@@ -128,7 +128,13 @@ class World {
     return it == services_.end() ? nullptr : static_cast<I*>(it->second);
   }
 
+  // ---- objects that moved
+  // Objects whose local pose or parent changed since the moved objects were last taken, each
+  // once, in the order they first moved (their descendants moved with them).
+  void TakeMovedObjects(std::vector<Ref<GameObject>>& out);
+
   // ---- used by GameObject and the content loader
+  void NoteMoved(GameObject& go) { moved_.emplace_back(&go); }
   void OnComponentAttached(Component& c);
   void OnEnabledChanged(Component& c);
   void OnActiveSelfChanged(GameObject& go);
@@ -168,6 +174,7 @@ class World {
   std::vector<GameObject*> pendingObjectDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   bool behavioursDirty_ = false;
+  std::vector<Ref<GameObject>> moved_, movedScratch_;
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
   std::map<std::type_index, void*> services_;
   bool destroying_ = false;

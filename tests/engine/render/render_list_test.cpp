@@ -21,7 +21,7 @@ class RenderListTest : public ::testing::Test, public heelwell::testing::TestWor
   SpriteRenderer* MakeSprite(const std::string& name, int order = 0, float z = 0,
                              GameObject* parent = nullptr) {
     GameObject* go = world().CreateGameObject(name, parent);
-    go->transform().localPosition.z = z;
+    go->transform().SetLocalPosition({0, 0, z});
     auto* r = go->AddComponent<SpriteRenderer>();
     r->sprite = red_;
     r->sortingOrder = order;
@@ -112,12 +112,12 @@ TEST_F(RenderListTest, ParticlesSortAmongTheSprites) {
 
 TEST_F(RenderListTest, ItemsCarryColourAlphaAndTheWorldTransform) {
   GameObject* parent = world().CreateGameObject("Parent");
-  parent->transform().localPosition = {1, 1, 2};
-  parent->transform().localEulerAngles.z = 90;
-  parent->transform().localScale = {2, 2, 1};
+  parent->transform().SetLocalPosition({1, 1, 2});
+  parent->transform().SetLocalEulerAngles({0, 0, 90});
+  parent->transform().SetLocalScale({2, 2, 1});
   SpriteRenderer* child = MakeSprite("Child", 0, 1, parent);
-  child->transform().localPosition.x = 1;
-  child->transform().localScale = {-1, 0.5f, 1};
+  child->transform().SetLocalPosition({1, 0, 1});
+  child->transform().SetLocalScale({-1, 0.5f, 1});
   child->sprite = blue_;  // 2 x 1 units
   child->color = {1, 0.5f, 0.25f, 0.4f};
   Step();
