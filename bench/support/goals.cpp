@@ -2,9 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace heelwell::bench {
@@ -24,6 +27,7 @@ std::vector<Goal>& Goals() {
 // repeats, else its one run.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RecordingReporter(OutputOptions options) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
@@ -98,7 +102,12 @@ void ShowRatio(std::string what, std::string numerator, std::string denominator)
 int RunBenchmarksWithGoals(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  // Colour as the library's own reporter would choose it: on a terminal, unless told otherwise.
+  bool color = ::isatty(STDOUT_FILENO) != 0;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--benchmark_color=false") color = false;
+  RecordingReporter reporter(color ? benchmark::ConsoleReporter::OO_Color
+                                   : benchmark::ConsoleReporter::OO_None);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::fflush(stdout);

@@ -146,7 +146,9 @@ void World::UnloadSceneObjects() {
 void World::OnComponentAttached(Component& c) {
   GameObject& go = c.gameObject();
   if (go.isTemplate()) return;
-  behaviours_.push_back(&c);
+  unstarted_.push_back(&c);
+  if (c.type_->updates) updaters_.push_back(&c);
+  if (c.type_->lateUpdates) lateUpdaters_.push_back(&c);
   for (auto& [t, s] : systems_) s->ComponentAttached(c);
   if (go.activeInHierarchy()) {
     c.awoken_ = true;
@@ -243,19 +245,22 @@ void World::Step(float unscaledDt) {
 
 void World::RunStarts() {
   // Components created by a Start start in this same pass.
-  for (size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
+  if (unstarted_.empty()) return;
+  for (size_t i = 0; i < unstarted_.size(); ++i) {
+    Component* c = unstarted_[i];
     if (!c || c->started_ || !c->awoken_ || c->destroyMarked_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     Guard(c, "Start", [&] { c->Start(); });
   }
+  std::erase_if(unstarted_, [](const Component* c) { return !c || c->started_; });
 }
 
 void World::RunUpdates(bool late) {
   // Components created during this pass wait for their Start in the next frame.
-  const size_t count = behaviours_.size();
+  const std::vector<Component*>& list = late ? lateUpdaters_ : updaters_;
+  const size_t count = list.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = list[i];
     if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
     if (late) Guard(c, "LateUpdate", [&] { c->LateUpdate(); });
     else Guard(c, "Update", [&] { c->Update(); });
@@ -304,11 +309,12 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
       if (root->parent_) std::erase(root->parent_->children_, root);
       root->parent_ = nullptr;
     }
-  for (Component*& c : behaviours_)
-    if (c && gone.count(&c->gameObject())) {
-      c = nullptr;
-      behavioursDirty_ = true;
-    }
+  for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_})
+    for (Component*& c : *list)
+      if (c && gone.count(&c->gameObject())) {
+        c = nullptr;
+        behavioursDirty_ = true;
+      }
   std::erase_if(objects_, [&](const auto& go) { return gone.count(go.get()) > 0; });
 }
 
@@ -325,7 +331,8 @@ void World::FlushDestroyed() {
       scheduler_.StopSequencesOf(*c);
       if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
       if (!ref) continue;
-      std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Component*>(nullptr));
+      for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_})
+        std::replace(list->begin(), list->end(), c, static_cast<Component*>(nullptr));
       behavioursDirty_ = true;
       std::erase_if(go.components_, [c](const auto& p) { return p.get() == c; });
     }
@@ -343,7 +350,7 @@ void World::FlushDestroyed() {
     DestroyTreesNow(roots);
   }
   if (behavioursDirty_) {
-    std::erase(behaviours_, nullptr);
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) std::erase(*list, nullptr);
     behavioursDirty_ = false;
   }
 }

@@ -170,7 +170,9 @@ class World {
   std::unique_ptr<ContentLibrary> content_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
-  std::vector<Component*> behaviours_;                // creation order, live (non-template) ones
+  // Live (non-template) components in creation order: those not started yet, and those whose
+  // type has an Update or a LateUpdate; a frame visits only these.
+  std::vector<Component*> unstarted_, updaters_, lateUpdaters_;
   std::vector<GameObject*> pendingObjectDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   bool behavioursDirty_ = false;
