@@ -85,7 +85,7 @@ int RunGame(const AppOptions& options) {
       std::filesystem::create_directories(options.screenshotDir);
       char name[32];
       std::snprintf(name, sizeof name, "frame-%05d.png", shot++);
-      game->platform().SaveScreenshot(options.screenshotDir / name);
+      game->platform().SaveScreenshotLater(options.screenshotDir / name);
     }
   }
   if (!options.screenshot.empty()) game->Screenshot(options.screenshot);
