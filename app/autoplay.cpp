@@ -348,7 +348,7 @@ void Driver::Shot(const std::string& name) {
   if (options_.screenshotDir.empty()) return;
   std::error_code ec;
   std::filesystem::create_directories(options_.screenshotDir, ec);
-  game_.Screenshot(options_.screenshotDir / (name + ".png"));
+  game_.ScreenshotLater(options_.screenshotDir / (name + ".png"));
 }
 
 // ---- phases -------------------------------------------------------------------------------------
@@ -755,7 +755,9 @@ AutoplayReport Driver::Run() {
 
 AutoplayReport PlayThrough(GameRuntime& game, const AutoplayOptions& options, std::FILE* out) {
   Driver driver(game, options, out);
-  return driver.Run();
+  const AutoplayReport report = driver.Run();
+  game.FinishScreenshots();  // every picture of the play is on disk when it returns
+  return report;
 }
 
 AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options) {

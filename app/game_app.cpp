@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/audio/audio_install.hpp"
+#include "engine/audio/sound_synthesizer.hpp"
 #include "engine/content/content_library.hpp"
 #include "engine/input/pointer_router.hpp"
 #include "engine/physics2d/physics2d.hpp"
@@ -28,7 +29,7 @@ int CheckContent(const AppOptions& options) {
   engine::AudioSystem audio;
   const std::filesystem::path content = ContentDir(options);
   try {
-    audio.LoadRecipes(content / "sounds" / "sounds.json");
+    audio.AddClips(engine::SynthesizeAll(content / "sounds" / "sounds.json"));  // every one made
   } catch (const std::exception& e) {
     std::printf("%s\n", e.what());
     return 1;
@@ -85,7 +86,7 @@ int RunGame(const AppOptions& options) {
       std::filesystem::create_directories(options.screenshotDir);
       char name[32];
       std::snprintf(name, sizeof name, "frame-%05d.png", shot++);
-      game->platform().SaveScreenshot(options.screenshotDir / name);
+      game->platform().SaveScreenshotLater(options.screenshotDir / name);
     }
   }
   if (!options.screenshot.empty()) game->Screenshot(options.screenshot);

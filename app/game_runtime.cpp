@@ -327,4 +327,13 @@ bool GameRuntime::Screenshot(const std::filesystem::path& file) {
   return platform_->SaveScreenshot(file);
 }
 
+bool GameRuntime::ScreenshotLater(const std::filesystem::path& file) {
+  Draw();
+  return platform_->SaveScreenshotLater(file);
+}
+
+bool GameRuntime::FinishScreenshots() {
+  return platform_->FinishScreenshots();
+}
+
 }  // namespace heelwell::app

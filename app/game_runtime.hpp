@@ -85,6 +85,9 @@ class GameRuntime {
   std::optional<std::string> ReplayDivergence() const;
   // Draws the current frame (headless too) and writes it as PNG.
   bool Screenshot(const std::filesystem::path& file);
+  // The same, written on the platform's worker thread (see Platform::SaveScreenshotLater).
+  bool ScreenshotLater(const std::filesystem::path& file);
+  bool FinishScreenshots();
   uint64_t framesRun() const { return frames_; }
 
  private:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend/png_writer_thread.hpp"
 #include "backend/render/frame_renderer.hpp"
 #include "backend/render/sdl_painter.hpp"
 #include "backend/render/soft_painter.hpp"
@@ -52,6 +53,7 @@ struct Platform::Impl {
   WindowPlacement windowed;  // the window's place when not fullscreen, kept for the next run
   bool releasePending = false;
   std::vector<std::string> keys;  // this frame's
+  PngWriterThread writer;  // needs nothing else here; waits for its pictures when it goes
 
   ~Impl() {
     ReleaseDrawing();
@@ -416,6 +418,21 @@ bool Platform::SaveScreenshot(const std::filesystem::path& file) {
     return false;
   }
   return true;
+}
+
+bool Platform::SaveScreenshotLater(const std::filesystem::path& file) {
+  std::optional<Image> image = CaptureFrame();
+  if (!image) {
+    engine::Log::Error(
+        engine::Str("no screenshot for ", file.string(), ": no frame has been drawn"));
+    return false;
+  }
+  impl_->writer.Write(std::move(*image), file);
+  return true;
+}
+
+bool Platform::FinishScreenshots() {
+  return impl_->writer.Finish();
 }
 
 size_t Platform::rasterizations() const {

@@ -66,6 +66,11 @@ class Platform {
   std::optional<Image> CaptureFrame();
   // PNG of the last drawn frame; false (and a logged error) when it cannot be written.
   bool SaveScreenshot(const std::filesystem::path& file);
+  // The same, written on a worker thread while the game goes on; false (and a logged error)
+  // only when no frame has been drawn. FinishScreenshots waits for them, and so does the end of
+  // the platform; it is false when any could not be written.
+  bool SaveScreenshotLater(const std::filesystem::path& file);
+  bool FinishScreenshots();
 
   // SVG rasterisations and text renderings since creation (the caches make these rare).
   size_t rasterizations() const;

@@ -13,6 +13,7 @@
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
 #include "engine/core/world.hpp"
+#include "support/goals.hpp"
 
 namespace {
 
@@ -88,6 +89,10 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void Goals() {
+  bench::GoalAtMost("start to first frame, in-process", "BM_ColdStartToFirstFrame/iterations:5", 35);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+HEELWELL_BENCHMARK_MAIN_WITH_GOALS(Goals)

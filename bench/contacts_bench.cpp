@@ -1,32 +1,57 @@
-// Trigger contact detection per frame: one tool-sized trigger moving among many resting colliders.
-// Goals: at most 0.1 ms among 1,000 and 1 ms among 10,000, growing about linearly.
+// Trigger contact detection per frame: one tool-sized trigger moving among many resting colliders,
+// beside Box2D 2.4 on the same scene (static bodies, the tool a dynamic sensor body moved by hand
+// every step). Goals: among 10,000 resting triggers or colliders at most Box2D's time, and linear
+// to 100,000 (100k / 10k at most 12).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/core/world.hpp"
 #include "engine/physics2d/physics2d.hpp"
+#include "support/goals.hpp"
 #include "support/test_world.hpp"
+
+#if HEELWELL_PEER_BOX2D
+#include <box2d/box2d.h>
+#endif
 
 namespace {
 
 using namespace heelwell;
 
-// Colliders on a square grid at constant density (1.5 units apart, boxes and circles, some
-// turned), so a larger scene is a wider scene, as more targets on more feet would be.
-void BuildScene(engine::World& world, int count, bool restingAreTriggers) {
+// Colliders on a square grid at constant density (1.5 units apart, unit boxes and circles, one
+// in seven turned by 30 degrees), so a larger scene is a wider scene, as more targets on more feet
+// would be.
+struct Placement {
+  float x, y, degrees;
+  bool box;
+};
+Placement PlacementOf(int i, int count) {
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+  return {1.5f * static_cast<float>(i % side), 1.5f * static_cast<float>(i / side),
+          i % 7 == 0 ? 30.0f : 0.0f, i % 2 == 0};
+}
+
+// The finger sweeps a circle across the scene, a little every frame.
+engine::Vec2 ToolAt(float t, int count) {
+  const float extent = 1.5f * std::ceil(std::sqrt(static_cast<float>(count)));
+  return {extent * (0.5f + 0.4f * std::cos(t)), extent * (0.5f + 0.4f * std::sin(t))};
+}
+constexpr float kToolRadius = 0.8f;
+
+void BuildScene(engine::World& world, int count, bool restingAreTriggers) {
   for (int i = 0; i < count; ++i) {
+    const Placement p = PlacementOf(i, count);
     engine::GameObject* go = world.CreateGameObject("Target");
-    go->transform().localPosition = {1.5f * static_cast<float>(i % side),
-                                     1.5f * static_cast<float>(i / side), 0};
-    go->transform().localEulerAngles = {0, 0, i % 7 == 0 ? 30.0f : 0.0f};
+    go->transform().SetLocalPosition({p.x, p.y, 0});
+    go->transform().SetLocalEulerAngles({0, 0, p.degrees});
     engine::Collider2D* c;
-    if (i % 2 == 0)
+    if (p.box)
       c = go->AddComponent<engine::BoxCollider2D>();
     else
       c = go->AddComponent<engine::CircleCollider2D>();
-    c->isTrigger = restingAreTriggers;
+    c->SetTrigger(restingAreTriggers);
   }
 }
 
@@ -37,47 +62,110 @@ void RunMovingTrigger(benchmark::State& state, bool restingAreTriggers) {
   BuildScene(world, count, restingAreTriggers);
   engine::GameObject* tool = world.CreateGameObject("Tool");
   auto* trigger = tool->AddComponent<engine::CircleCollider2D>();
-  trigger->isTrigger = true;
-  trigger->radius = 0.8f;
+  trigger->SetTrigger(true);
+  trigger->SetRadius(kToolRadius);
   engine::Physics2D& physics = *world.GetSystem<engine::Physics2D>();
-  physics.PhysicsStep(world);  // first sort of the scene, as in the frame after loading
+  physics.PhysicsStep(world);  // the scene's first step, as in the frame after loading
 
-  const float extent = 1.5f * std::ceil(std::sqrt(static_cast<float>(count)));
   float t = 0;
   size_t contacts = 0;
   for (auto _ : state) {
-    // The finger sweeps a circle across the scene, a little every frame.
     t += 0.01f;
-    tool->transform().localPosition = {extent * (0.5f + 0.4f * std::cos(t)),
-                                       extent * (0.5f + 0.4f * std::sin(t)), 0};
+    const engine::Vec2 at = ToolAt(t, count);
+    tool->transform().SetLocalPosition({at.x, at.y, 0});
     physics.PhysicsStep(world);
     contacts += physics.ContactCount();
   }
   state.counters["contacts_per_frame"] =
       benchmark::Counter(static_cast<double>(contacts) / static_cast<double>(state.iterations()));
-  state.SetComplexityN(count);
 }
 
 void BM_OneMovingTriggerAmongRestingColliders(benchmark::State& state) {
   RunMovingTrigger(state, false);
 }
-BENCHMARK(BM_OneMovingTriggerAmongRestingColliders)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
-
-// The same with every resting collider a trigger too (all of them are then swept against each
-// other); for comparison.
 void BM_OneMovingTriggerAmongRestingTriggers(benchmark::State& state) {
   RunMovingTrigger(state, true);
 }
-BENCHMARK(BM_OneMovingTriggerAmongRestingTriggers)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+
+#if HEELWELL_PEER_BOX2D
+void RunBox2d(benchmark::State& state, bool restingAreSensors) {
+  const int count = static_cast<int>(state.range(0));
+  b2World world(b2Vec2(0, 0));
+  b2PolygonShape box;
+  box.SetAsBox(0.5f, 0.5f);
+  b2CircleShape circle;
+  circle.m_radius = 0.5f;
+  for (int i = 0; i < count; ++i) {
+    const Placement p = PlacementOf(i, count);
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position.Set(p.x, p.y);
+    def.angle = p.degrees * engine::kDegToRad;
+    b2FixtureDef fixture;
+    fixture.shape = p.box ? static_cast<const b2Shape*>(&box) : &circle;
+    fixture.isSensor = restingAreSensors;
+    world.CreateBody(&def)->CreateFixture(&fixture);
+  }
+  // Box2D only pairs a sensor with a static body when the sensor's body is dynamic; it must not
+  // fall asleep, or its contacts would stop being updated.
+  b2BodyDef toolDef;
+  toolDef.type = b2_dynamicBody;
+  toolDef.allowSleep = false;
+  toolDef.gravityScale = 0;
+  b2Body* tool = world.CreateBody(&toolDef);
+  b2CircleShape toolShape;
+  toolShape.m_radius = kToolRadius;
+  b2FixtureDef toolFixture;
+  toolFixture.shape = &toolShape;
+  toolFixture.isSensor = true;
+  tool->CreateFixture(&toolFixture);
+  constexpr float kStep = 1.0f / 60;
+  world.Step(kStep, 8, 3);
+
+  float t = 0;
+  size_t contacts = 0;
+  for (auto _ : state) {
+    t += 0.01f;
+    const engine::Vec2 at = ToolAt(t, count);
+    tool->SetTransform(b2Vec2(at.x, at.y), 0);
+    world.Step(kStep, 8, 3);
+    for (const b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+      if (c->IsTouching()) ++contacts;
+  }
+  state.counters["contacts_per_frame"] =
+      benchmark::Counter(static_cast<double>(contacts) / static_cast<double>(state.iterations()));
+}
+
+void BM_Box2dOneMovingSensorAmongStaticBodies(benchmark::State& state) {
+  RunBox2d(state, false);
+}
+void BM_Box2dOneMovingSensorAmongStaticSensors(benchmark::State& state) {
+  RunBox2d(state, true);
+}
+#endif
+
+#define HEELWELL_CONTACT_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_OneMovingTriggerAmongRestingColliders) HEELWELL_CONTACT_SIZES;
+BENCHMARK(BM_OneMovingTriggerAmongRestingTriggers) HEELWELL_CONTACT_SIZES;
+#if HEELWELL_PEER_BOX2D
+BENCHMARK(BM_Box2dOneMovingSensorAmongStaticBodies) HEELWELL_CONTACT_SIZES;
+BENCHMARK(BM_Box2dOneMovingSensorAmongStaticSensors) HEELWELL_CONTACT_SIZES;
+#endif
+
+void Goals() {
+  using bench::GoalRatio;
+  for (const char* kind : {"Colliders", "Triggers"}) {
+    const std::string ours = std::string("BM_OneMovingTriggerAmongResting") + kind;
+    const std::string peer = std::string("BM_Box2dOneMovingSensorAmongStatic") +
+                             (std::string(kind) == "Triggers" ? "Sensors" : "Bodies");
+    const std::string what = std::string("contacts, one moving trigger among resting ") +
+                             (std::string(kind) == "Triggers" ? "triggers" : "colliders");
+    GoalRatio(what + ", 10k: ours / Box2D", ours + "/10000", peer + "/10000", 1.0);
+    GoalRatio(what + ": 100k / 10k", ours + "/100000", ours + "/10000", 12.0);
+    bench::ShowRatio(what + ": Box2D's 100k / 10k", peer + "/100000", peer + "/10000");
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HEELWELL_BENCHMARK_MAIN_WITH_GOALS(Goals)

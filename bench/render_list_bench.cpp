@@ -1,10 +1,16 @@
-// Building the render list of a busy frame: 500 world sprites and 50 interface elements.
+// Building the render list of a busy frame: 500 world sprites and 50 interface elements; and
+// whole frames (world step plus render list) of N objects that each carry a sprite renderer and a
+// component that moves them. Goals for the frames: linear (10k / 1k and 100k / 10k at most 11) and
+// 10k at most 0.5 ms.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "engine/render/render_system.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/ui/ui_rect.hpp"
 #include "engine/ui/widgets.hpp"
+#include "support/goals.hpp"
 #include "support/test_world.hpp"
 
 namespace {
@@ -31,13 +37,13 @@ void BuildScene(World& world) {
   Random random(7);
   for (int g = 0; g < 10; ++g) {
     GameObject* group = world.CreateGameObject("Group");
-    group->transform().localPosition = {random.Range(-2.0f, 2.0f), random.Range(-4.0f, 3.0f), 0};
-    if (g % 3 == 0) group->transform().localEulerAngles.z = 15;
+    group->transform().SetLocalPosition({random.Range(-2.0f, 2.0f), random.Range(-4.0f, 3.0f), 0});
+    if (g % 3 == 0) group->transform().SetLocalEulerAngles({0, 0, 15});
     for (int i = 0; i < 50; ++i) {
       GameObject* go = world.CreateGameObject("Sprite", group);
-      go->transform().localPosition = {random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f),
-                                       static_cast<float>(random.Range(0, 3))};
-      if (i % 7 == 0) go->transform().localScale = {-1, 1, 1};
+      go->transform().SetLocalPosition({random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f),
+                                       static_cast<float>(random.Range(0, 3))});
+      if (i % 7 == 0) go->transform().SetLocalScale({-1, 1, 1});
       auto* r = go->AddComponent<SpriteRenderer>();
       r->sprite = sprite;
       r->sortingOrder = random.Range(0, 10);
@@ -97,6 +103,49 @@ void BM_BuildRenderList500Sprites50Ui(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildRenderList500Sprites50Ui)->Unit(benchmark::kMicrosecond);
 
+// Sways its object a little from side to side every frame, as a bobbing target or a wobbling
+// drop would; sorting order and depth stay as they are.
+class Sway : public Component {
+ public:
+  float phase = 0;
+  void Update() override {
+    phase += 0.05f;
+    const Vec3 p = transform().localPosition();
+    transform().SetLocalPosition({p.x + 0.01f * std::sin(phase), p.y, p.z});
+  }
+};
+
+void BM_SpriteFrame(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  testing::TestWorld tw;
+  World& world = tw.world();
+  const Sprite* sprite =
+      world.assets().Add(std::make_unique<Sprite>("blob", "blob.svg", Vec2{192, 192}));
+  Random random(3);
+  for (int i = 0; i < count; ++i) {
+    GameObject* go = world.CreateGameObject("Sprite");
+    go->transform().SetLocalPosition({random.Range(-4.5f, 4.5f), random.Range(-8.0f, 8.0f),
+                                      static_cast<float>(random.Range(0, 4))});
+    auto* r = go->AddComponent<SpriteRenderer>();
+    r->sprite = sprite;
+    r->sortingOrder = random.Range(0, 10);
+    go->AddComponent<Sway>()->phase = random.Range(0.0f, 6.0f);
+  }
+  tw.Step(2);
+  for (auto _ : state) {
+    tw.Step();
+    benchmark::DoNotOptimize(tw.renderList().items.data());
+  }
+  state.counters["items"] = static_cast<double>(tw.renderList().items.size());
+}
+BENCHMARK(BM_SpriteFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void Goals() {
+  bench::GoalRatio("sprite frame: 10k / 1k", "BM_SpriteFrame/10000", "BM_SpriteFrame/1000", 11);
+  bench::GoalRatio("sprite frame: 100k / 10k", "BM_SpriteFrame/100000", "BM_SpriteFrame/10000", 11);
+  bench::GoalAtMost("sprite frame of 10k objects", "BM_SpriteFrame/10000", 0.5);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+HEELWELL_BENCHMARK_MAIN_WITH_GOALS(Goals)

@@ -115,12 +115,13 @@ void Animator::Sample(const State& s, float t) {
     if (!go) continue;
     const float v = Evaluate(c.keys, t);
     Transform& tr = go->transform();
+    Vec3 position = tr.localPosition(), angles = tr.localEulerAngles(), scale = tr.localScale();
     switch (c.property) {
-      case Property::PositionX: tr.localPosition.x = v; break;
-      case Property::PositionY: tr.localPosition.y = v; break;
-      case Property::RotationZ: tr.localEulerAngles.z = v; break;
-      case Property::ScaleX: tr.localScale.x = v; break;
-      case Property::ScaleY: tr.localScale.y = v; break;
+      case Property::PositionX: position.x = v; tr.SetLocalPosition(position); break;
+      case Property::PositionY: position.y = v; tr.SetLocalPosition(position); break;
+      case Property::RotationZ: angles.z = v; tr.SetLocalEulerAngles(angles); break;
+      case Property::ScaleX: scale.x = v; tr.SetLocalScale(scale); break;
+      case Property::ScaleY: scale.y = v; tr.SetLocalScale(scale); break;
       case Property::Active: go->SetActive(v > 0.5f); break;
       case Property::ColorAlpha:
       case Property::ColorR:

@@ -92,9 +92,9 @@ void Tween::Apply() {
   for (const Key& k : tracks) {
     const Vec3 v = k.from + (k.to - k.from) * t_;
     switch (k.track) {
-      case Track::Scale: tr.localScale = v; break;
-      case Track::Position: tr.localPosition = v; break;
-      case Track::Rotation: tr.localEulerAngles = v; break;
+      case Track::Scale: tr.SetLocalScale(v); break;
+      case Track::Position: tr.SetLocalPosition(v); break;
+      case Track::Rotation: tr.SetLocalEulerAngles(v); break;
       case Track::Alpha:
         for (const auto& c : gameObject().components())
           if (auto* target = dynamic_cast<ColorTarget*>(c.get())) {

@@ -1,5 +1,6 @@
 #include "engine/audio/audio_system.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/audio/sound_synthesizer.hpp"
@@ -27,18 +28,36 @@ void AudioSystem::AddClips(std::vector<std::unique_ptr<AudioClip>> clips) {
 }
 
 void AudioSystem::LoadRecipes(const std::filesystem::path& recipesFile) {
-  AddClips(SynthesizeAll(recipesFile));
+  std::vector<PendingSound> sounds = ParseSoundRecipes(recipesFile);
+  for (const PendingSound& sound : sounds)
+    if (clips_.count(sound.name) || pending_.count(sound.name))
+      throw std::invalid_argument(Str("audio clip \"", sound.name, "\": name already taken"));
+  for (PendingSound& sound : sounds) pending_.emplace(std::move(sound.name), std::move(sound.make));
 }
 
 const AudioClip* AudioSystem::FindClip(std::string_view name) const {
-  const auto it = clips_.find(name);
-  return it == clips_.end() ? nullptr : it->second.get();
+  if (const auto it = clips_.find(name); it != clips_.end()) return it->second.get();
+  const auto pending = pending_.find(name);
+  if (pending == pending_.end()) return nullptr;
+  const auto make = std::move(pending->second);
+  pending_.erase(pending);
+  try {
+    std::unique_ptr<AudioClip> clip = make();
+    const AudioClip* made = clip.get();
+    clips_.emplace(std::string(name), std::move(clip));
+    return made;
+  } catch (const SoundRecipeError& error) {
+    Log::Error(error.what());
+    return nullptr;
+  }
 }
 
 std::vector<std::string> AudioSystem::ClipNames() const {
   std::vector<std::string> names;
-  names.reserve(clips_.size());
+  names.reserve(clips_.size() + pending_.size());
   for (const auto& [name, clip] : clips_) names.push_back(name);
+  for (const auto& [name, make] : pending_) names.push_back(name);
+  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -2,6 +2,7 @@
 // The game's sound: the mixer, the clips by name, the output device and the audio sources that
 // components play through. Main thread only (the mixer itself is what the device thread sees).
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +30,10 @@ class AudioSystem {
   // Throws std::invalid_argument for a null clip, an empty name or a name already taken.
   const AudioClip& AddClip(std::unique_ptr<AudioClip> clip);
   void AddClips(std::vector<std::unique_ptr<AudioClip>> clips);
-  // Synthesises every recipe of the file and adds the clips (SynthesizeAll's errors pass on).
+  // Reads and checks every recipe of the file (ParseSoundRecipes' errors pass on, and a name
+  // already taken throws as AddClip does); each clip is synthesised the first time it is looked
+  // up, so start-up makes only the sounds it plays. A sound that comes out silent is logged and
+  // found as no clip (--check-content synthesises every sound and fails on it).
   void LoadRecipes(const std::filesystem::path& recipesFile);
   const AudioClip* FindClip(std::string_view name) const;
   std::vector<std::string> ClipNames() const;
@@ -64,7 +68,8 @@ class AudioSystem {
 
  private:
   Mixer mixer_;
-  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
+  mutable std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
+  mutable std::map<std::string, std::function<std::unique_ptr<AudioClip>()>, std::less<>> pending_;
   std::unordered_map<SourceId, VoiceId> ownVoices_;
   SourceId nextSource_ = 1;
   // Declared last: destroyed first, so the device has stopped before the mixer and clips go.

@@ -572,8 +572,7 @@ std::unique_ptr<AudioClip> Render(const Recipe& recipe, std::string_view origin)
 
 }  // namespace
 
-std::vector<std::unique_ptr<AudioClip>> SynthesizeAllFromText(std::string_view text,
-                                                              std::string_view origin) {
+std::vector<PendingSound> ParseSoundRecipes(std::string_view text, std::string_view origin) {
   Json root;
   try {
     root = Json::parse(text);
@@ -594,18 +593,36 @@ std::vector<std::unique_ptr<AudioClip>> SynthesizeAllFromText(std::string_view t
     // Every access is checked first; this only guards against a case missed there.
     throw SoundRecipeError(Str(origin, ": ", error.what()));
   }
+  std::vector<PendingSound> sounds;
+  sounds.reserve(recipes.size());
+  for (Recipe& recipe : recipes) {
+    std::string name = recipe.name;
+    sounds.push_back({std::move(name), [recipe = std::move(recipe), where = std::string(origin)] {
+                        return Render(recipe, where);
+                      }});
+  }
+  return sounds;
+}
+
+std::vector<std::unique_ptr<AudioClip>> SynthesizeAllFromText(std::string_view text,
+                                                              std::string_view origin) {
   std::vector<std::unique_ptr<AudioClip>> clips;
-  clips.reserve(recipes.size());
-  for (const Recipe& recipe : recipes) clips.push_back(Render(recipe, origin));
+  for (const PendingSound& sound : ParseSoundRecipes(text, origin)) clips.push_back(sound.make());
   return clips;
 }
 
-std::vector<std::unique_ptr<AudioClip>> SynthesizeAll(const std::filesystem::path& recipesFile) {
+std::vector<PendingSound> ParseSoundRecipes(const std::filesystem::path& recipesFile) {
   std::ifstream file(recipesFile, std::ios::binary);
   if (!file) throw SoundRecipeError(Str(recipesFile.string(), ": cannot be read"));
   std::ostringstream text;
   text << file.rdbuf();
-  return SynthesizeAllFromText(text.str(), recipesFile.string());
+  return ParseSoundRecipes(text.str(), recipesFile.string());
+}
+
+std::vector<std::unique_ptr<AudioClip>> SynthesizeAll(const std::filesystem::path& recipesFile) {
+  std::vector<std::unique_ptr<AudioClip>> clips;
+  for (const PendingSound& sound : ParseSoundRecipes(recipesFile)) clips.push_back(sound.make());
+  return clips;
 }
 
 }  // namespace heelwell::engine

@@ -11,8 +11,10 @@
 // [rate Hz, depth 0..1], "repeat" {"count", "every" (s), "pitchStep", "gainStep"} and "notes"
 // {"bpm", "seq": "C5:1 E5+G5:0.5 r:1", "legato"} in place of "freq".
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,17 @@ class SoundRecipeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A sound whose recipe has been read and checked, made when asked: make() renders its clip (the
+// same samples whenever it runs) and throws SoundRecipeError when the sound comes out silent.
+struct PendingSound {
+  std::string name;
+  std::function<std::unique_ptr<AudioClip>()> make;
+};
+// Every recipe of the file, in file order, read and checked but not yet made. Throws
+// SoundRecipeError.
+std::vector<PendingSound> ParseSoundRecipes(const std::filesystem::path& recipesFile);
+std::vector<PendingSound> ParseSoundRecipes(std::string_view json, std::string_view origin);
 
 // Every sound of the file, in file order. Throws SoundRecipeError.
 std::vector<std::unique_ptr<AudioClip>> SynthesizeAll(const std::filesystem::path& recipesFile);

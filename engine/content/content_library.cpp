@@ -106,19 +106,28 @@ class FileLoader {
       go->SetActive(active);
     });
     ReadValue(o, "layer", [&](const ContentNode& n) { Codec<int32_t>::Read(n, go->layer, ctx_); });
-    ReadValue(o, "position", [&](const ContentNode& n) { Codec<Vec3>::Read(n, go->transform().localPosition, ctx_); });
+    Transform& transform = go->transform();
+    ReadValue(o, "position", [&](const ContentNode& n) {
+      Vec3 v = transform.localPosition();
+      Codec<Vec3>::Read(n, v, ctx_);
+      transform.SetLocalPosition(v);
+    });
     ReadValue(o, "rotation", [&](const ContentNode& n) {
-      if (n.IsNumber()) go->transform().localEulerAngles = {0, 0, static_cast<float>(n.AsNumber())};
-      else Codec<Vec3>::Read(n, go->transform().localEulerAngles, ctx_);
+      Vec3 v = transform.localEulerAngles();
+      if (n.IsNumber()) v = {0, 0, static_cast<float>(n.AsNumber())};
+      else Codec<Vec3>::Read(n, v, ctx_);
+      transform.SetLocalEulerAngles(v);
     });
     ReadValue(o, "scale", [&](const ContentNode& n) {
+      Vec3 v = transform.localScale();
       if (n.IsNumber()) {
-        float s = static_cast<float>(n.AsNumber());
-        go->transform().localScale = {s, s, 1};
+        const float s = static_cast<float>(n.AsNumber());
+        v = {s, s, 1};
       } else {
-        Codec<Vec3>::Read(n, go->transform().localScale, ctx_);
-        if (n.IsArray() && n.Size() == 2) go->transform().localScale.z = 1;
+        Codec<Vec3>::Read(n, v, ctx_);
+        if (n.IsArray() && n.Size() == 2) v.z = 1;
       }
+      transform.SetLocalScale(v);
     });
     if (o.contains("components")) {
       auto g = ctx_.Push("components");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/world.hpp"
 
@@ -16,15 +17,25 @@ Vec2 Rotate(Vec2 v, float degrees) {
 }
 }  // namespace
 
+bool Transform::SameBits(const Vec3& a, const Vec3& b) {
+  return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+
+void Transform::Moved() {
+  if (movedNoted_ || owner_->moveWatchers() == 0) return;
+  movedNoted_ = true;
+  owner_->world().NoteMoved(*owner_);
+}
+
 Transform* Transform::parent() const {
   GameObject* p = owner_->parent();
   return p ? &p->transform() : nullptr;
 }
 
 Vec2 Transform::TransformPoint(Vec2 local) const {
-  Vec2 p{local.x * localScale.x, local.y * localScale.y};
-  p = Rotate(p, localEulerAngles.z);
-  p = p + localPosition.xy();
+  Vec2 p{local.x * localScale_.x, local.y * localScale_.y};
+  p = Rotate(p, localEulerAngles_.z);
+  p = p + localPosition_.xy();
   const Transform* t = parent();
   return t ? t->TransformPoint(p) : p;
 }
@@ -32,43 +43,43 @@ Vec2 Transform::TransformPoint(Vec2 local) const {
 Vec2 Transform::InverseTransformPoint(Vec2 world) const {
   const Transform* t = parent();
   Vec2 p = t ? t->InverseTransformPoint(world) : world;
-  p = p - localPosition.xy();
-  p = Rotate(p, -localEulerAngles.z);
-  return {localScale.x != 0 ? p.x / localScale.x : 0, localScale.y != 0 ? p.y / localScale.y : 0};
+  p = p - localPosition_.xy();
+  p = Rotate(p, -localEulerAngles_.z);
+  return {localScale_.x != 0 ? p.x / localScale_.x : 0, localScale_.y != 0 ? p.y / localScale_.y : 0};
 }
 
 Vec3 Transform::position() const {
   const Transform* t = parent();
-  if (!t) return localPosition;
-  Vec2 p = t->TransformPoint(localPosition.xy());
-  return {p.x, p.y, t->position().z + localPosition.z};
+  if (!t) return localPosition_;
+  Vec2 p = t->TransformPoint(localPosition_.xy());
+  return {p.x, p.y, t->position().z + localPosition_.z};
 }
 
 void Transform::SetPosition(Vec3 world) {
   const Transform* t = parent();
   if (!t) {
-    localPosition = world;
+    SetLocalPosition(world);
     return;
   }
   Vec2 p = t->InverseTransformPoint(world.xy());
-  localPosition = {p.x, p.y, world.z - t->position().z};
+  SetLocalPosition({p.x, p.y, world.z - t->position().z});
 }
 
 Vec3 Transform::eulerAngles() const {
   const Transform* t = parent();
-  return t ? t->eulerAngles() + localEulerAngles : localEulerAngles;
+  return t ? t->eulerAngles() + localEulerAngles_ : localEulerAngles_;
 }
 
 void Transform::SetEulerAngles(Vec3 world) {
   const Transform* t = parent();
-  localEulerAngles = t ? world - t->eulerAngles() : world;
+  SetLocalEulerAngles(t ? world - t->eulerAngles() : world);
 }
 
 Vec3 Transform::lossyScale() const {
   const Transform* t = parent();
-  if (!t) return localScale;
+  if (!t) return localScale_;
   Vec3 p = t->lossyScale();
-  return {p.x * localScale.x, p.y * localScale.y, p.z * localScale.z};
+  return {p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
 }
 
 // ---- GameObject --------------------------------------------------------------------------------
@@ -111,9 +122,17 @@ std::string GameObject::Path() const {
 void GameObject::SetParent(GameObject* parent) {
   if (parent == parent_ || parent == this || (parent && parent->IsDescendantOf(*this))) return;
   if (parent_) std::erase(parent_->children_, this);
+  for (GameObject* g = parent_; g; g = g->parent_) g->moveWatchers_ -= moveWatchers_;
   parent_ = parent;
+  for (GameObject* g = parent_; g; g = g->parent_) g->moveWatchers_ += moveWatchers_;
   if (parent_) parent_->children_.push_back(this);
+  transform_.Moved();                  // its world pose follows the new parent
   world_->OnActiveSelfChanged(*this);  // the effective active state may change with the parent
+}
+
+void GameObject::WatchMoves(int delta) {
+  for (GameObject* g = this; g; g = g->parent_)
+    g->moveWatchers_ = static_cast<uint32_t>(static_cast<int64_t>(g->moveWatchers_) + delta);
 }
 
 Component* GameObject::AddComponent(const TypeDesc& type) {

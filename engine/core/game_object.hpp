@@ -13,11 +13,19 @@ namespace heelwell::engine {
 
 // Local pose relative to the parent. Angles are degrees; z is the one the 2D game turns. World
 // values apply the parents' translation, z rotation and x/y scale.
+//
+// The pose is written through the setters only. When something in the object's subtree watches
+// its moves (the physics system's colliders, see GameObject::WatchMoves), a write that changes
+// the pose tells the world, once until the world's moved objects are next taken, so that a
+// system that keeps world-space data refreshes only what moved.
 class Transform {
  public:
-  Vec3 localPosition{};
-  Vec3 localEulerAngles{};
-  Vec3 localScale{1, 1, 1};
+  const Vec3& localPosition() const { return localPosition_; }
+  const Vec3& localEulerAngles() const { return localEulerAngles_; }
+  const Vec3& localScale() const { return localScale_; }
+  void SetLocalPosition(Vec3 v) { Write(localPosition_, v); }
+  void SetLocalEulerAngles(Vec3 v) { Write(localEulerAngles_, v); }
+  void SetLocalScale(Vec3 v) { Write(localScale_, v); }
 
   Vec3 position() const;
   void SetPosition(Vec3 world);
@@ -31,6 +39,19 @@ class Transform {
 
  private:
   friend class GameObject;
+  friend class World;
+  void Write(Vec3& field, Vec3 v) {
+    if (SameBits(field, v)) return;
+    field = v;
+    Moved();
+  }
+  static bool SameBits(const Vec3& a, const Vec3& b);
+  void Moved();
+
+  Vec3 localPosition_{};
+  Vec3 localEulerAngles_{};
+  Vec3 localScale_{1, 1, 1};
+  bool movedNoted_ = false;  // in the world's list of moved objects
   GameObject* owner_ = nullptr;
 };
 
@@ -61,6 +82,10 @@ class GameObject : public Object {
   GameObject* Child(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
   // Moves under a new parent (or to the top with null), keeping the local pose.
   void SetParent(GameObject* parent);
+  // Counts components in this subtree that want to hear when it moves; while any do, a change of
+  // this object's pose or parent (or an ancestor's) puts it in the world's list of moved objects.
+  void WatchMoves(int delta);
+  uint32_t moveWatchers() const { return moveWatchers_; }
   bool IsDescendantOf(const GameObject& ancestor) const;
   GameObject* FindChild(std::string_view name) const;  // direct children only
   std::string Path() const;                              // names from the root, joined by '/'
@@ -94,6 +119,7 @@ class GameObject : public Object {
   bool isTemplate_ = false;
   bool destroyMarked_ = false;
   bool survivesSceneLoad_ = false;
+  uint32_t moveWatchers_ = 0;  // in this subtree
   Transform transform_;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;

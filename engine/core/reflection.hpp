@@ -206,6 +206,8 @@ struct TypeDesc {
   std::vector<MethodDesc> methods;
   std::vector<std::function<void(const Component&, CheckContext&)>> checks;
   std::vector<const TypeDesc*> bases;
+  // Whether the type has an Update or LateUpdate of its own (the world calls only those).
+  bool updates = true, lateUpdates = true;
 
   const FieldDesc* FindField(const std::string& n) const;
   const MethodDesc* FindMethod(const std::string& n) const;
@@ -326,6 +328,23 @@ struct Registrar {
 template <class T>
 concept Described = requires(TypeInfo<T>& t) { T::Describe(t); };
 
+// Whether T declares Update (or LateUpdate) itself or below Component: the member pointer's type
+// names the class that declares it. One that cannot be seen from here counts as declared.
+template <class T>
+constexpr bool DeclaresUpdate() {
+  if constexpr (requires { &T::Update; })
+    return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+  else
+    return true;
+}
+template <class T>
+constexpr bool DeclaresLateUpdate() {
+  if constexpr (requires { &T::LateUpdate; })
+    return !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+  else
+    return true;
+}
+
 template <class T>
 const TypeDesc& TypeRegistry::Of() {
   if (TypeDesc* d = FindMutable(typeid(T))) return *d;
@@ -335,6 +354,10 @@ const TypeDesc& TypeRegistry::Of() {
   if constexpr (std::is_base_of_v<Component, T> && std::is_default_constructible_v<T> &&
                 !std::is_abstract_v<T>) {
     desc->create = [] { return std::unique_ptr<Component>(new T()); };
+  }
+  if constexpr (std::is_base_of_v<Component, T>) {
+    desc->updates = DeclaresUpdate<T>();
+    desc->lateUpdates = DeclaresLateUpdate<T>();
   }
   TypeDesc& inserted = Insert(std::move(desc));
   if constexpr (Described<T>) {

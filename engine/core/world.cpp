@@ -65,9 +65,9 @@ std::vector<GameObject*> World::InstantiateAll(std::span<GameObject* const> orig
     dst->tag_ = src.tag_;
     dst->layer = src.layer;
     dst->activeSelf_ = src.activeSelf_;
-    dst->transform_.localPosition = src.transform_.localPosition;
-    dst->transform_.localEulerAngles = src.transform_.localEulerAngles;
-    dst->transform_.localScale = src.transform_.localScale;
+    dst->transform_.localPosition_ = src.transform_.localPosition_;
+    dst->transform_.localEulerAngles_ = src.transform_.localEulerAngles_;
+    dst->transform_.localScale_ = src.transform_.localScale_;
     ctx.remap[&src] = dst;
     for (const auto& c : src.components_) {
       if (!c || c->destroyMarked_ || !c->type_->create) continue;
@@ -107,6 +107,13 @@ void World::Destroy(Component* component) {
   pendingComponentDestroy_.push_back(component);
 }
 
+void World::TakeMovedObjects(std::vector<Ref<GameObject>>& out) {
+  out.clear();
+  out.swap(moved_);
+  for (const Ref<GameObject>& ref : out)
+    if (GameObject* go = ref.Get()) go->transform_.movedNoted_ = false;
+}
+
 GameObject* World::FindByName(std::string_view name) const {
   for (const auto& go : objects_)
     if (!go->isTemplate() && !go->destroyMarked_ && go->name() == name) return go.get();
@@ -139,7 +146,9 @@ void World::UnloadSceneObjects() {
 void World::OnComponentAttached(Component& c) {
   GameObject& go = c.gameObject();
   if (go.isTemplate()) return;
-  behaviours_.push_back(&c);
+  unstarted_.push_back(&c);
+  if (c.type_->updates) updaters_.push_back(&c);
+  if (c.type_->lateUpdates) lateUpdaters_.push_back(&c);
   for (auto& [t, s] : systems_) s->ComponentAttached(c);
   if (go.activeInHierarchy()) {
     c.awoken_ = true;
@@ -224,6 +233,7 @@ void World::Step(float unscaledDt) {
   RunStarts();                                            // 3
   for (auto& [t, s] : systems_) s->PointerStep(*this);    // 4
   for (auto& [t, s] : systems_) s->PhysicsStep(*this);    // 5
+  if (!moved_.empty()) TakeMovedObjects(movedScratch_);   // what no system took
   RunUpdates(false);                                      // 6
   scheduler_.RunDue();                                    // 7
   RunUpdates(true);                                       // 8
@@ -235,19 +245,22 @@ void World::Step(float unscaledDt) {
 
 void World::RunStarts() {
   // Components created by a Start start in this same pass.
-  for (size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
+  if (unstarted_.empty()) return;
+  for (size_t i = 0; i < unstarted_.size(); ++i) {
+    Component* c = unstarted_[i];
     if (!c || c->started_ || !c->awoken_ || c->destroyMarked_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     Guard(c, "Start", [&] { c->Start(); });
   }
+  std::erase_if(unstarted_, [](const Component* c) { return !c || c->started_; });
 }
 
 void World::RunUpdates(bool late) {
   // Components created during this pass wait for their Start in the next frame.
-  const size_t count = behaviours_.size();
+  const std::vector<Component*>& list = late ? lateUpdaters_ : updaters_;
+  const size_t count = list.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = list[i];
     if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
     if (late) Guard(c, "LateUpdate", [&] { c->LateUpdate(); });
     else Guard(c, "Update", [&] { c->Update(); });
@@ -296,11 +309,12 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
       if (root->parent_) std::erase(root->parent_->children_, root);
       root->parent_ = nullptr;
     }
-  for (Component*& c : behaviours_)
-    if (c && gone.count(&c->gameObject())) {
-      c = nullptr;
-      behavioursDirty_ = true;
-    }
+  for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_})
+    for (Component*& c : *list)
+      if (c && gone.count(&c->gameObject())) {
+        c = nullptr;
+        behavioursDirty_ = true;
+      }
   std::erase_if(objects_, [&](const auto& go) { return gone.count(go.get()) > 0; });
 }
 
@@ -317,7 +331,8 @@ void World::FlushDestroyed() {
       scheduler_.StopSequencesOf(*c);
       if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
       if (!ref) continue;
-      std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Component*>(nullptr));
+      for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_})
+        std::replace(list->begin(), list->end(), c, static_cast<Component*>(nullptr));
       behavioursDirty_ = true;
       std::erase_if(go.components_, [c](const auto& p) { return p.get() == c; });
     }
@@ -335,7 +350,7 @@ void World::FlushDestroyed() {
     DestroyTreesNow(roots);
   }
   if (behavioursDirty_) {
-    std::erase(behaviours_, nullptr);
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) std::erase(*list, nullptr);
     behavioursDirty_ = false;
   }
 }

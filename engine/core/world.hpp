@@ -128,7 +128,13 @@ class World {
     return it == services_.end() ? nullptr : static_cast<I*>(it->second);
   }
 
+  // ---- objects that moved
+  // Objects whose local pose or parent changed since the moved objects were last taken, each
+  // once, in the order they first moved (their descendants moved with them).
+  void TakeMovedObjects(std::vector<Ref<GameObject>>& out);
+
   // ---- used by GameObject and the content loader
+  void NoteMoved(GameObject& go) { moved_.emplace_back(&go); }
   void OnComponentAttached(Component& c);
   void OnEnabledChanged(Component& c);
   void OnActiveSelfChanged(GameObject& go);
@@ -164,10 +170,13 @@ class World {
   std::unique_ptr<ContentLibrary> content_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
-  std::vector<Component*> behaviours_;                // creation order, live (non-template) ones
+  // Live (non-template) components in creation order: those not started yet, and those whose
+  // type has an Update or a LateUpdate; a frame visits only these.
+  std::vector<Component*> unstarted_, updaters_, lateUpdaters_;
   std::vector<GameObject*> pendingObjectDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   bool behavioursDirty_ = false;
+  std::vector<Ref<GameObject>> moved_, movedScratch_;
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
   std::map<std::type_index, void*> services_;
   bool destroying_ = false;

@@ -7,7 +7,22 @@
 namespace heelwell::engine {
 
 void Collider2D::Describe(TypeInfo<Collider2D>& t) {
-  t.Field("offset", &Collider2D::offset).Field("isTrigger", &Collider2D::isTrigger);
+  t.Field("offset", &Collider2D::offset_).Field("isTrigger", &Collider2D::isTrigger_);
+}
+
+void Collider2D::SetOffset(Vec2 offset) {
+  offset_ = offset;
+  ShapeChanged();
+}
+
+void Collider2D::SetTrigger(bool trigger) {
+  isTrigger_ = trigger;
+  ShapeChanged();
+}
+
+void Collider2D::ShapeChanged() {
+  if (bodySlot_ < 0) return;
+  if (auto* physics = world().GetSystem<Physics2D>()) physics->Refresh(*this);
 }
 
 void Collider2D::OnEnable() {
@@ -20,7 +35,12 @@ void Collider2D::OnDisable() {
 }
 
 void BoxCollider2D::Describe(TypeInfo<BoxCollider2D>& t) {
-  t.Base<Collider2D>().Field("size", &BoxCollider2D::size);
+  t.Base<Collider2D>().Field("size", &BoxCollider2D::size_);
+}
+
+void BoxCollider2D::SetSize(Vec2 size) {
+  size_ = size;
+  ShapeChanged();
 }
 
 Rect BoxCollider2D::WorldBounds() const {
@@ -31,7 +51,12 @@ bool BoxCollider2D::OverlapPoint(Vec2 world) const {
 }
 
 void CircleCollider2D::Describe(TypeInfo<CircleCollider2D>& t) {
-  t.Base<Collider2D>().Field("radius", &CircleCollider2D::radius);
+  t.Base<Collider2D>().Field("radius", &CircleCollider2D::radius_);
+}
+
+void CircleCollider2D::SetRadius(float radius) {
+  radius_ = radius;
+  ShapeChanged();
 }
 
 Rect CircleCollider2D::WorldBounds() const {

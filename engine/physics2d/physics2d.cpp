@@ -43,9 +43,16 @@ void Physics2D::Join(Collider2D& collider) {
     slot = static_cast<uint32_t>(bodies_.size());
     bodies_.emplace_back();
   }
-  bodies_[slot] = Body{&collider, collider.handle(), kind, {}, ++joinCounter_};
+  Body& b = bodies_[slot];
+  b = Body{};
+  b.collider = &collider;
+  b.object = &collider.gameObject();
+  b.handle = collider.handle();
+  b.joinSeq = ++joinCounter_;
+  b.kind = kind;
   collider.bodySlot_ = static_cast<int32_t>(slot);
-  joined_.push_back(slot);
+  collider.gameObject().WatchMoves(+1);
+  moved_.push_back(slot);
 }
 
 void Physics2D::Leave(Collider2D& collider) {
@@ -53,6 +60,8 @@ void Physics2D::Leave(Collider2D& collider) {
   const auto slot = static_cast<uint32_t>(collider.bodySlot_);
   collider.bodySlot_ = -1;
   bodies_[slot].collider = nullptr;
+  collider.gameObject().WatchMoves(-1);
+  grid_.Remove(slot);
   pendingFree_.push_back(slot);
 
   // The ends are reported now, while the receivers can still see the tag as it is.
@@ -64,6 +73,10 @@ void Physics2D::Leave(Collider2D& collider) {
     ended.push_back(c);
   }
   for (const Contact& c : ended) Report(c, true);
+}
+
+void Physics2D::Refresh(const Collider2D& collider) {
+  if (collider.bodySlot_ >= 0) MarkMoved(static_cast<uint32_t>(collider.bodySlot_));
 }
 
 void Physics2D::ObjectDestroyed(GameObject& go) {
@@ -81,104 +94,78 @@ WorldShape Physics2D::ShapeOf(const Collider2D& c, WorldShape::Kind kind) const 
   return WorldShape::Of(static_cast<const BoxCollider2D&>(c));
 }
 
-void Physics2D::RefreshAndSort() {
-  if (!pendingFree_.empty()) {
-    std::erase_if(order_, [&](const Entry& e) { return bodies_[e.body].collider == nullptr; });
-    freeSlots_.insert(freeSlots_.end(), pendingFree_.begin(), pendingFree_.end());
-    pendingFree_.clear();
-  }
-  for (uint32_t slot : joined_)
-    if (bodies_[slot].collider) order_.push_back(Entry{0, 0, 0, 0, slot, false});
-  joined_.clear();
+void Physics2D::MarkMoved(uint32_t slot) {
+  Body& b = bodies_[slot];
+  if (b.moved) return;
+  b.moved = true;
+  moved_.push_back(slot);
+}
 
-  // Colliders and their objects lie all over the heap; fetching a few ahead hides most of the
-  // wait for memory, which is most of the cost of a large resting scene.
-  constexpr size_t kAhead = 8;
-  const size_t count = order_.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (i + 2 * kAhead < count) __builtin_prefetch(bodies_[order_[i + 2 * kAhead].body].collider);
-    if (i + kAhead < count) {
-      const Collider2D* ahead = bodies_[order_[i + kAhead].body].collider;
-      __builtin_prefetch(&ahead->transform());
-    }
-    Entry& e = order_[i];
-    Body& b = bodies_[e.body];
+void Physics2D::MarkMovedTree(const GameObject& go) {
+  if (go.moveWatchers() == 0) return;
+  for (const auto& c : go.components())
+    if (const auto* collider = dynamic_cast<const Collider2D*>(c.get()))
+      if (collider->bodySlot_ >= 0) MarkMoved(static_cast<uint32_t>(collider->bodySlot_));
+  for (const GameObject* child : go.children()) MarkMovedTree(*child);
+}
+
+void Physics2D::RefreshMoved() {
+  // Marks made from now on (by the reports' receivers) belong to the next step.
+  stepMoved_.clear();
+  stepMoved_.swap(moved_);
+  std::erase_if(stepMoved_, [&](uint32_t slot) { return bodies_[slot].collider == nullptr; });
+  for (uint32_t slot : stepMoved_) {
+    Body& b = bodies_[slot];
     b.shape = ShapeOf(*b.collider, b.kind);
-    const Rect& r = b.shape.bounds;
-    e.minX = r.x;
-    e.maxX = r.x + r.width;
-    e.minY = r.y;
-    e.maxY = r.y + r.height;
-    e.trigger = b.collider->isTrigger;
+    b.trigger = b.collider->isTrigger();
+    grid_.Place(slot, b.shape.bounds);
   }
-
-  // Last frame's order is nearly right; insertion sort repairs it in about linear time. A big
-  // change (a scene just loaded) would make that quadratic, so past a budget it sorts afresh.
-  const size_t n = order_.size();
-  size_t moves = 0;
-  const size_t budget = 4 * n + 64;
-  bool tooMany = false;
-  for (size_t i = 1; i < n && !tooMany; ++i) {
-    const Entry x = order_[i];
-    size_t j = i;
-    while (j > 0 && order_[j - 1].minX > x.minX) {
-      order_[j] = order_[j - 1];
-      --j;
-      if (++moves > budget) {
-        tooMany = true;
-        break;
-      }
-    }
-    order_[j] = x;
-  }
-  if (tooMany)
-    std::sort(order_.begin(), order_.end(),
-              [](const Entry& a, const Entry& b) { return a.minX < b.minX; });
 }
 
-void Physics2D::TestPair(const Entry& x, const Entry& y) {
-  if (x.maxY < y.minY || y.maxY < x.minY) return;
-  const Body& bx = bodies_[x.body];
-  const Body& by = bodies_[y.body];
-  if (&bx.collider->gameObject() == &by.collider->gameObject()) return;
-  if (!bx.shape.Overlaps(by.shape)) return;
-  fresh_.push_back(PairOf(bx, by));
-}
-
-void Physics2D::Sweep() {
+void Physics2D::FindPairsOfMoved() {
+  // Each moved body tests what the grid says it may touch; of two moved bodies, the one in the
+  // lower slot finds the pair. Pairs of two resting bodies are not looked at.
   fresh_.clear();
-  activeTriggers_.clear();
-  activeSolids_.clear();
-  if (std::none_of(order_.begin(), order_.end(), [](const Entry& e) { return e.trigger; })) return;
-  // Entries come in order of their left edge; an active entry whose right edge lies left of the
-  // new one's left edge can never meet a later one. Solids are only tested against triggers, so
-  // the solid list is scanned (and pruned) only when a trigger arrives.
-  auto scan = [&](std::vector<Entry>& active, const Entry& e) {
-    for (size_t k = 0; k < active.size();) {
-      if (active[k].maxX < e.minX) {
-        active[k] = active.back();
-        active.pop_back();
-        continue;
-      }
-      TestPair(active[k], e);
-      ++k;
-    }
-  };
-  for (const Entry& e : order_) {
-    scan(activeTriggers_, e);
-    if (e.trigger) {
-      scan(activeSolids_, e);
-      activeTriggers_.push_back(e);
-    } else {
-      activeSolids_.push_back(e);
-    }
+  const size_t joined = JoinedCount();
+  for (uint32_t m : stepMoved_) {
+    const Body& bm = bodies_[m];
+    auto visit = [&](uint32_t o) {
+      const Body& bo = bodies_[o];
+      if (o == m || (bo.moved && o < m)) return;
+      if (!bm.trigger && !bo.trigger) return;
+      if (bo.object == bm.object) return;
+      if (bm.shape.Overlaps(bo.shape)) fresh_.push_back(PairOf(bm, m, bo, o));
+    };
+    if (!grid_.Query(bm.shape.bounds, joined, visit))
+      for (uint32_t o = 0; o < bodies_.size(); ++o)
+        if (bodies_[o].collider) visit(o);
   }
   std::sort(fresh_.begin(), fresh_.end(), KeyLess);
 }
 
-void Physics2D::PhysicsStep(World&) {
-  RefreshAndSort();
-  Sweep();
+void Physics2D::MergeKeptPairs() {
+  // This frame's set: last frame's pairs of two bodies that did not move, and the pairs found
+  // for the moved ones, in key order.
+  next_.clear();
+  size_t j = 0;
+  for (const Contact& c : contacts_) {
+    if (!c.alive || bodies_[c.slotA].moved || bodies_[c.slotB].moved) continue;
+    while (j < fresh_.size() && KeyLess(fresh_[j], c)) next_.push_back(fresh_[j++]);
+    next_.push_back(c);
+  }
+  next_.insert(next_.end(), fresh_.begin() + static_cast<ptrdiff_t>(j), fresh_.end());
+}
+
+void Physics2D::PhysicsStep(World& world) {
+  freeSlots_.insert(freeSlots_.end(), pendingFree_.begin(), pendingFree_.end());
+  pendingFree_.clear();
+  world.TakeMovedObjects(movedObjects_);
+  for (const Ref<GameObject>& ref : movedObjects_)
+    if (const GameObject* go = ref.Get()) MarkMovedTree(*go);
+  RefreshMoved();
+  FindPairsOfMoved();
+  MergeKeptPairs();
+  for (uint32_t slot : stepMoved_) bodies_[slot].moved = false;
 
   // Last frame's pairs that are not in this frame's set have ended.
   exits_.clear();
@@ -187,17 +174,17 @@ void Physics2D::PhysicsStep(World&) {
     const Contact& c = contacts_[i];
     if (!c.alive) {
       ++i;
-    } else if (j == fresh_.size() || KeyLess(c, fresh_[j])) {
+    } else if (j == next_.size() || KeyLess(c, next_[j])) {
       exits_.push_back(c);
       ++i;
-    } else if (KeyLess(fresh_[j], c)) {
+    } else if (KeyLess(next_[j], c)) {
       ++j;
     } else {
       ++i;
       ++j;
     }
   }
-  contacts_.swap(fresh_);
+  contacts_.swap(next_);
 
   for (const Contact& c : exits_) Report(c, true);
   for (size_t k = 0; k < contacts_.size(); ++k)
@@ -251,8 +238,8 @@ void Physics2D::OverlapPointAll(Vec2 point, std::vector<Collider2D*>& out) const
 
 bool Physics2D::IsTouching(const Collider2D& a, const Collider2D& b) const {
   if (a.bodySlot_ < 0 || b.bodySlot_ < 0) return false;
-  const Contact key = PairOf(bodies_[static_cast<uint32_t>(a.bodySlot_)],
-                             bodies_[static_cast<uint32_t>(b.bodySlot_)]);
+  const auto sa = static_cast<uint32_t>(a.bodySlot_), sb = static_cast<uint32_t>(b.bodySlot_);
+  const Contact key = PairOf(bodies_[sa], sa, bodies_[sb], sb);
   auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key, KeyLess);
   return it != contacts_.end() && !KeyLess(key, *it) && it->alive;
 }

@@ -2,11 +2,14 @@
 // Trigger contacts between 2D colliders, and point queries for pointer routing.
 //
 // Design. Colliders join the system while they are enabled and their object is active (their
-// OnEnable/OnDisable). Each physics step:
-//   1. every joined collider's world shape is refreshed (transforms have no dirty flags);
-//   2. sort and sweep on x: the sweep order is kept from the last frame and repaired by insertion
-//      sort, so a scene that barely moves sorts in linear time; two active lists (triggers and
-//      solids) keep solid-against-solid pairs, which are never reported, out of the sweep;
+// OnEnable/OnDisable). A collider keeps its world shape and bounds until it moves: the world
+// lists the objects whose pose or parent changed (their descendants move with them), and a
+// collider's own setters say when its shape changed. Each physics step:
+//   1. the colliders that joined or moved since the last step get their world shape anew and
+//      their place in the broadphase grid (engine/physics2d/broadphase_grid.hpp), where resting
+//      colliders sit untouched;
+//   2. each of them asks the grid for what it may touch and tests those exactly; a pair in which
+//      neither side moved keeps last frame's answer, so a resting scene costs nothing per frame;
 //   3. the overlapping pairs in which at least one collider is a trigger form this frame's
 //      contact set, sorted by the order in which the colliders joined (not by their handles,
 //      whose numbers depend on what the process did before, so two games in one process would
@@ -29,6 +32,7 @@
 
 #include "engine/core/handle.hpp"
 #include "engine/core/world_system.hpp"
+#include "engine/physics2d/broadphase_grid.hpp"
 #include "engine/physics2d/collider2d.hpp"
 #include "engine/physics2d/shape2d.hpp"
 
@@ -39,9 +43,10 @@ class Physics2D : public WorldSystem {
   void PhysicsStep(World& world) override;
   void ObjectDestroyed(GameObject& go) override;
 
-  // Called by Collider2D when it starts and stops taking part.
+  // Called by Collider2D when it starts and stops taking part, and when its shape changed.
   void Join(Collider2D& collider);
   void Leave(Collider2D& collider);
+  void Refresh(const Collider2D& collider);
 
   // Joined colliders whose shape contains the world point (shapes as they are now), in the
   // order they joined.
@@ -54,44 +59,48 @@ class Physics2D : public WorldSystem {
  private:
   struct Body {
     Collider2D* collider = nullptr;  // null: slot free or waiting to be freed
+    const GameObject* object = nullptr;
     HandleId handle;
-    WorldShape::Kind kind = WorldShape::Kind::Box;
-    WorldShape shape;
     uint64_t joinSeq = 0;
-  };
-  struct Entry {  // sweep order
-    float minX, maxX, minY, maxY;
-    uint32_t body;
-    bool trigger;
+    WorldShape::Kind kind = WorldShape::Kind::Box;
+    bool trigger = false;
+    bool moved = true;  // joined or moved since its shape was last taken; listed in moved_
+    WorldShape shape;
   };
   struct Contact {
     HandleId a, b;
     uint64_t seqA = 0, seqB = 0;  // when a and b joined; seqA < seqB
+    uint32_t slotA = 0, slotB = 0;
     bool alive = true;
   };
   static bool KeyLess(const Contact& x, const Contact& y) {
     return x.seqA != y.seqA ? x.seqA < y.seqA : x.seqB < y.seqB;
   }
-  static Contact PairOf(const Body& x, const Body& y) {
-    return x.joinSeq < y.joinSeq ? Contact{x.handle, y.handle, x.joinSeq, y.joinSeq, true}
-                                 : Contact{y.handle, x.handle, y.joinSeq, x.joinSeq, true};
+  static Contact PairOf(const Body& x, uint32_t xSlot, const Body& y, uint32_t ySlot) {
+    return x.joinSeq < y.joinSeq
+               ? Contact{x.handle, y.handle, x.joinSeq, y.joinSeq, xSlot, ySlot, true}
+               : Contact{y.handle, x.handle, y.joinSeq, x.joinSeq, ySlot, xSlot, true};
   }
 
   WorldShape ShapeOf(const Collider2D& c, WorldShape::Kind kind) const;
-  void RefreshAndSort();
-  void Sweep();
-  void TestPair(const Entry& x, const Entry& y);
+  void MarkMoved(uint32_t slot);
+  void MarkMovedTree(const GameObject& go);
+  void RefreshMoved();
+  void FindPairsOfMoved();
+  void MergeKeptPairs();
   void Report(const Contact& contact, bool exit);
   static void Deliver(GameObject& receiver, Collider2D& other, bool exit);
 
   std::vector<Body> bodies_;
   std::vector<uint32_t> freeSlots_;
-  std::vector<uint32_t> pendingFree_;  // freed after the sweep order has forgotten them
-  std::vector<uint32_t> joined_;       // joined since the last step
-  std::vector<Entry> order_;
-  std::vector<Entry> activeTriggers_, activeSolids_;
+  std::vector<uint32_t> pendingFree_;  // freed at the next step, so a slot is not reused in between
+  std::vector<uint32_t> moved_;        // bodies marked moved since the last step
+  std::vector<uint32_t> stepMoved_;    // scratch: the moved bodies this step works on
+  std::vector<Ref<GameObject>> movedObjects_;  // scratch: what the world says moved
+  BroadphaseGrid grid_;
   std::vector<Contact> contacts_;  // current set, sorted
-  std::vector<Contact> fresh_;     // scratch: this step's overlaps
+  std::vector<Contact> fresh_;     // scratch: this step's overlaps of moved bodies, then the set
+  std::vector<Contact> next_;      // scratch: this step's set
   std::vector<Contact> exits_;     // scratch: this step's ends
   uint64_t joinCounter_ = 0;
 };

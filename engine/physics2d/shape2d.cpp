@@ -11,13 +11,13 @@ namespace {
 
 Affine2 LocalMap(const Transform& t) {
   float cs = 1, sn = 0;
-  if (const float z = t.localEulerAngles.z; z != 0) {
+  if (const float z = t.localEulerAngles().z; z != 0) {
     const float r = z * kDegToRad;
     cs = std::cos(r);
     sn = std::sin(r);
   }
-  const float sx = t.localScale.x, sy = t.localScale.y;
-  return {cs * sx, sn * sx, -sn * sy, cs * sy, t.localPosition.x, t.localPosition.y};
+  const float sx = t.localScale().x, sy = t.localScale().y;
+  return {cs * sx, sn * sx, -sn * sy, cs * sy, t.localPosition().x, t.localPosition().y};
 }
 
 float Dot(Vec2 a, Vec2 b) {
@@ -95,8 +95,8 @@ Affine2 Affine2::Of(const Transform& transform) {
 
 WorldShape WorldShape::Of(const BoxCollider2D& box) {
   const Affine2 m = Affine2::Of(box.transform());
-  const float hx = box.size.x * 0.5f, hy = box.size.y * 0.5f;
-  const Vec2 o = box.offset;
+  const float hx = box.size().x * 0.5f, hy = box.size().y * 0.5f;
+  const Vec2 o = box.offset();
   WorldShape s;
   s.kind = Kind::Box;
   s.corners[0] = m.Apply({o.x - hx, o.y - hy});
@@ -113,8 +113,8 @@ WorldShape WorldShape::Of(const CircleCollider2D& circle) {
   const Vec3 scale = t.lossyScale();
   WorldShape s;
   s.kind = Kind::Circle;
-  s.center = m.Apply(circle.offset);
-  s.radius = std::fabs(circle.radius) * std::max(std::fabs(scale.x), std::fabs(scale.y));
+  s.center = m.Apply(circle.offset());
+  s.radius = std::fabs(circle.radius()) * std::max(std::fabs(scale.x), std::fabs(scale.y));
   s.bounds = {s.center.x - s.radius, s.center.y - s.radius, 2 * s.radius, 2 * s.radius};
   return s;
 }

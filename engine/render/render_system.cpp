@@ -1,6 +1,7 @@
 #include "engine/render/render_system.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
@@ -10,12 +11,6 @@
 namespace heelwell::engine {
 namespace {
 
-// Lower sorting order first; within one, the farther (larger z) first; then creation order.
-bool DrawsBefore(const auto& a, const auto& b) {
-  if (a.order != b.order) return a.order < b.order;
-  if (a.depth != b.depth) return a.depth > b.depth;
-  return a.index < b.index;
-}
 
 // Clears an item for reuse, keeping its text storage.
 void ResetItem(RenderItem& item) {
@@ -37,6 +32,7 @@ RenderSystem::RenderSystem() {
   list_.items.reserve(1024);
   worldItems_.items.reserve(1024);
   keys_.reserve(1024);
+  sorted_.reserve(1024);
 }
 
 void RenderSystem::ComponentAttached(Component& c) {
@@ -92,6 +88,45 @@ const std::vector<Canvas*>& RenderSystem::SortedCanvases() {
   return sortedCanvases_;
 }
 
+// Lower sorting order first; within one, the farther (larger z) first; then creation order. The
+// order fills the high half (offset so that negative orders come first); the depth the low half,
+// its bits turned so that a larger z gives a smaller number. Both zeros are one depth.
+uint64_t RenderSystem::PackKey(int order, float depth) {
+  if (depth == 0) depth = 0;
+  const uint32_t bits = std::bit_cast<uint32_t>(depth);
+  const uint32_t ascending = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+  return (static_cast<uint64_t>(static_cast<uint32_t>(order) ^ 0x80000000u) << 32) | ~ascending;
+}
+
+void RenderSystem::SortWorldItems() {
+  keys_.clear();
+  const auto& items = worldItems_.items;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].color.a > 0)
+      keys_.push_back({PackKey(items[i].sortingOrder, items[i].depth), static_cast<uint32_t>(i),
+                       static_cast<uint32_t>(keys_.size())});
+  const size_t n = keys_.size();
+  sorted_.resize(n);
+  if (lastOrder_.size() == n) {
+    for (size_t r = 0; r < n; ++r) sorted_[r] = keys_[lastOrder_[r]];
+  } else {
+    std::copy(keys_.begin(), keys_.end(), sorted_.begin());
+  }
+  // Insertion from last frame's order; a big change (a scene just loaded) would make that
+  // quadratic, so past a budget of moves it sorts afresh.
+  const size_t budget = 4 * n + 64;
+  size_t moves = 0;
+  for (size_t i = 1; i < n && moves <= budget; ++i) {
+    const SortKey x = sorted_[i];
+    size_t j = i;
+    for (; j > 0 && x < sorted_[j - 1] && ++moves <= budget; --j) sorted_[j] = sorted_[j - 1];
+    sorted_[j] = x;
+  }
+  if (moves > budget) std::sort(sorted_.begin(), sorted_.end());
+  lastOrder_.resize(n);
+  for (size_t r = 0; r < n; ++r) lastOrder_[r] = sorted_[r].slot;
+}
+
 RenderItem& RenderSystem::NextItem() {
   if (used_ < list_.items.size()) return list_.items[used_++];
   ++used_;
@@ -123,17 +158,13 @@ void RenderSystem::Build(World& world) {
   }
   if (dead) std::erase_if(drawers_, [](const Drawer& d) { return !d.component; });
 
-  keys_.clear();
+  SortWorldItems();
   const auto& items = worldItems_.items;
-  for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].color.a > 0)
-      keys_.push_back({items[i].sortingOrder, items[i].depth, static_cast<uint32_t>(i)});
-  // A scene that did not change its order is already sorted; checking is cheaper than sorting.
-  if (!std::is_sorted(keys_.begin(), keys_.end(), DrawsBefore<SortKey, SortKey>))
-    std::sort(keys_.begin(), keys_.end(), DrawsBefore<SortKey, SortKey>);
-  for (const SortKey& k : keys_) {
+  constexpr size_t kAhead = 8;  // the items are read out of order: fetch a few ahead
+  for (size_t r = 0; r < sorted_.size(); ++r) {
+    if (r + kAhead < sorted_.size()) __builtin_prefetch(&items[sorted_[r + kAhead].index]);
     RenderItem& item = NextItem();
-    item = items[k.index];
+    item = items[sorted_[r].index];
     item.space = RenderSpace::World;
   }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Builds each frame's render list at the end of the frame: world items sorted by sorting order,
 // depth (larger z further back) and creation order; then every canvas in hierarchy order (canvases
-// by their sorting order); then the overlays (ad and consent forms) on top.
+// by their sorting order); then the overlays (ad and consent forms) on top. The world items start
+// from last frame's order and are put right by insertion, so a scene whose order barely changes
+// sorts in linear time.
 //
 // It learns of renderers, canvases and cameras once, when they are attached, and keeps them in
 // creation order, so that a frame never searches the world or casts to find what draws.
@@ -52,11 +54,17 @@ class RenderSystem : public WorldSystem {
     Ref<Component> component;
     const Renderable* renderable;
   };
+  // Drawing order of a world item: sorting order and depth packed into one number that compares
+  // as they do, then the creation index; `slot` is the key's place in this frame's collection.
   struct SortKey {
-    int order;
-    float depth;
-    uint32_t index;
+    uint64_t key;
+    uint32_t index, slot;
+    friend bool operator<(const SortKey& a, const SortKey& b) {
+      return a.key != b.key ? a.key < b.key : a.index < b.index;
+    }
   };
+  static uint64_t PackKey(int order, float depth);
+  void SortWorldItems();
   RenderItem& NextItem();
   void Register(Component& c);
   template <class T>
@@ -73,7 +81,8 @@ class RenderSystem : public WorldSystem {
   RenderList list_;
   size_t used_ = 0;        // items of list_ filled this frame
   RenderList worldItems_;  // what world renderers add, before sorting
-  std::vector<SortKey> keys_;
+  std::vector<SortKey> keys_, sorted_;
+  std::vector<uint32_t> lastOrder_;  // last frame's drawing order, as slots of its collection
   std::vector<Canvas*> liveCanvases_, sortedCanvases_;
 };
 

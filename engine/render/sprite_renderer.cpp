@@ -16,18 +16,18 @@ struct Pose {
 
 Pose WorldPose(const GameObject& go) {
   const Transform& t = go.transform();
-  Pose p{t.localPosition.xy(), t.localPosition.z, t.localEulerAngles.z, t.localScale.xy()};
+  Pose p{t.localPosition().xy(), t.localPosition().z, t.localEulerAngles().z, t.localScale().xy()};
   for (const GameObject* a = go.parent(); a; a = a->parent()) {
     const Transform& at = a->transform();
-    Vec2 v{p.position.x * at.localScale.x, p.position.y * at.localScale.y};
-    if (const float angle = at.localEulerAngles.z; angle != 0) {
+    Vec2 v{p.position.x * at.localScale().x, p.position.y * at.localScale().y};
+    if (const float angle = at.localEulerAngles().z; angle != 0) {
       const float r = angle * kDegToRad, c = std::cos(r), s = std::sin(r);
       v = {v.x * c - v.y * s, v.x * s + v.y * c};
     }
-    p.position = v + at.localPosition.xy();
-    p.z += at.localPosition.z;
-    p.rotation += at.localEulerAngles.z;
-    p.scale = {p.scale.x * at.localScale.x, p.scale.y * at.localScale.y};
+    p.position = v + at.localPosition().xy();
+    p.z += at.localPosition().z;
+    p.rotation += at.localEulerAngles().z;
+    p.scale = {p.scale.x * at.localScale().x, p.scale.y * at.localScale().y};
   }
   return p;
 }

@@ -232,7 +232,7 @@ void Builder::Run(World& world, StateDigest& out) {
 
     BeginKey(place, "transform");
     const Transform& t = object.transform();
-    for (const Vec3& v : {t.localPosition, t.localEulerAngles, t.localScale}) {
+    for (const Vec3& v : {t.localPosition(), t.localEulerAngles(), t.localScale()}) {
       Float(v.x);
       Float(v.y);
       Float(v.z);

@@ -25,14 +25,14 @@ UiFrame UiFrame::Child(const UiRect* rect, const Transform& transform) const {
   // The pivot sits at the pivot's share of the anchor span, moved by the authored position (and
   // by the transform's local position, so that position tweens move interface elements too).
   const Vec2 pivotAt{aMin.x + (aMax.x - aMin.x) * rect->pivot.x + rect->anchoredPosition.x +
-                         transform.localPosition.x,
+                         transform.localPosition().x,
                      aMin.y + (aMax.y - aMin.y) * rect->pivot.y + rect->anchoredPosition.y +
-                         transform.localPosition.y};
+                         transform.localPosition().y};
   UiFrame f = *this;
   f.local = {pivotAt.x - rect->pivot.x * size.x, pivotAt.y - rect->pivot.y * size.y, size.x,
              size.y};
   // The element's scale works around its pivot and carries over to its children.
-  const Vec2 ls = transform.localScale.xy();
+  const Vec2 ls = transform.localScale().xy();
   f.scale = {scale.x * ls.x, scale.y * ls.y};
   f.offset = {offset.x + scale.x * pivotAt.x * (1 - ls.x),
               offset.y + scale.y * pivotAt.y * (1 - ls.y)};

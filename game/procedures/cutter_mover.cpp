@@ -47,7 +47,7 @@ void CutterMover::Update() {
   p.z += targetPosition.z * dt;
   tr.SetPosition(p);
   oldMousePos = mouse;
-  if (tr.localPosition.y <= targetPosition.y) {
+  if (tr.localPosition().y <= targetPosition.y) {
     completed = true;
     actionToPerformAfterDone.Raise();
   }

@@ -24,9 +24,9 @@ void Dragger::Describe(engine::TypeInfo<Dragger>& t) {
 
 void Dragger::Awake() {
   const engine::Transform& t = transform();
-  startRotation = t.localEulerAngles.z;
-  startScale = t.localScale.x;
-  localStartPosition = t.localPosition.xy();
+  startRotation = t.localEulerAngles().z;
+  startScale = t.localScale().x;
+  localStartPosition = t.localPosition().xy();
 }
 
 engine::BoxCollider2D* Dragger::PressArea() const {
@@ -62,19 +62,19 @@ void Dragger::DisableTriggerAndTutorial() {
 
 void Dragger::RestPose() {
   engine::Transform& t = transform();
-  t.SetEulerAngles({t.localEulerAngles.x, t.localEulerAngles.y, startRotation});
-  t.localScale = {startScale, startScale, 0};
-  t.localPosition = {localStartPosition.x, localStartPosition.y, 0};
+  t.SetEulerAngles({t.localEulerAngles().x, t.localEulerAngles().y, startRotation});
+  t.SetLocalScale({startScale, startScale, 0});
+  t.SetLocalPosition({localStartPosition.x, localStartPosition.y, 0});
 }
 
 void Dragger::Update() {
   engine::Transform& t = transform();
   if (pressed) {
     const Vec2 p = engine::PointerWorldPosition(world());
-    t.localPosition = {p.x - startPosX, p.y - startPosY, 0};
+    t.SetLocalPosition({p.x - startPosX, p.y - startPosY, 0});
     EnableTriggerAndTutorial();
-    t.localEulerAngles = {t.localEulerAngles.x, t.localEulerAngles.y, localRotationOnDrag};
-    t.localScale = {localScaleOnDrag, localScaleOnDrag, 0};
+    t.SetLocalEulerAngles({t.localEulerAngles().x, t.localEulerAngles().y, localRotationOnDrag});
+    t.SetLocalScale({localScaleOnDrag, localScaleOnDrag, 0});
   } else {
     DisableTriggerAndTutorial();
     RestPose();
@@ -85,8 +85,8 @@ void Dragger::OnMouseDown() {
   // Only a finger that touched down in this very frame picks the tool up.
   if (!world().pointer().WentDown()) return;
   const Vec2 p = engine::PointerWorldPosition(world());
-  startPosX = p.x - transform().localPosition.x;
-  startPosY = p.y - transform().localPosition.y;
+  startPosX = p.x - transform().localPosition().x;
+  startPosY = p.y - transform().localPosition().y;
   pressed = true;
   if (GameSoundsManager* sounds = GameSoundsManager::Play.Get()) sounds->ToolPickSound();
 }

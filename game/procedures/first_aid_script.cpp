@@ -33,7 +33,7 @@ void CheckFirstAid(const FirstAidScript& c, engine::CheckContext& ctx) {
           Str("a Tween (the hint pulse) on the root of the bandage tool template '", name, "'"));
     // The draggable tool takes its rest pose when it wakes: an active template would wake where
     // it was authored, before it is moved to the spawn position.
-    if (tool->activeSelf() && !(tool->transform().localPosition == c.localSpawnPosition))
+    if (tool->activeSelf() && !(tool->transform().localPosition() == c.localSpawnPosition))
       ctx.Error(Str("the bandage tool template '", name,
                     "' must be authored inactive (or at localSpawnPosition), so that its rest pose "
                     "is the spawn position"));
@@ -80,7 +80,7 @@ void FirstAidScript::CreateTool() {
   if (!original) return;
   GameObject* tool = world().Instantiate(*original, &gameObject());
   clone = tool;
-  tool->transform().localPosition = localSpawnPosition;
+  tool->transform().SetLocalPosition(localSpawnPosition);
   tool->SetActive(true);
   toolToAnimate = tool;
   TweenAnimationStat(true);

@@ -179,7 +179,7 @@ void SprayScript::Idle() {
     }
     anim->SetEnabled(false);
   } else if (anim && taskType == Type::PerfumeSpray) {
-    if (GameObject* first = anim->gameObject().Child(0)) first->transform().localScale = {1, 1, 1};
+    if (GameObject* first = anim->gameObject().Child(0)) first->transform().SetLocalScale({1, 1, 1});
     if (GameObject* second = anim->gameObject().Child(1)) second->SetActive(false);
     anim->SetEnabled(false);
   }
@@ -209,8 +209,8 @@ void SprayScript::FadeStep(GameObject& target, float dt) {
 
 void SprayScript::ShrinkStep(GameObject& target, float dt) {
   procedure::PlayToolSound(gameObject());
-  engine::Vec3& scale = target.transform().localScale;
-  scale = scale - scaleSpeed * dt;
+  const engine::Vec3 scale = target.transform().localScale() - scaleSpeed * dt;
+  target.transform().SetLocalScale(scale);
   if (scale.x > kDoneSlack) return;
   TaskCompleteSound();
   if (GameSoundsManager* sounds = procedure::Sounds()) sounds->PimplePopSound();

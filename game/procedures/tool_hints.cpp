@@ -21,12 +21,12 @@ void SetPulse(const engine::Ref<GameObject>& picture, engine::Vec3 scale, bool p
   }
   if (pulse) pulse->Pause();
   // A pulse stopped halfway must not leave the tool enlarged or shrunk.
-  go->transform().localScale = scale;
+  go->transform().SetLocalScale(scale);
 }
 
 engine::Vec3 ScaleOf(const engine::Ref<GameObject>& picture) {
   const GameObject* go = picture.Get();
-  return go ? go->transform().localScale : engine::Vec3{1, 1, 1};
+  return go ? go->transform().localScale() : engine::Vec3{1, 1, 1};
 }
 
 }  // namespace heelwell::game::tool_hints

@@ -36,7 +36,7 @@ TEST_F(AnimatorTest, ATriggerChangesStateOnceAndClipEventsCallByName) {
   a->SetBool("Hold", true);
   StepSeconds(2.0f);
   EXPECT_EQ(a->currentState(), "Move") << "the trigger was consumed; the boolean holds the state";
-  EXPECT_NEAR(a->transform().localPosition.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(a->transform().localPosition().x, 1.0f, 1e-4f);
   EXPECT_EQ(probe->counter, 1) << "the clip event fired once";
   a->SetBool("Hold", false);
   Step();
@@ -48,14 +48,14 @@ TEST_F(AnimatorTest, SwitchedOffItDoesNotAdvance) {
   a->SetTrigger("Go");
   Step();
   StepSeconds(0.25f);
-  const float x = a->transform().localPosition.x;
+  const float x = a->transform().localPosition().x;
   a->SetEnabled(false);
   StepSeconds(1.0f);
-  EXPECT_FLOAT_EQ(a->transform().localPosition.x, x);
+  EXPECT_FLOAT_EQ(a->transform().localPosition().x, x);
   EXPECT_EQ(probe->counter, 0);
   a->SetEnabled(true);
   StepSeconds(0.5f);
-  EXPECT_GT(a->transform().localPosition.x, x);
+  EXPECT_GT(a->transform().localPosition().x, x);
   EXPECT_EQ(probe->counter, 1);
 }
 

@@ -19,7 +19,7 @@ class TweenTest : public ::testing::Test, public heelwell::testing::TestWorld {
     t->playOnStart = playOnStart;
     return t;
   }
-  float ScaleX(Tween* t) { return t->transform().localScale.x; }
+  float ScaleX(Tween* t) { return t->transform().localScale().x; }
 };
 
 TEST_F(TweenTest, PauseStopsWhereItStandsAndPlayResumesFromThere) {
@@ -60,7 +60,7 @@ TEST_F(TweenTest, PingPongGoesThereAndBackAgainAndAgain) {
 
 TEST_F(TweenTest, WithoutPlayOnStartItLeavesTheAuthoredPoseAlone) {
   Tween* t = MakePulse(Tween::Loop::Loop, false);
-  t->transform().localScale = {3, 3, 1};
+  t->transform().SetLocalScale({3, 3, 1});
   StepSeconds(1.0f);
   EXPECT_FLOAT_EQ(ScaleX(t), 3.0f);
   EXPECT_FALSE(t->isPlaying());

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "audio_test_clips.hpp"
 #include "engine/audio/null_audio_device.hpp"
+#include "engine/audio/sound_synthesizer.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::engine {
@@ -130,6 +134,36 @@ TEST(AudioSystemDeviceTest, TheDeviceIsStoppedWhenReplacedAndWhenTheSystemGoes) 
     EXPECT_EQ(secondStops, 0);
   }
   EXPECT_EQ(secondStops, 1);
+}
+
+}  // namespace
+}  // namespace heelwell::engine
+
+namespace heelwell::engine {
+namespace {
+
+// The game's recipes made on first look-up give the same clips, sample for sample, as making
+// them all at once.
+TEST(AudioSystemRecipesTest, ClipsMadeWhenFirstLookedUpAreTheSameAsMadeAtOnce) {
+  const std::filesystem::path recipes =
+      std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "sounds" / "sounds.json";
+  AudioSystem audio;
+  audio.LoadRecipes(recipes);
+  std::vector<std::string> names;
+  const std::vector<std::unique_ptr<AudioClip>> atOnce = SynthesizeAll(recipes);
+  for (const auto& clip : atOnce) names.push_back(clip->name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(audio.ClipNames(), names) << "every sound is known before it is made";
+  for (const auto& clip : atOnce) {
+    const AudioClip* made = audio.FindClip(clip->name());
+    ASSERT_NE(made, nullptr) << clip->name();
+    EXPECT_EQ(made, audio.FindClip(clip->name())) << "made once";
+    EXPECT_EQ(made->Channels(), clip->Channels());
+    EXPECT_TRUE(std::equal(made->Samples().begin(), made->Samples().end(), clip->Samples().begin(),
+                           clip->Samples().end()))
+        << clip->name();
+  }
+  EXPECT_THROW(audio.LoadRecipes(recipes), std::invalid_argument) << "names already taken";
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(ContentTest, TemplateReferenceIsATemplateAndInstantiatesWithItsOwnState) 
   GameObject* copy = world().Instantiate(*tmpl);
   EXPECT_FALSE(copy->activeSelf());
   EXPECT_EQ(copy->tag(), "Target");
-  EXPECT_EQ(copy->transform().localPosition, (Vec3{1, 2, 0}));
+  EXPECT_EQ(copy->transform().localPosition(), (Vec3{1, 2, 0}));
   EXPECT_EQ(copy->GetComponent<heelwell::testing::Probe>()->other.Get(), copy);
 }
 

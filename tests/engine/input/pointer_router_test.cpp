@@ -48,8 +48,8 @@ class PointerRouterTest : public ::testing::Test, public heelwell::testing::Test
 
   GameObject* Pressable(const std::string& name, Vec3 at, GameObject* parent = nullptr) {
     GameObject* go = world().CreateGameObject(name, parent);
-    go->transform().localPosition = at;
-    go->AddComponent<BoxCollider2D>()->size = {1, 1};
+    go->transform().SetLocalPosition(at);
+    go->AddComponent<BoxCollider2D>()->SetSize({1, 1});
     go->AddComponent<PressRecorder>();
     return go;
   }
@@ -180,7 +180,7 @@ TEST_F(PointerRouterTest, WithoutACameraTheViewIsTenUnitsTallAroundTheOrigin) {
 
 TEST_F(PointerRouterTest, TheMainCameraMapsThePointerWhenThereIsOne) {
   GameObject* cam = world().CreateGameObject("Main Camera");
-  cam->transform().localPosition = {10, 20, -10};
+  cam->transform().SetLocalPosition({10, 20, -10});
   cam->AddComponent<Camera>()->orthographicSize = 2.5f;  // zoomed in twice
   Pressable("Far", {10.5f, 21, 0});
   Tap(10.5f, 21);

@@ -40,20 +40,20 @@ class Physics2DTest : public ::testing::Test, public heelwell::testing::TestWorl
   GameObject* Box(const std::string& name, Vec2 at, Vec2 size, bool trigger,
                   GameObject* parent = nullptr) {
     GameObject* go = world().CreateGameObject(name, parent);
-    go->transform().localPosition = {at.x, at.y, 0};
+    go->transform().SetLocalPosition({at.x, at.y, 0});
     auto* box = go->AddComponent<BoxCollider2D>();
-    box->size = size;
-    box->isTrigger = trigger;
+    box->SetSize(size);
+    box->SetTrigger(trigger);
     go->AddComponent<ContactRecorder>();
     return go;
   }
   GameObject* Circle(const std::string& name, Vec2 at, float radius, bool trigger,
                      GameObject* parent = nullptr) {
     GameObject* go = world().CreateGameObject(name, parent);
-    go->transform().localPosition = {at.x, at.y, 0};
+    go->transform().SetLocalPosition({at.x, at.y, 0});
     auto* circle = go->AddComponent<CircleCollider2D>();
-    circle->radius = radius;
-    circle->isTrigger = trigger;
+    circle->SetRadius(radius);
+    circle->SetTrigger(trigger);
     go->AddComponent<ContactRecorder>();
     return go;
   }
@@ -89,7 +89,7 @@ TEST_F(Physics2DTest, SeparationEndsThePairOnceAndExitsComeBeforeStays) {
   Box("Far", {-0.5f, 0}, {1, 1}, false);
   Step();
   TakeLog();
-  tool->transform().localPosition = {1.2f, 0, 0};  // still touches Near, leaves Far
+  tool->transform().SetLocalPosition({1.2f, 0, 0});  // still touches Near, leaves Far
   Step();
   const Journal raw = TakeRawLog();
   Journal sorted = raw;
@@ -209,7 +209,7 @@ TEST_F(Physics2DTest, ObjectMarkedInsideAStayGetsNoFurtherReportThatFrame) {
 
 TEST_F(Physics2DTest, CollidersOfOneObjectNeverTouchEachOther) {
   GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
-  tool->AddComponent<CircleCollider2D>()->isTrigger = true;
+  tool->AddComponent<CircleCollider2D>()->SetTrigger(true);
   Step(2);
   EXPECT_EQ(TakeLog(), Journal{});
 }
@@ -404,24 +404,24 @@ TEST_F(Physics2DTest, ShapesFollowTheirParentsPositionRotationAndScale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameObject* parent = world().CreateGameObject("Parent");
-    parent->transform().localPosition = c.parentPos;
-    parent->transform().localEulerAngles = c.parentEuler;
-    parent->transform().localScale = c.parentScale;
+    parent->transform().SetLocalPosition(c.parentPos);
+    parent->transform().SetLocalEulerAngles(c.parentEuler);
+    parent->transform().SetLocalScale(c.parentScale);
     GameObject* child = world().CreateGameObject("Shape", parent);
-    child->transform().localPosition = c.childPos;
-    child->transform().localEulerAngles = c.childEuler;
-    child->transform().localScale = c.childScale;
+    child->transform().SetLocalPosition(c.childPos);
+    child->transform().SetLocalEulerAngles(c.childEuler);
+    child->transform().SetLocalScale(c.childScale);
     Collider2D* shape;
     if (c.circle) {
       auto* circle = child->AddComponent<CircleCollider2D>();
-      circle->radius = c.size.x;
+      circle->SetRadius(c.size.x);
       shape = circle;
     } else {
       auto* box = child->AddComponent<BoxCollider2D>();
-      box->size = c.size;
+      box->SetSize(c.size);
       shape = box;
     }
-    shape->offset = c.offset;
+    shape->SetOffset(c.offset);
     GameObject* probe = Circle("Probe", c.probe, 0.01f, true);
     Step();
     EXPECT_EQ(physics().IsTouching(*shape, *probe->GetComponent<Collider2D>()), c.expected);
@@ -443,31 +443,33 @@ TEST_F(Physics2DTest, BroadphaseFindsExactlyThePairsThatAllPairsTestingFinds) {
   for (int i = 0; i < 300; ++i) {
     const Vec2 at{random.Range(-10.0f, 10.0f), random.Range(-10.0f, 10.0f)};
     GameObject* go = world().CreateGameObject("C" + std::to_string(i));
-    go->transform().localPosition = {at.x, at.y, 0};
-    go->transform().localEulerAngles = {0, 0, random.Range(0.0f, 90.0f)};
+    go->transform().SetLocalPosition({at.x, at.y, 0});
+    go->transform().SetLocalEulerAngles({0, 0, random.Range(0.0f, 90.0f)});
     Collider2D* c;
     if (i % 3 == 0) {
       auto* circle = go->AddComponent<CircleCollider2D>();
-      circle->radius = random.Range(0.1f, 1.0f);
+      circle->SetRadius(random.Range(0.1f, 1.0f));
       c = circle;
     } else {
       auto* box = go->AddComponent<BoxCollider2D>();
-      box->size = {random.Range(0.1f, 2.5f), random.Range(0.1f, 2.5f)};
+      box->SetSize({random.Range(0.1f, 2.5f), random.Range(0.1f, 2.5f)});
       c = box;
     }
-    c->isTrigger = i % 4 == 0;
+    c->SetTrigger(i % 4 == 0);
     colliders.push_back(c);
   }
   for (int frame = 0; frame < 5; ++frame) {
-    for (size_t i = 0; i < colliders.size(); i += 2)
-      colliders[i]->transform().localPosition.x += random.Range(-3.0f, 3.0f);
+    for (size_t i = 0; i < colliders.size(); i += 2) {
+      Transform& t = colliders[i]->transform();
+      t.SetLocalPosition(t.localPosition() + Vec3{random.Range(-3.0f, 3.0f), 0, 0});
+    }
     Step();
     size_t expected = 0;
     for (size_t i = 0; i < colliders.size(); ++i)
       for (size_t j = i + 1; j < colliders.size(); ++j) {
         Collider2D* a = colliders[i];
         Collider2D* b = colliders[j];
-        const bool reportable = a->isTrigger || b->isTrigger;
+        const bool reportable = a->isTrigger() || b->isTrigger();
         const WorldShape sa = dynamic_cast<BoxCollider2D*>(a)
                                   ? WorldShape::Of(*static_cast<BoxCollider2D*>(a))
                                   : WorldShape::Of(*static_cast<CircleCollider2D*>(a));

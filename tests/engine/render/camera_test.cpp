@@ -11,7 +11,7 @@ class CameraTest : public ::testing::Test, public heelwell::testing::TestWorld {
  protected:
   Camera* MakeCamera(Vec2 at = {}) {
     GameObject* go = world().CreateGameObject("Main Camera");
-    go->transform().localPosition = {at.x, at.y, -10};
+    go->transform().SetLocalPosition({at.x, at.y, -10});
     return go->AddComponent<Camera>();
   }
 };
@@ -51,7 +51,7 @@ TEST_F(CameraTest, ConvertsBothWaysWithLetterboxing) {
   for (const Conversion& c : kConversions) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " world (" << c.world.x
                                       << ", " << c.world.y << ")");
-    camera->transform().localPosition = {c.cameraAt.x, c.cameraAt.y, -10};
+    camera->transform().SetLocalPosition({c.cameraAt.x, c.cameraAt.y, -10});
     const Rect v = camera->Viewport(c.width, c.height);
     EXPECT_EQ(v.x, c.viewport.x);
     EXPECT_EQ(v.y, c.viewport.y);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/render/particle_effect.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/ui/ui_rect.hpp"
 #include "engine/ui/widgets.hpp"
+#include "engine/util/random.hpp"
 #include "support/test_world.hpp"
 
 namespace heelwell::engine {
@@ -21,7 +24,7 @@ class RenderListTest : public ::testing::Test, public heelwell::testing::TestWor
   SpriteRenderer* MakeSprite(const std::string& name, int order = 0, float z = 0,
                              GameObject* parent = nullptr) {
     GameObject* go = world().CreateGameObject(name, parent);
-    go->transform().localPosition.z = z;
+    go->transform().SetLocalPosition({0, 0, z});
     auto* r = go->AddComponent<SpriteRenderer>();
     r->sprite = red_;
     r->sortingOrder = order;
@@ -92,6 +95,46 @@ TEST_F(RenderListTest, WorldItemsBySortingOrderThenDepthThenCreation) {
   EXPECT_EQ(Drawn(RenderSpace::World).back(), "Back");
 }
 
+// Frame after frame the world items come out as a fresh stable sort by (order, farther first)
+// would put them, whatever changed: orders and depths of a few or of all, renderers appearing,
+// going transparent and coming back, negative orders and depths, and the two zeros.
+TEST_F(RenderListTest, EveryFrameDrawsInTheOrderAFreshSortGives) {
+  Random random(5);
+  std::vector<SpriteRenderer*> sprites;
+  auto add = [&] {
+    SpriteRenderer* r = MakeSprite("S" + std::to_string(sprites.size()), random.Range(-3, 3),
+                                   static_cast<float>(random.Range(-2, 3)));
+    sprites.push_back(r);
+  };
+  for (int i = 0; i < 120; ++i) add();
+  for (int frame = 0; frame < 30; ++frame) {
+    const float share = frame % 10 == 9 ? 1.0f : 0.05f;  // now and then everything changes
+    for (SpriteRenderer* r : sprites) {
+      if (random.Value01() >= share) continue;
+      Transform& t = r->transform();
+      switch (random.Range(0, 4)) {
+        case 0: r->sortingOrder = random.Range(-3, 3); break;
+        case 1: t.SetLocalPosition({0, 0, static_cast<float>(random.Range(-2, 3))}); break;
+        case 2: t.SetLocalPosition({0, 0, random.Range(0, 2) ? 0.0f : -0.0f}); break;
+        default: r->color.a = r->color.a > 0 ? 0.0f : 1.0f; break;
+      }
+    }
+    if (frame % 7 == 3) add();
+    Step();
+    std::vector<size_t> expected;
+    for (size_t i = 0; i < sprites.size(); ++i)
+      if (sprites[i]->color.a > 0) expected.push_back(i);
+    std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+      const int oa = sprites[a]->sortingOrder, ob = sprites[b]->sortingOrder;
+      if (oa != ob) return oa < ob;
+      return sprites[a]->transform().localPosition().z > sprites[b]->transform().localPosition().z;
+    });
+    std::vector<std::string> names;
+    for (size_t i : expected) names.push_back(sprites[i]->gameObject().name());
+    ASSERT_EQ(Drawn(RenderSpace::World), names) << "frame " << frame;
+  }
+}
+
 TEST_F(RenderListTest, ParticlesSortAmongTheSprites) {
   MakeSprite("High", 60);
   GameObject* sparkle = world().CreateGameObject("Sparkle");
@@ -112,12 +155,12 @@ TEST_F(RenderListTest, ParticlesSortAmongTheSprites) {
 
 TEST_F(RenderListTest, ItemsCarryColourAlphaAndTheWorldTransform) {
   GameObject* parent = world().CreateGameObject("Parent");
-  parent->transform().localPosition = {1, 1, 2};
-  parent->transform().localEulerAngles.z = 90;
-  parent->transform().localScale = {2, 2, 1};
+  parent->transform().SetLocalPosition({1, 1, 2});
+  parent->transform().SetLocalEulerAngles({0, 0, 90});
+  parent->transform().SetLocalScale({2, 2, 1});
   SpriteRenderer* child = MakeSprite("Child", 0, 1, parent);
-  child->transform().localPosition.x = 1;
-  child->transform().localScale = {-1, 0.5f, 1};
+  child->transform().SetLocalPosition({1, 0, 1});
+  child->transform().SetLocalScale({-1, 0.5f, 1});
   child->sprite = blue_;  // 2 x 1 units
   child->color = {1, 0.5f, 0.25f, 0.4f};
   Step();

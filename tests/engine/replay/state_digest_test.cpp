@@ -45,8 +45,8 @@ struct Scene {
       p->counter = i;
     }
     foot = w.CreateGameObject("Foot");
-    foot->transform().localPosition = {1.5f, -2.25f, 0};
-    foot->transform().localEulerAngles = {0, 0, 30};
+    foot->transform().SetLocalPosition({1.5f, -2.25f, 0});
+    foot->transform().SetLocalEulerAngles({0, 0, 30});
     foot->AddComponent<Probe>()->other = buttons[2];
     buttons[0]->GetComponent<Probe>()->other = foot;  // a reference ahead in the walk
     events = foot->AddComponent<EventProbe>();
@@ -170,12 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "object Canvas/Panel, active flag"},
         ChangeCase{"PositionByOneStep",
                    [](Built& b) {
-                     Vec3& p = b.scene.foot->transform().localPosition;
+                     Transform& t = b.scene.foot->transform();
+                     Vec3 p = t.localPosition();
                      p.x = NextUp(p.x);
+                     t.SetLocalPosition(p);
                    },
                    "object Foot, transform"},
         ChangeCase{"ScaleOfAChild",
-                   [](Built& b) { b.scene.hidden->transform().localScale.y = 2; },
+                   [](Built& b) { b.scene.hidden->transform().SetLocalScale({1, 2, 1}); },
                    "object Foot/Hidden, transform"},
         ChangeCase{"ComponentDisabled",
                    [](Built& b) { b.scene.renderer->SetEnabled(false); },
@@ -224,10 +226,10 @@ TEST(StateDigestTest, NamesThatLookLikeKeysStillGiveDistinctKeys) {
   for (size_t i = 0; i < before.size(); ++i) keys.emplace(before[i].key);
   EXPECT_EQ(keys.size(), before.size()) << "every key is unique";
 
-  b->transform().localPosition.x = 1;
+  b->transform().SetLocalPosition({1, 0, 0});
   EXPECT_EQ(FirstDifference(before, StateDigest::Of(w)).value_or("(none)"), "object a/b, transform");
   t.store().SetInt("active", 2);
-  b->transform().localPosition.x = 0;
+  b->transform().SetLocalPosition({0, 0, 0});
   EXPECT_EQ(FirstDifference(before, StateDigest::Of(w)).value_or("(none)"), "store value active");
 }
 

@@ -155,7 +155,7 @@ TEST_F(ButtonTest, APressOverAnOpenPanelNeverReachesTheToolBelowIt) {
     void OnMouseUp() override { ++ups; }
   };
   GameObject* toolObject = world().CreateGameObject("Tool");
-  toolObject->AddComponent<BoxCollider2D>()->size = {2, 2};
+  toolObject->AddComponent<BoxCollider2D>()->SetSize({2, 2});
   Tool* tool = toolObject->AddComponent<Tool>();
   int resumes = 0;
   GameObject* panel = Element("PausePanel", nullptr, {0, 0, 1080, 1920});

@@ -71,12 +71,12 @@ TEST_F(UiRectTest, ChildrenFollowTheirParentAndItsScale) {
   ExpectRect(panel->CanvasRect(), {340, 860, 400, 200});
   ExpectRect(button->CanvasRect(), {630, 1000, 100, 50});
   // Scaling the panel by 2 around its pivot (its centre) carries the button along.
-  panel->transform().localScale = {2, 2, 1};
+  panel->transform().SetLocalScale({2, 2, 1});
   ExpectRect(panel->CanvasRect(), {140, 760, 800, 400});
   ExpectRect(button->CanvasRect(), {720, 1040, 200, 100});
   // A pulse on the button alone scales around its own pivot (bottom-right).
-  panel->transform().localScale = {1, 1, 1};
-  button->transform().localScale = {1.5f, 1.5f, 1};
+  panel->transform().SetLocalScale({1, 1, 1});
+  button->transform().SetLocalScale({1.5f, 1.5f, 1});
   ExpectRect(button->CanvasRect(), {580, 975, 150, 75});
 }
 

@@ -67,11 +67,11 @@ class CutterTest : public ProcedureWorld {
 TEST_F(CutterTest, AStillFingerDoesNotMoveItAndThePressFrameDoesNotMoveEither) {
   CutterMover* cutter = MakeCutter();
   PressScreen({100, 300});
-  EXPECT_FLOAT_EQ(cutter->transform().localPosition.y, 0.0f) << "the press records the position first";
+  EXPECT_FLOAT_EQ(cutter->transform().localPosition().y, 0.0f) << "the press records the position first";
   Step(30);  // held still
-  EXPECT_FLOAT_EQ(cutter->transform().localPosition.y, 0.0f);
+  EXPECT_FLOAT_EQ(cutter->transform().localPosition().y, 0.0f);
   Rub(30);
-  EXPECT_NEAR(cutter->transform().localPosition.y, -0.5f, 1e-3f) << "30 moving frames at 1 unit/s";
+  EXPECT_NEAR(cutter->transform().localPosition().y, -0.5f, 1e-3f) << "30 moving frames at 1 unit/s";
 }
 
 TEST_F(CutterTest, CutSoundOncePerPressAnywhereAndTheEventOnceAtTheGoal) {
@@ -90,11 +90,11 @@ TEST_F(CutterTest, CutSoundOncePerPressAnywhereAndTheEventOnceAtTheGoal) {
   EXPECT_EQ(log.Count("Cutting Done"), 1);
   EXPECT_TRUE(world().FindByName("Next")->activeSelf());
   EXPECT_EQ(world().FindByName("Skin"), nullptr);
-  const float y = cutter->transform().localPosition.y;
+  const float y = cutter->transform().localPosition().y;
   ReleaseScreen();
   PressScreen({100, 300});
   Rub(5);
-  EXPECT_FLOAT_EQ(cutter->transform().localPosition.y, y) << "a finished cutter ignores the finger";
+  EXPECT_FLOAT_EQ(cutter->transform().localPosition().y, y) << "a finished cutter ignores the finger";
   EXPECT_EQ(Heard("cut"), 4) << "and plays no more sounds";
 }
 
@@ -201,7 +201,7 @@ TEST_F(RevealTest, MagnifierIgnoresTapsAndOpensByContactKeepingItsObjectsQuietly
   Tap(0, 0);
   EXPECT_TRUE(Active("Closed")) << "a tap does nothing in magnifier mode";
   const size_t heardBefore = HeardClips(mixer()).size();
-  world().FindByName("Magnifier")->transform().localPosition = {0, 0, 0};
+  world().FindByName("Magnifier")->transform().SetLocalPosition({0, 0, 0});
   Step(2);
   EXPECT_FALSE(Active("Closed"));
   EXPECT_TRUE(Active("Revealed"));

@@ -30,40 +30,42 @@ TEST_F(TurningToolTest, HeldToolFollowsThePointerWithItsGrabOffsetAndHeldPose) {
   EXPECT_TRUE(dragger->pressed);
   DragTo(1.3f, 0.2f);
   const engine::Transform& t = tool->transform();
-  ExpectNear(t.localPosition, {1.0f, 0.0f, 0});
-  EXPECT_FLOAT_EQ(t.localEulerAngles.z, 30);
-  EXPECT_EQ(t.localScale, (Vec3{1.2f, 1.2f, 0}));
+  ExpectNear(t.localPosition(), {1.0f, 0.0f, 0});
+  EXPECT_FLOAT_EQ(t.localEulerAngles().z, 30);
+  EXPECT_EQ(t.localScale(), (Vec3{1.2f, 1.2f, 0}));
   DragTo(-1.3f, 2.2f);
-  ExpectNear(t.localPosition, {-1.6f, 2.0f, 0});  // no smoothing, no clamping
+  ExpectNear(t.localPosition(), {-1.6f, 2.0f, 0});  // no smoothing, no clamping
 
   Release();
   EXPECT_FALSE(dragger->pressed);
-  EXPECT_EQ(t.localPosition, (Vec3{0, -3, 0}));
-  EXPECT_FLOAT_EQ(t.localEulerAngles.z, 10);
-  EXPECT_EQ(t.localScale, (Vec3{1, 1, 0}));
+  EXPECT_EQ(t.localPosition(), (Vec3{0, -3, 0}));
+  EXPECT_FLOAT_EQ(t.localEulerAngles().z, 10);
+  EXPECT_EQ(t.localScale(), (Vec3{1, 1, 0}));
 }
 
 TEST_F(ToolTest, RestRotationIsAWorldRotationAndHeldRotationALocalOne) {
   engine::GameObject* holder = world().CreateGameObject("Holder");
-  holder->transform().localEulerAngles = {0, 0, 40};
+  holder->transform().SetLocalEulerAngles({0, 0, 40});
   tool->SetParent(holder);
   Step();
   EXPECT_FLOAT_EQ(tool->transform().eulerAngles().z, 10) << "rest: world z is the recorded angle";
-  EXPECT_FLOAT_EQ(tool->transform().localEulerAngles.z, -30);
+  EXPECT_FLOAT_EQ(tool->transform().localEulerAngles().z, -30);
 }
 
 TEST_F(ToolTest, ZOfPositionAndScaleIsWrittenAsZeroFromTheFirstFrameOn) {
-  ASSERT_FLOAT_EQ(tool->transform().localPosition.z, 0.5f);
-  ASSERT_FLOAT_EQ(tool->transform().localScale.z, 0.7f);
+  ASSERT_FLOAT_EQ(tool->transform().localPosition().z, 0.5f);
+  ASSERT_FLOAT_EQ(tool->transform().localScale().z, 0.7f);
   Step();
-  EXPECT_EQ(tool->transform().localPosition.z, 0);
-  EXPECT_EQ(tool->transform().localScale.z, 0);
+  EXPECT_EQ(tool->transform().localPosition().z, 0);
+  EXPECT_EQ(tool->transform().localScale().z, 0);
   Press(0, -3);
-  tool->transform().localPosition.z = 2;  // something else writes z while held
-  tool->transform().localScale.z = 2;
+  // something else writes z while held
+  const Vec3 p = tool->transform().localPosition(), s = tool->transform().localScale();
+  tool->transform().SetLocalPosition({p.x, p.y, 2});
+  tool->transform().SetLocalScale({s.x, s.y, 2});
   DragTo(1, 1);
-  EXPECT_EQ(tool->transform().localPosition.z, 0);
-  EXPECT_EQ(tool->transform().localScale.z, 0);
+  EXPECT_EQ(tool->transform().localPosition().z, 0);
+  EXPECT_EQ(tool->transform().localScale().z, 0);
 }
 
 TEST_F(ToolTest, EachHoldRaisesEnableTutorialOnceAndEachReleaseDisableTutorialOnce) {
@@ -105,9 +107,9 @@ TEST_F(ToolTest, DisableToolWhileHeldDropsItAtOnceSilentlyAndBlocksItUntilEnable
 
   dragger->DisableTool();
   EXPECT_FALSE(dragger->pressed);
-  EXPECT_EQ(tool->transform().localPosition, (Vec3{0, -3, 0}));
+  EXPECT_EQ(tool->transform().localPosition(), (Vec3{0, -3, 0}));
   EXPECT_FLOAT_EQ(tool->transform().eulerAngles().z, 10);
-  EXPECT_EQ(tool->transform().localScale, (Vec3{1, 1, 0}));
+  EXPECT_EQ(tool->transform().localScale(), (Vec3{1, 1, 0}));
   EXPECT_FALSE(trigger->enabled());
   EXPECT_FALSE(pressArea->enabled());
 
@@ -117,7 +119,7 @@ TEST_F(ToolTest, DisableToolWhileHeldDropsItAtOnceSilentlyAndBlocksItUntilEnable
   DragTo(1, 1);
   Release();
   EXPECT_FALSE(dragger->pressed);
-  EXPECT_EQ(tool->transform().localPosition, (Vec3{0, -3, 0}));
+  EXPECT_EQ(tool->transform().localPosition(), (Vec3{0, -3, 0}));
   EXPECT_EQ(enableEvents, 1);
   EXPECT_EQ(disableEvents, 0) << "neither DisableTool nor the following frames raise it";
 
@@ -133,7 +135,7 @@ TEST_F(ToolTest, APressThatDidNotGoDownInThisFrameDoesNotPickTheToolUp) {
   DragTo(0, -3);     // and slides onto the tool
   DragTo(0.1f, -3);  // and moves on it
   EXPECT_FALSE(dragger->pressed);
-  EXPECT_EQ(tool->transform().localPosition, (Vec3{0, -3, 0}));
+  EXPECT_EQ(tool->transform().localPosition(), (Vec3{0, -3, 0}));
   EXPECT_EQ(enableEvents, 0);
 
   // Nor does a press delivered by anything else while the button is merely held.

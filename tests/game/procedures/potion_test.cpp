@@ -255,14 +255,14 @@ TEST_F(PotionTest, AWrongItemChangesNothing) {
 
 TEST_F(PotionTest, TheRightItemLocksTheShelfForThreeSeconds) {
   Make({.sequence = "[2, 4, 1]"});
-  const engine::Vec3 rest = Item(2)->transform().localPosition;
+  const engine::Vec3 rest = Item(2)->transform().localPosition();
   Offer(2);
   EXPECT_EQ(ActiveOf("Tick", 3), std::vector<std::string>{"Tick0"});
   EXPECT_EQ(potion->sequence, (std::vector<int32_t>{4, 1}));
   Step();
   EXPECT_EQ(bottle->currentState(), "Add2") << "the bottle plays the adding of item 2";
   EXPECT_FALSE(Held(Item(2))) << "dropped from the hand";
-  EXPECT_EQ(Item(2)->transform().localPosition, rest);
+  EXPECT_EQ(Item(2)->transform().localPosition(), rest);
   Release();
   EXPECT_EQ(ActiveOf("Glow", 6), std::vector<std::string>{"Glow2"})
       << "the glow waits for the unlock";

@@ -67,7 +67,7 @@ class TemplatePlaythroughTest : public ProcedureWorld,
   // Where the contact point has to be: the centre of the target's box.
   static engine::Vec2 Spot(const GameObject& target) {
     const auto* box = target.GetComponent<engine::BoxCollider2D>();
-    return target.transform().TransformPoint(box ? box->offset : engine::Vec2{});
+    return target.transform().TransformPoint(box ? box->offset() : engine::Vec2{});
   }
 };
 

@@ -126,7 +126,7 @@ TEST_F(ScrewsTest, AScrewOnAnOpenHoleShowsInPlaceAndDisappearsWithItsSound) {
 TEST_F(ScrewsTest, AFilledHoleDoesNothingAndTheScrewReturnsOnRelease) {
   Place(0, 1);
   Release();
-  const engine::Vec3 rest = screws[1]->transform().localPosition;
+  const engine::Vec3 rest = screws[1]->transform().localPosition();
   Place(1, 1);
   Step(5);
   EXPECT_TRUE(screws[1]->activeSelf());
@@ -135,7 +135,7 @@ TEST_F(ScrewsTest, AFilledHoleDoesNothingAndTheScrewReturnsOnRelease) {
   EXPECT_EQ(Heard("metalSound"), 1);
   Release();
   Step();
-  EXPECT_EQ(screws[1]->transform().localPosition, rest) << "back in the tray";
+  EXPECT_EQ(screws[1]->transform().localPosition(), rest) << "back in the tray";
   Place(1, 2);  // and still good for an open hole
   EXPECT_TRUE(Filled(holes[2]));
 }
@@ -169,7 +169,7 @@ TEST_F(ScrewsTest, TwoScrewsOnOneHoleInOneFrameFillItOnce) {
   // The loose screw arrives on the same hole for the same frame.
   GameObject* loose = named["Loose"];
   const engine::Vec2 offset = At(holes[0]) - At(named["LooseTip"]);
-  loose->transform().localPosition = {offset.x, offset.y, 0};
+  loose->transform().SetLocalPosition({offset.x, offset.y, 0});
   loose->SetActive(true);
   Step();
   EXPECT_FALSE(screws[0]->activeSelf()) << "the first fills it";

@@ -169,8 +169,8 @@ TEST_F(SprayTest, ShrinkOnXOnlyPopsWhenXReachesZero) {
   const size_t mark = SoundMark();
   Step(29);
   ASSERT_TRUE(blister.Get());
-  EXPECT_NEAR(blister->transform().localScale.x, 0.5f - 29 * kStep, 1e-4f);
-  EXPECT_FLOAT_EQ(blister->transform().localScale.y, 0.5f);
+  EXPECT_NEAR(blister->transform().localScale().x, 0.5f - 29 * kStep, 1e-4f);
+  EXPECT_FLOAT_EQ(blister->transform().localScale().y, 0.5f);
   Step();
   EXPECT_TRUE(Gone(blister));
   EXPECT_TRUE(sparkle->isPlaying());
@@ -236,7 +236,7 @@ TEST_F(SprayTest, PerfumeSprayCompletesWithTheFirstTargetAndResumesAfterABreak) 
   Step(5);
   // Away from the target the tool's animation freezes in its rest look.
   EXPECT_FALSE(animator->enabled());
-  EXPECT_EQ(first->transform().localScale, (engine::Vec3{1, 1, 1}));
+  EXPECT_EQ(first->transform().localScale(), (engine::Vec3{1, 1, 1}));
   EXPECT_FALSE(second->activeSelf());
 
   Grab(tool);
@@ -359,14 +359,14 @@ TEST_P(SprayPausedTest, NothingProgressesWhileTheTimeScaleIsZero) {
   const PausedCase& c = GetParam();
   Make({.type = c.type, .fields = c.fields, .targets = {c.target}, .toolChildren = c.toolChildren});
   GameObject* target = objects["Spot"];
-  const engine::Vec3 scale = target->transform().localScale;
+  const engine::Vec3 scale = target->transform().localScale();
   const float alpha = Alpha(target);
   world().time().timeScale = 0;
   Grab(tool);
   Bring(contactPoint, target);
   Step(240);
   EXPECT_EQ(Reports(), 0);
-  EXPECT_EQ(target->transform().localScale, scale);
+  EXPECT_EQ(target->transform().localScale(), scale);
   EXPECT_FLOAT_EQ(Alpha(target), alpha);
   EXPECT_TRUE(target->activeSelf());
   world().time().timeScale = 1;  // the game goes on: the same hold finishes the task

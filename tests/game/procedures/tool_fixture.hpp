@@ -124,8 +124,8 @@ class ToolTest : public ::testing::Test, public heelwell::testing::TestWorld {
                              const std::string& tag = "Dirt") {
     engine::GameObject* go = world().CreateGameObject(name);
     go->SetTag(tag);
-    go->transform().localPosition = {at.x, at.y, 0};
-    go->AddComponent<engine::BoxCollider2D>()->size = {0.5f, 0.5f};
+    go->transform().SetLocalPosition({at.x, at.y, 0});
+    go->AddComponent<engine::BoxCollider2D>()->SetSize({0.5f, 0.5f});
     return go;
   }
   // The tool's answer as a procedure reads it in its latest Update.

@@ -22,15 +22,15 @@ TEST_F(ToolHintsTest, HoldingShowsTheArrowsAndStopsThePulseReleasingDoesTheOppos
   carrier->DisableTutorials();  // the pulse runs while the tool waits
   Step(20);
   EXPECT_TRUE(pulse()->isPlaying());
-  EXPECT_GT(picture->transform().localScale.x, 0.8f);
+  EXPECT_GT(picture->transform().localScale().x, 0.8f);
 
   Press(0, -3);
   EXPECT_TRUE(ArrowShown(0));
   EXPECT_TRUE(ArrowShown(1));
   EXPECT_FALSE(pulse()->isPlaying());
-  EXPECT_EQ(picture->transform().localScale, (Vec3{0.8f, 0.8f, 1}));
+  EXPECT_EQ(picture->transform().localScale(), (Vec3{0.8f, 0.8f, 1}));
   DragTo(1, 1);
-  EXPECT_EQ(picture->transform().localScale, (Vec3{0.8f, 0.8f, 1}))
+  EXPECT_EQ(picture->transform().localScale(), (Vec3{0.8f, 0.8f, 1}))
       << "held: the picture stands still";
 
   Release();
@@ -38,15 +38,15 @@ TEST_F(ToolHintsTest, HoldingShowsTheArrowsAndStopsThePulseReleasingDoesTheOppos
   EXPECT_FALSE(ArrowShown(1));
   EXPECT_TRUE(pulse()->isPlaying());
   Step(10);
-  EXPECT_GT(picture->transform().localScale.x, 0.8f);
+  EXPECT_GT(picture->transform().localScale().x, 0.8f);
 }
 
 TEST_F(ToolHintsTest, PickingTheToolUpAtThePulsesLargestRestoresTheRecordedScaleInThatFrame) {
   carrier->DisableTutorials();
   Step(60);  // a full second: the ping-pong pulse is at its far end
-  ASSERT_NEAR(picture->transform().localScale.x, 1.2f, 0.01f);
+  ASSERT_NEAR(picture->transform().localScale().x, 1.2f, 0.01f);
   Press(0, -3);
-  EXPECT_EQ(picture->transform().localScale, (Vec3{0.8f, 0.8f, 1}));
+  EXPECT_EQ(picture->transform().localScale(), (Vec3{0.8f, 0.8f, 1}));
 }
 
 TEST_F(ToolHintsTest, DisablingTwiceKeepsTheArrowsHiddenAndThePulsePlaying) {
@@ -80,9 +80,9 @@ TEST_F(ToolHintsTest, StoppingThePulseByHandPutsThePictureBackAtTheRecordedScale
   Step(30);
   carrier->Pulse(false);
   EXPECT_FALSE(pulse()->isPlaying());
-  EXPECT_EQ(picture->transform().localScale, (Vec3{0.8f, 0.8f, 1}));
+  EXPECT_EQ(picture->transform().localScale(), (Vec3{0.8f, 0.8f, 1}));
   Step(5);
-  EXPECT_EQ(picture->transform().localScale, (Vec3{0.8f, 0.8f, 1}));
+  EXPECT_EQ(picture->transform().localScale(), (Vec3{0.8f, 0.8f, 1}));
 }
 
 }  // namespace

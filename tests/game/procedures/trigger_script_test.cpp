@@ -42,9 +42,9 @@ TEST_F(ToolTest, ReleasingOverATargetPutsTheToolToRestAndEndsTheContact) {
   ASSERT_EQ(LastAnswer(), dirt);
   Release();
   const engine::Transform& t = tool->transform();
-  EXPECT_EQ(t.localPosition, (engine::Vec3{0, -3, 0}));
+  EXPECT_EQ(t.localPosition(), (engine::Vec3{0, -3, 0}));
   EXPECT_FLOAT_EQ(t.eulerAngles().z, 10);
-  EXPECT_EQ(t.localScale, (engine::Vec3{1, 1, 0}));
+  EXPECT_EQ(t.localScale(), (engine::Vec3{1, 1, 0}));
   EXPECT_FALSE(trigger->enabled());
   EXPECT_EQ(detector->GetTriggerObject(), nullptr);
   Step(2);
