@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "services/ads/simulation_config.hpp"
+
 namespace heelwell::app {
 namespace {
 
@@ -11,6 +13,21 @@ bool ParseNumber(const std::string& text, T* out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, *out);
   return ec == std::errc() && ptr == end;
+}
+
+// Options that would be silently ignored in the mode the others choose.
+std::string CombinationError(const AppOptions& o) {
+  // Headless without a number of frames, the game plays itself as --autoplay does.
+  const bool playsItself = o.autoplay || (o.headless && !o.frames);
+  const char* why = o.autoplay ? "with --autoplay" : "with --headless and no --frames";
+  if (o.autoplay && o.frames)
+    return "option --frames cannot be used with --autoplay, which plays until every level is done";
+  if (!o.screenshot.empty() && !o.frames)
+    return "option --screenshot needs --frames (it writes the last frame of the run)";
+  if (playsItself && o.screenshotEvery > 0)
+    return std::string("option --screenshot-every cannot be used ") + why +
+           ", which takes one screenshot of every level into --screenshot-dir";
+  return {};
 }
 
 }  // namespace
@@ -23,11 +40,11 @@ std::string Usage() {
          "  --data-dir DIR          where the settings store and logs live (default: ~/.local/share/heelwell)\n"
          "  --content-dir DIR       the content folder (default: the one built with the game)\n"
          "  --headless              no window, even when a display exists\n"
-         "  --frames N              run N fixed steps, then exit 0\n"
+         "  --frames N              run N fixed steps (N from 1), then exit 0\n"
          "  --seed N                seed of the game's random source (runs are reproducible)\n"
          "  --screenshot PATH       write a PNG of the last frame of --frames\n"
-         "  --screenshot-dir DIR    with --screenshot-every N: write a PNG every N frames\n"
-         "  --screenshot-every N\n"
+         "  --screenshot-dir DIR    with --screenshot-every N: write a PNG every N frames, named\n"
+         "  --screenshot-every N      by its frame number (frame-00060.png)\n"
          "  --autoplay              play through the levels by itself (see --level)\n"
          "  --level N               autoplay level N only (0-9)\n"
          "  --ads OPTIONS           simulated ad network, e.g. fill=0.5,latency=1,adapters=ready\n"
@@ -89,6 +106,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       o.replay = text;
     } else if (a == "--ads") {
       if (!value(&text)) break;
+      std::string problem;
+      services::ParseSimulationOptions(text, services::SimulationConfig{}, &problem);
+      if (!problem.empty()) {
+        r.error = "option --ads: " + problem;
+        break;
+      }
       o.ads = text;
     } else if (a == "--consent") {
       if (!value(&text)) break;
@@ -99,7 +122,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       o.consentRegion = text;
     } else if (a == "--frames") {
       int n = 0;
-      if (!number(&n, 0, 100000000)) break;
+      if (!number(&n, 1, 100000000)) break;
       o.frames = n;
     } else if (a == "--seed") {
       long long n = 0;
@@ -120,6 +143,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     r.error = "option --screenshot-every needs --screenshot-dir";
   if (r.error.empty() && !o.replay.empty() && !o.record.empty())
     r.error = "options --record and --replay cannot be used together";
+  if (r.error.empty()) r.error = CombinationError(o);
   return r;
 }
 
