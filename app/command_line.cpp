@@ -1,8 +1,12 @@
 #include "app/command_line.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/util/log.hpp"
 #include "services/ads/simulation_config.hpp"
 
 namespace heelwell::app {
@@ -147,11 +151,37 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   return r;
 }
 
+std::filesystem::path DataDirFrom(const DataDirSources& from, std::string* note) {
+  if (note) note->clear();
+  if (from.xdgDataHome && *from.xdgDataHome) return std::filesystem::path(from.xdgDataHome) / "heelwell";
+  if (from.home && *from.home) return std::filesystem::path(from.home) / ".local" / "share" / "heelwell";
+  if (!from.accountHome.empty()) {
+    const std::filesystem::path dir = std::filesystem::path(from.accountHome) / ".local" / "share" / "heelwell";
+    if (note) *note = "HOME is not set: the game's data goes to " + dir.string() + ", in the account's home";
+    return dir;
+  }
+  const std::filesystem::path dir = from.workingDir / "heelwell-data";
+  if (note)
+    *note = "there is no home folder (HOME is not set and the account has none): the game's data goes to " +
+            dir.string();
+  return dir;
+}
+
 std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "heelwell";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "heelwell";
-  return std::filesystem::current_path() / "heelwell-data";
+  DataDirSources from;
+  from.xdgDataHome = std::getenv("XDG_DATA_HOME");
+  from.home = std::getenv("HOME");
+  if (!(from.xdgDataHome && *from.xdgDataHome) && !(from.home && *from.home)) {
+    // The account's own entry: a service or a cron job may run the game without HOME.
+    if (const passwd* account = getpwuid(getuid()); account && account->pw_dir)
+      from.accountHome = account->pw_dir;
+    std::error_code ec;
+    from.workingDir = std::filesystem::current_path(ec);
+  }
+  std::string note;
+  std::filesystem::path dir = DataDirFrom(from, &note);
+  if (!note.empty()) engine::Log::Warning(note);
+  return dir;
 }
 
 }  // namespace heelwell::app

@@ -1,14 +1,19 @@
 // The command line as a new user meets it: bad numbers and combinations that would be silently
 // ignored are refused in one line with exit code 2, screenshots that cannot be written fail the
-// run and a sequence of screenshots is named by frame.
+// run, a sequence of screenshots is named by frame, and the data folder is found without $HOME.
 #include "app/command_line.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "engine/util/log.hpp"
 #include "support/run_heelwell.hpp"
 
 namespace heelwell::app {
@@ -105,6 +110,76 @@ TEST(CommandLine, ParsesTheSmallestRunAndTheLargestSeed) {
   EXPECT_EQ(one.options.seed, 9007199254740991ULL);
   EXPECT_EQ(ParseCommandLine({"--autoplay", "--screenshot-dir", "d", "--ads", "fill=0.5,close=0"}).error,
             "");
+}
+
+// ---- the data folder ----
+
+struct DataDirCase {
+  const char* name;
+  const char* xdg;
+  const char* home;
+  const char* account;
+  const char* expected;
+  bool noted;  // a fallback says where the data goes
+};
+
+class DataDirChoice : public ::testing::TestWithParam<DataDirCase> {};
+
+TEST_P(DataDirChoice, ComesFromTheEnvironmentThenTheAccountThenTheStartFolder) {
+  const DataDirCase& c = GetParam();
+  DataDirSources from;
+  from.xdgDataHome = c.xdg;
+  from.home = c.home;
+  from.accountHome = c.account;
+  from.workingDir = "/start/here";
+  std::string note = "stale";
+  EXPECT_EQ(DataDirFrom(from, &note), fs::path(c.expected));
+  if (c.noted)
+    EXPECT_NE(note.find(c.expected), std::string::npos) << note;
+  else
+    EXPECT_EQ(note, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DataDirChoice,
+    ::testing::Values(
+        DataDirCase{"XdgFirst", "/x", "/h", "/a", "/x/heelwell", false},
+        DataDirCase{"ThenHome", nullptr, "/h", "/a", "/h/.local/share/heelwell", false},
+        DataDirCase{"EmptyXdgIsUnset", "", "/h", "/a", "/h/.local/share/heelwell", false},
+        DataDirCase{"ThenTheAccountsHome", nullptr, nullptr, "/a", "/a/.local/share/heelwell", true},
+        DataDirCase{"EmptyHomeIsUnset", "", "", "/a", "/a/.local/share/heelwell", true},
+        DataDirCase{"NoHomeAtAll", nullptr, nullptr, "", "/start/here/heelwell-data", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Puts an environment variable back as it was.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) value_ = v;
+  }
+  ~SavedVariable() {
+    if (value_)
+      setenv(name_, value_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+TEST(DataDir, WithoutHomeItIsTheAccountsHomeAndTheGameSaysSo) {
+  const passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  ASSERT_NE(account->pw_dir, nullptr);
+  const fs::path expected = fs::path(account->pw_dir) / ".local" / "share" / "heelwell";
+  SavedVariable home("HOME"), xdg("XDG_DATA_HOME");
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  engine::LogCapture log;
+  EXPECT_EQ(DefaultDataDir(), expected);
+  EXPECT_EQ(log.CountContaining(expected.string(), engine::LogLevel::Warning), 1);
 }
 
 }  // namespace
