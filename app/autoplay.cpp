@@ -802,7 +802,7 @@ int RunAutoplay(const AppOptions& options) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   engine::Log::Info(engine::Str("autoplay: ", game->world().time().time, " s of game time in ",
                                 wall, " s of wall time"));
-  return report.allCompleted() ? 0 : 1;
+  return report.allCompleted() && !game->contentBroken() ? 0 : 1;
 }
 
 }  // namespace heelwell::app

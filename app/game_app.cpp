@@ -106,6 +106,7 @@ int RunGame(const AppOptions& options) {
       shotsWritten = game->platform().SaveScreenshot(options.screenshotDir / name) && shotsWritten;
     }
   }
+  if (game->contentBroken()) return 1;
   if (!options.screenshot.empty() && !game->Screenshot(options.screenshot)) shotsWritten = false;
   return shotsWritten ? 0 : 1;
 }
