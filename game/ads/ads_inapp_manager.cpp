@@ -8,6 +8,7 @@
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/menus/open_link.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/app/app_service.hpp"
 
@@ -223,6 +224,9 @@ void AdsInappManager::Start() {
 
 void AdsInappManager::LateUpdate() {
   if (userGrantedReward.exchange(false)) GetReward();
+  // The manager opens the publisher's pages and lasts the whole run: it hears of the ones that
+  // failed to open after all.
+  if (IsRegisteredInstance()) NoticeFailedLinks(world());
 }
 
 void AdsInappManager::OnDestroy() {
@@ -645,7 +649,7 @@ void AdsInappManager::OpenStoreLink(const std::vector<std::string>& table, const
   }
   const int index = static_cast<int>(selectStore);
   const bool known = index >= 0 && index < kStoreCount && static_cast<size_t>(index) < table.size();
-  app->OpenUrl(known ? table[static_cast<size_t>(index)] : std::string());
+  OpenLink(world(), known ? table[static_cast<size_t>(index)] : std::string());
 }
 
 void AdsInappManager::PrivacyPolicy() {
@@ -659,7 +663,7 @@ void AdsInappManager::MoreGames() {
 void AdsInappManager::RateUs() {
   services::AppService* app = App();
   if (!app || app->RunningPlatform() != services::Platform::Android) return;
-  app->OpenUrl(rateUsUrlPrefix + app->ApplicationIdentifier());
+  OpenLink(world(), rateUsUrlPrefix + app->ApplicationIdentifier());
 }
 
 }  // namespace heelwell::game

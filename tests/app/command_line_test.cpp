@@ -7,14 +7,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <string>
 
 #include "engine/util/log.hpp"
 #include "support/run_heelwell.hpp"
+#include "support/scoped_variable.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -151,32 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         DataDirCase{"NoHomeAtAll", nullptr, nullptr, "", "/start/here/heelwell-data", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Puts an environment variable back as it was.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) value_ = v;
-  }
-  ~SavedVariable() {
-    if (value_)
-      setenv(name_, value_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
-
 TEST(DataDir, WithoutHomeItIsTheAccountsHomeAndTheGameSaysSo) {
   const passwd* account = getpwuid(getuid());
   ASSERT_NE(account, nullptr);
   ASSERT_NE(account->pw_dir, nullptr);
   const fs::path expected = fs::path(account->pw_dir) / ".local" / "share" / "heelwell";
-  SavedVariable home("HOME"), xdg("XDG_DATA_HOME");
-  unsetenv("HOME");
-  unsetenv("XDG_DATA_HOME");
+  const testing::ScopedVariable home("HOME", nullptr), xdg("XDG_DATA_HOME", nullptr);
   engine::LogCapture log;
   EXPECT_EQ(DefaultDataDir(), expected);
   EXPECT_EQ(log.CountContaining(expected.string(), engine::LogLevel::Warning), 1);
