@@ -324,6 +324,7 @@ void AdsInappManager::OnAppStateChanged(services::AppState state) {
 
 void AdsInappManager::ShowAdIfAvailable() {
   if (!showAppOpenAd || isShowingAd || !IsAdAvailableAppOpen()) return;
+  FullScreenAdShown();
   appOpenAd->Show();
 }
 
@@ -339,6 +340,7 @@ void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::AppO
       DestroyIfAny(shown);
       if (m.appOpenAd == shown) m.appOpenAd.reset();
       m.isShowingAd = false;
+      m.FullScreenAdGone();
       m.RequestAppOpenAd();
       m.StartSequence(m.PermitAppOpenAdShow());
     });
@@ -349,6 +351,7 @@ void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::AppO
       auto failed = weak.lock();
       DestroyIfAny(failed);
       if (m.appOpenAd == failed) m.appOpenAd.reset();
+      m.FullScreenAdGone();
       m.RequestAppOpenAd();
     });
   });
@@ -507,6 +510,7 @@ void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::Inte
     auto done = weak.lock();
     DestroyIfAny(done);
     if (m.interstitial == done) m.interstitial.reset();
+    m.FullScreenAdGone();
     if (auto* panel = m.loadingAdPanel.Get()) panel->SetActive(false);
     m.RequestAdmobInterstitial();
     m.StartSequence(m.PermitAppOpenAdShow());
@@ -522,6 +526,7 @@ engine::Sequence AdsInappManager::ShowingInterstitial() {
   co_await engine::WaitRealtime(kInterstitialWait);
   showAppOpenAd = false;
   if (Held(interstitial)) {
+    FullScreenAdShown();
     interstitial->Show();
   } else {
     if (auto* panel = loadingAdPanel.Get()) panel->SetActive(false);
@@ -599,13 +604,16 @@ void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::Rewa
       auto shown = weak.lock();
       DestroyIfAny(shown);
       if (m.rewardedAd == shown) m.rewardedAd.reset();
+      m.FullScreenAdGone();
       m.RequestAdmobRewardedAd();
       if (auto* panel = m.loadingAdPanel.Get()) panel->SetActive(false);
     });
   });
-  // A failure to show changes nothing: the next request finds the ad unusable and replaces it.
-  ad->SetOnAdFullScreenContentFailed([](const services::AdError& error) {
+  // A failure to show changes nothing else: the next request finds the ad unusable and replaces
+  // it.
+  ad->SetOnAdFullScreenContentFailed([post](const services::AdError& error) {
     Log::Warning("Rewarded ad failed to show: " + services::Describe(error));
+    post([](AdsInappManager& m) { m.FullScreenAdGone(); });
   });
 }
 
@@ -632,11 +640,19 @@ void AdsInappManager::ShowRewardedAd(const std::string& s) {
   if (!rewardedAd) return;
   sName = s;
   showAppOpenAd = false;
+  FullScreenAdShown();
   // Runs on a service thread: only the flag, the grant waits for the late pass.
   rewardedAd->Show([box = mailbox_](const services::Reward&) {
     std::lock_guard lock(box->mutex);
     if (box->rewardFlag) box->rewardFlag->store(true);
   });
+}
+
+bool AdsInappManager::CoversScreen() const {
+  const auto up = [](const engine::Ref<engine::GameObject>& panel) {
+    return panel.Get() && panel->activeInHierarchy();
+  };
+  return fullScreenAdsShown_ > 0 || up(loadingAdPanel) || up(noAdAvailablePanel);
 }
 
 // ---- publisher links -------------------------------------------------------------------------

@@ -298,7 +298,9 @@ void GameManager::SwitchToFrontFoot() {
 void GameManager::Update() {
   if (levelCompleted) return;
   if (currentTime >= 0) {
-    if (runningTime) currentTime -= world().time().deltaTime;
+    // A full-screen ad (or the panel before it) covers the level: the player can do nothing.
+    const AdsInappManager* ads = Ads();
+    if (runningTime && !(ads && ads->CoversScreen())) currentTime -= world().time().deltaTime;
     if (engine::Text* label = timeCounterText.Get())
       label->text = Str(static_cast<int64_t>(currentTime));
   } else {

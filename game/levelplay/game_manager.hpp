@@ -7,7 +7,8 @@
 // TaskCompeleted per task, each followed by GetTask, SwitchToFrontFoot or LevelCompleted.
 //
 // Frames of the clock (Update), while the level is not completed:
-//   time >= 0   the frame time is taken off (unless paused), then the label shows the whole
+//   time >= 0   the frame time is taken off (unless paused, or while the advertising covers the
+//               level: a full-screen ad or its loading panel), then the label shows the whole
 //               seconds left, truncated: a 90 s level reads 89 in its first frame, 0 in its last
 //               second
 //   time < 0    Timeout raises the time-out panel, again every frame; the label keeps its text
