@@ -233,6 +233,7 @@ bool Driver::Step() {
   pointer.screenPosition = finger_;
   pointer.down = down_;
   if (!game_.Frame(false)) quit_ = true;
+  if (options_.afterFrame) options_.afterFrame();
   return !quit_;
 }
 

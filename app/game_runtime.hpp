@@ -64,6 +64,7 @@ class GameRuntime {
 
   engine::World& world() { return *world_; }
   engine::SettingsStore& store() { return *store_; }
+  engine::AudioSystem& audio() { return *audio_; }
   backend::Platform& platform() { return *platform_; }
   services::SimulatedAdNetwork& ads() { return *ads_; }
   services::DesktopAppService& appService() { return *appService_; }
