@@ -40,8 +40,10 @@ std::string Usage() {
   return "usage: heelwell [options]\n"
          "  --help                  show this help and exit\n"
          "  --version               show the version and exit\n"
-         "  --check-content         load and check all content, list every error, exit non-zero on any\n"
-         "  --data-dir DIR          where the settings store and logs live (default: ~/.local/share/heelwell)\n"
+         "  --check-content         load and check all content, list every error, exit non-zero on "
+         "any\n"
+         "  --data-dir DIR          where the settings store and logs live (default: "
+         "~/.local/share/heelwell)\n"
          "  --content-dir DIR       the content folder (default: the one built with the game)\n"
          "  --headless              no window, even when a display exists\n"
          "  --frames N              run N fixed steps (N from 1), then exit 0\n"
@@ -153,17 +155,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
 std::filesystem::path DataDirFrom(const DataDirSources& from, std::string* note) {
   if (note) note->clear();
-  if (from.xdgDataHome && *from.xdgDataHome) return std::filesystem::path(from.xdgDataHome) / "heelwell";
-  if (from.home && *from.home) return std::filesystem::path(from.home) / ".local" / "share" / "heelwell";
+  if (from.xdgDataHome && *from.xdgDataHome)
+    return std::filesystem::path(from.xdgDataHome) / "heelwell";
+  if (from.home && *from.home)
+    return std::filesystem::path(from.home) / ".local" / "share" / "heelwell";
   if (!from.accountHome.empty()) {
-    const std::filesystem::path dir = std::filesystem::path(from.accountHome) / ".local" / "share" / "heelwell";
-    if (note) *note = "HOME is not set: the game's data goes to " + dir.string() + ", in the account's home";
+    const std::filesystem::path dir =
+        std::filesystem::path(from.accountHome) / ".local" / "share" / "heelwell";
+    if (note)
+      *note =
+          "HOME is not set: the game's data goes to " + dir.string() + ", in the account's home";
     return dir;
   }
   const std::filesystem::path dir = from.workingDir / "heelwell-data";
   if (note)
-    *note = "there is no home folder (HOME is not set and the account has none): the game's data goes to " +
-            dir.string();
+    *note =
+        "there is no home folder (HOME is not set and the account has none): the game's data goes "
+        "to " +
+        dir.string();
   return dir;
 }
 

@@ -84,9 +84,10 @@ int RunGame(const AppOptions& options) {
   if (game->headless() && !options.frames) {
     game.reset();
     if (options.screenshotEvery > 0) {
-      std::fprintf(stderr,
-                   "heelwell: no display, and headless --screenshot-every needs --frames (without it "
-                   "the game plays itself and takes one screenshot of every level)\n");
+      std::fprintf(
+          stderr,
+          "heelwell: no display, and headless --screenshot-every needs --frames (without it "
+          "the game plays itself and takes one screenshot of every level)\n");
       return 2;
     }
     std::printf("%s", kNoDisplay);

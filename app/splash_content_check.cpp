@@ -35,7 +35,8 @@ std::string SplashContentCheck::MessageFor(const std::vector<engine::ContentErro
   std::string text = files.size() == 1 ? "A file of the game's content is damaged:\n"
                                        : "Files of the game's content are damaged:\n";
   for (size_t i = 0; i < files.size() && i < kFilesNamed; ++i) text += "\n    " + files[i];
-  if (files.size() > kFilesNamed) text += engine::Str("\n    and ", files.size() - kFilesNamed, " more");
+  if (files.size() > kFilesNamed)
+    text += engine::Str("\n    and ", files.size() - kFilesNamed, " more");
   text += engine::Str("\n\n", errors.size(), errors.size() == 1 ? " error was" : " errors were",
                       " printed where the game was started. Reinstall the game, or run\n"
                       "heelwell --check-content for the list. The game closes now.");

@@ -26,8 +26,6 @@ class ContentCheck {
   // Every finding so far, in the order of the files; one that a file's reference to another
   // already brought is not repeated.
   const std::vector<ContentError>& errors() const { return errors_; }
-  // The files to check, in order (templates by path, then scenes as build.json lists them).
-  const std::vector<std::string>& files() const { return files_; }
 
  private:
   void List();
@@ -36,7 +34,7 @@ class ContentCheck {
   bool listed_ = false;
   size_t templates_ = 0;  // the first `templates_` files are templates
   size_t next_ = 0;
-  std::vector<std::string> files_;
+  std::vector<std::string> files_;  // templates by path, then the scenes as build.json lists them
   std::vector<ContentError> errors_;
 };
 

@@ -15,15 +15,15 @@ constexpr engine::Color kWhite{1, 1, 1, 1};
 constexpr float kPillWidth = 900;
 constexpr float kPillHeight = 120;
 constexpr float kFontSize = 44;
-// The pill's centre from the bottom of the canvas: clear of the banner strip and the tool tray's
-// lower edge.
+// The pill's centre from the bottom of the canvas: well clear of the banner strip.
 constexpr float kCentreFromBottom = 360;
 
 }  // namespace
 
 NoticeOverlay& NoticeOverlay::Install(engine::World& world) {
   if (NoticeOverlay* existing = world.GetSystem<NoticeOverlay>()) return *existing;
-  NoticeOverlay* overlay = world.AddSystem(std::unique_ptr<NoticeOverlay>(new NoticeOverlay(world)));
+  NoticeOverlay* overlay =
+      world.AddSystem(std::unique_ptr<NoticeOverlay>(new NoticeOverlay(world)));
   overlay->pill_ = world.assets().Find<engine::Sprite>("notice_pill");
   overlay->Attach(world, "notice overlay");
   return *overlay;

@@ -11,7 +11,8 @@ void ReturnToMenuWhenASceneFails(engine::World& world) {
     NoticeOverlay::Show(world, kSceneFailedNotice);
     engine::SceneManager& scenes = world.scenes();
     // The scene that is running loaded once, so it loads again (from the content cache).
-    const int fallback = failed != kMenuSceneIndex ? kMenuSceneIndex : scenes.activeSceneBuildIndex();
+    const int fallback =
+        failed != kMenuSceneIndex ? kMenuSceneIndex : scenes.activeSceneBuildIndex();
     if (fallback >= 0 && fallback != failed) scenes.LoadScene(fallback);
   });
 }

@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, AScreenshotThatCannotBeWrittenFailsTheRun) {
   ScratchDir dir;
   std::ofstream(dir.path() / "afile") << "not a folder";
-  const testing::HeelwellRun run = RunHeelwell(
-      "--headless --frames 3 --screenshot afile/last.png --data-dir data", dir.path());
+  const testing::HeelwellRun run =
+      RunHeelwell("--headless --frames 3 --screenshot afile/last.png --data-dir data", dir.path());
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("afile/last.png"), std::string::npos) << run.output;
 }
@@ -103,12 +103,14 @@ TEST(CommandLine, ASequenceOfScreenshotsIsNamedByFrameNumber) {
 }
 
 TEST(CommandLine, ParsesTheSmallestRunAndTheLargestSeed) {
-  const ParseResult one = ParseCommandLine({"--headless", "--frames", "1", "--seed", "9007199254740991"});
+  const ParseResult one =
+      ParseCommandLine({"--headless", "--frames", "1", "--seed", "9007199254740991"});
   ASSERT_EQ(one.error, "");
   EXPECT_EQ(one.options.frames, 1);
   EXPECT_EQ(one.options.seed, 9007199254740991ULL);
-  EXPECT_EQ(ParseCommandLine({"--autoplay", "--screenshot-dir", "d", "--ads", "fill=0.5,close=0"}).error,
-            "");
+  EXPECT_EQ(
+      ParseCommandLine({"--autoplay", "--screenshot-dir", "d", "--ads", "fill=0.5,close=0"}).error,
+      "");
 }
 
 // ---- the data folder ----
@@ -145,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         DataDirCase{"XdgFirst", "/x", "/h", "/a", "/x/heelwell", false},
         DataDirCase{"ThenHome", nullptr, "/h", "/a", "/h/.local/share/heelwell", false},
         DataDirCase{"EmptyXdgIsUnset", "", "/h", "/a", "/h/.local/share/heelwell", false},
-        DataDirCase{"ThenTheAccountsHome", nullptr, nullptr, "/a", "/a/.local/share/heelwell", true},
+        DataDirCase{"ThenTheAccountsHome", nullptr, nullptr, "/a", "/a/.local/share/heelwell",
+                    true},
         DataDirCase{"EmptyHomeIsUnset", "", "", "/a", "/a/.local/share/heelwell", true},
         DataDirCase{"NoHomeAtAll", nullptr, nullptr, "", "/start/here/heelwell-data", true}),
     [](const auto& info) { return std::string(info.param.name); });

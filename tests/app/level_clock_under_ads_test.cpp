@@ -4,7 +4,7 @@
 // closed.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,7 +18,7 @@
 #include "game/levelplay/game_manager.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/ads/simulated_ad_network.hpp"
-#include "support/scratch_dir.hpp"
+#include "support/headless_game.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -28,25 +28,20 @@ constexpr int kLevel = 1;  // 75 s on the clock
 
 class LevelClock : public ::testing::Test {
  protected:
+  // Headless, full-screen ads close themselves after their close delay.
   void SetUp() override {
-    AppOptions options;
-    options.headless = true;  // full-screen ads close themselves after their close delay
-    options.dataDir = dir.path();
-    std::string error;
-    game = GameRuntime::Create(options, &error);
-    ASSERT_NE(game, nullptr) << error;
+    ASSERT_TRUE(game.made()) << game.error();
     game->store().SetInt(game::keys::kUnlockedLevels, kLevel);
   }
-
-  template <class Done>
-  bool Until(Done done, double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60) && !done(); ++i) game->Frame();
-    return done();
+  bool Until(const std::function<bool()>& done, double seconds) {
+    return game.Until(done, seconds);
   }
   // A finger's tap on the button that calls `component`.`method`, once it can be pressed.
   bool Tap(const char* component, const char* method, std::optional<int> arg = std::nullopt) {
     std::optional<engine::Vec2> pixel;
-    if (!Until([&] { return (pixel = ButtonPixel(*game, component, method, arg)).has_value(); }, 10))
+    if (!Until(
+            [&] { return (pixel = ButtonPixel(game.game(), component, method, arg)).has_value(); },
+            10))
       return false;
     engine::PointerInput& pointer = game->world().pointer();
     pointer.screenPosition = *pixel;
@@ -64,7 +59,8 @@ class LevelClock : public ::testing::Test {
   // From the splash to level 1's first frames, with an interstitial ready to come as it starts.
   void StartLevelWithAnInterstitialComing() {
     ASSERT_TRUE(Tap("SplashManager", "Tapped"));
-    ASSERT_TRUE(Until([&] { return game->world().scenes().activeSceneBuildIndex() == kMenuScene; }, 10));
+    ASSERT_TRUE(
+        Until([&] { return game->world().scenes().activeSceneBuildIndex() == kMenuScene; }, 10));
     ASSERT_TRUE(Until([&] { return Ads().IsInterstitialReady(); }, 30)) << "no interstitial loaded";
     ASSERT_TRUE(Tap("MainMenuManager", "PlayButton"));
     ASSERT_TRUE(Tap("MainMenuManager", "SelectLevel", kLevel));
@@ -72,8 +68,7 @@ class LevelClock : public ::testing::Test {
     game->Frame();
   }
 
-  heelwell::testing::ScratchDir dir;
-  std::unique_ptr<GameRuntime> game;
+  heelwell::testing::HeadlessGame game;
 };
 
 TEST_F(LevelClock, HoldsWhileTheInterstitialAtTheStartCoversTheLevel) {
@@ -89,7 +84,7 @@ TEST_F(LevelClock, HoldsWhileTheInterstitialAtTheStartCoversTheLevel) {
 
   // Uncovered, the level's time runs again.
   const float before = Clock();
-  Until([] { return false; }, 1.0);
+  game.Play(1.0);
   EXPECT_NEAR(before - Clock(), 1.0f, 0.05f);
 }
 
@@ -97,7 +92,9 @@ TEST_F(LevelClock, HoldsWhileTheAppOpenAdOnReturnCoversTheLevel) {
   StartLevelWithAnInterstitialComing();
   ASSERT_TRUE(Until([&] { return AdOnScreen(); }, 10));
   // The interstitial gone, the app-open ad may come again once it is loaded and permitted.
-  ASSERT_TRUE(Until([&] { return !Ads().CoversScreen() && Ads().IsAdAvailableAppOpen() && Ads().showAppOpenAd; }, 30));
+  ASSERT_TRUE(Until(
+      [&] { return !Ads().CoversScreen() && Ads().IsAdAvailableAppOpen() && Ads().showAppOpenAd; },
+      30));
   game->ApplyEvent(session_events::kBackground);
   game->Frame();
   game->ApplyEvent(session_events::kForeground);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 #include "engine/ui/widgets.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
 #include "services/ads/simulated_ad_network.hpp"
-#include "support/scratch_dir.hpp"
+#include "support/headless_game.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -37,22 +38,13 @@ bool Drawn(const RenderItem& item, const char* sprite) {
 
 class RunningGame : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AppOptions options;
-    options.headless = true;
-    options.dataDir = dir.path();
-    std::string error;
-    game = GameRuntime::Create(options, &error);
-    ASSERT_NE(game, nullptr) << error;
+  void SetUp() override { ASSERT_TRUE(game.made()) << game.error(); }
+  bool Until(const std::function<bool()>& done, double seconds) {
+    return game.Until(done, seconds);
   }
-  // Steps until `done` or `seconds` of game time.
-  template <class Done>
-  bool Until(Done done, double seconds) {
-    const int frames = static_cast<int>(seconds * 60);
-    for (int i = 0; i < frames && !done(); ++i) game->Frame();
-    return done();
+  const engine::RenderList& List() {
+    return game->world().GetSystem<engine::RenderSystem>()->list();
   }
-  const engine::RenderList& List() { return game->world().GetSystem<engine::RenderSystem>()->list(); }
   // A frame drawn; `still` makes it a frame of no time, so that only what the test changed differs
   // from the frame before.
   backend::Image Capture(bool still = false) {
@@ -64,8 +56,7 @@ class RunningGame : public ::testing::Test {
   // Window pixels per canvas pixel.
   float Scale() { return static_cast<float>(game->platform().height()) / List().canvasSize.y; }
 
-  heelwell::testing::ScratchDir dir;
-  std::unique_ptr<GameRuntime> game;
+  heelwell::testing::HeadlessGame game;
 };
 
 // ---- the "Ad" badge ----
@@ -76,12 +67,16 @@ bool BadgeOutline(backend::Rgba p) {
 }
 
 // Pixels of the badge's outline inside `area` (canvas pixels) and outside every `badges` rect.
-int StrayBadgePixels(const backend::Image& shot, float scale, Rect area, const std::vector<Rect>& badges) {
+int StrayBadgePixels(const backend::Image& shot, float scale, Rect area,
+                     const std::vector<Rect>& badges) {
   int stray = 0;
-  for (int y = static_cast<int>(area.y * scale); y < static_cast<int>((area.y + area.height) * scale); ++y)
-    for (int x = static_cast<int>(area.x * scale); x < static_cast<int>((area.x + area.width) * scale); ++x) {
+  for (int y = static_cast<int>(area.y * scale);
+       y < static_cast<int>((area.y + area.height) * scale); ++y)
+    for (int x = static_cast<int>(area.x * scale);
+         x < static_cast<int>((area.x + area.width) * scale); ++x) {
       if (!BadgeOutline(shot.At(x, y))) continue;
-      const engine::Vec2 canvas{(static_cast<float>(x) + 0.5f) / scale, (static_cast<float>(y) + 0.5f) / scale};
+      const engine::Vec2 canvas{(static_cast<float>(x) + 0.5f) / scale,
+                                (static_cast<float>(y) + 0.5f) / scale};
       bool inBadge = false;
       for (const Rect& b : badges)
         inBadge = inBadge || Rect{b.x - 4, b.y - 4, b.width + 8, b.height + 8}.Contains(canvas);

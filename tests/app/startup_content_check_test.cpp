@@ -57,7 +57,8 @@ TEST_F(DamagedContent, TheFirstFrameComesBeforeTheCheck) {
 
 TEST(StartupContentCheck, TheGamesOwnContentPassesAndTheGameRunsOn) {
   ScratchDir dir;
-  const testing::HeelwellRun run = RunHeelwell("--headless --frames 120 --data-dir data", dir.path());
+  const testing::HeelwellRun run =
+      RunHeelwell("--headless --frames 120 --data-dir data", dir.path());
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output.find("cannot run"), std::string::npos) << run.output;
 }

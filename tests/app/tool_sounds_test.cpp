@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,7 +15,7 @@
 #include "engine/store/settings_store.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/state/settings_keys.hpp"
-#include "support/scratch_dir.hpp"
+#include "support/headless_game.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -80,7 +79,8 @@ const LevelSounds kLevels[] = {
 std::string CurrentTask() {
   const game::GameManager* gm = game::GameManager::instance.Get();
   if (!gm) return {};
-  const auto& list = gm->switchedToFrontFoot ? gm->currentTasksListFrontFoot : gm->currentTasksListBackFoot;
+  const auto& list =
+      gm->switchedToFrontFoot ? gm->currentTasksListFrontFoot : gm->currentTasksListBackFoot;
   if (gm->taskIndex < 0 || static_cast<size_t>(gm->taskIndex) >= list.size()) return {};
   const engine::GameObject* task = list[static_cast<size_t>(gm->taskIndex)].Get();
   return task ? task->name() : std::string();
@@ -90,12 +90,10 @@ class EachLevelsTools : public ::testing::TestWithParam<LevelSounds> {};
 
 TEST_P(EachLevelsTools, AreHeardWhileTheyWorkOnTheirTargets) {
   const LevelSounds& c = GetParam();
-  heelwell::testing::ScratchDir dir;
   AppOptions options;
-  options.dataDir = dir.path();
-  std::string error;
-  std::unique_ptr<GameRuntime> game = GameRuntime::Create(AutoplayGameOptions(options), &error);
-  ASSERT_NE(game, nullptr) << error;
+  options.dataDir = "set by the game below";
+  heelwell::testing::HeadlessGame game(AutoplayGameOptions(options));
+  ASSERT_TRUE(game.made()) << game.error();
   game->store().SetInt(game::keys::kUnlockedLevels, game::keys::kLastLevel);
   game->store().SetInt(game::keys::kSelectedLevel, c.level);
   game->world().scenes().LoadScene(2);
@@ -114,20 +112,22 @@ TEST_P(EachLevelsTools, AreHeardWhileTheyWorkOnTheirTargets) {
     mixer.ClearTrace();
     before = task;
   };
-  const AutoplayLevel played = PlayCurrentLevel(*game, play);
+  const AutoplayLevel played = PlayCurrentLevel(game.game(), play);
   ASSERT_TRUE(played.completed) << "level " << c.level << " was not completed";
 
   for (const auto& [task, sounds] : c.tasks)
     for (const std::string& sound : sounds)
       EXPECT_TRUE(heard[task].count(sound))
-          << task << " worked without its '" << sound << "' being heard; heard: "
-          << ::testing::PrintToString(heard[task]);
+          << task << " worked without its '" << sound
+          << "' being heard; heard: " << ::testing::PrintToString(heard[task]);
   for (const auto& [task, sounds] : heard)
     EXPECT_TRUE(c.tasks.count(task)) << "an unexpected task " << task;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EachLevelsTools, ::testing::ValuesIn(kLevels),
-                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+                         [](const auto& info) {
+                           return "Level" + std::to_string(info.param.level);
+                         });
 
 }  // namespace
 }  // namespace heelwell::app

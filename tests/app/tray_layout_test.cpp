@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,7 +25,7 @@
 #include "game/procedures/first_aid_script.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/ads/simulated_ad_network.hpp"
-#include "support/scratch_dir.hpp"
+#include "support/headless_game.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -57,21 +56,15 @@ void ActivateUpTo(GameObject* go, const GameObject* root) {
 class EachLevelsTray : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    AppOptions options;
-    options.headless = true;
-    options.dataDir = dir.path();
-    std::string error;
-    game = GameRuntime::Create(options, &error);
-    ASSERT_NE(game, nullptr) << error;
+    ASSERT_TRUE(game.made()) << game.error();
     // The splash makes the lasting managers (the advertising among them); then the level.
     game->Frame();
     game->store().SetInt(game::keys::kUnlockedLevels, game::keys::kLastLevel);
     game->store().SetInt(game::keys::kSelectedLevel, GetParam());
     game->world().scenes().LoadScene(2);
   }
-  const engine::RenderList& List() { return game->world().GetSystem<engine::RenderSystem>()->list(); }
-  void Seconds(float s) {
-    for (int i = 0; i < static_cast<int>(s * 60); ++i) game->Frame();
+  const engine::RenderList& List() {
+    return game->world().GetSystem<engine::RenderSystem>()->list();
   }
   // Everything of `task` (and the tool tray) drawn under `banner` over a pulse of the tools, with
   // the lowest edge it is drawn down to.
@@ -92,28 +85,30 @@ class EachLevelsTray : public ::testing::TestWithParam<int> {
     return found;
   }
 
-  heelwell::testing::ScratchDir dir;
-  std::unique_ptr<GameRuntime> game;
+  heelwell::testing::HeadlessGame game;
 };
 
 TEST_P(EachLevelsTray, NoToolIsDrawnUnderTheBanner) {
   // The banner as the ad overlay places it (level 8 hides it: its place stays the measure).
-  Seconds(0.1f);
+  game.Play(0.1);
   game::GameManager* gm = game::GameManager::instance.Get();
   ASSERT_NE(gm, nullptr);
   const bool hidden = gm->CurrentLevel()->hideBanner;
   if (!hidden) {
-    for (int i = 0; i < 60 * 20 && game->ads().VisibleBanners().empty(); ++i) game->Frame();
-    ASSERT_FALSE(game->ads().VisibleBanners().empty()) << "no banner came";
+    ASSERT_TRUE(game.Until([&] { return !game->ads().VisibleBanners().empty(); }, 20))
+        << "no banner came";
   }
   const engine::Vec2 canvas = List().canvasSize;
-  const Rect banner = game::AdOverlay::BannerRect(services::AdSize::Banner(), services::AdPosition::Bottom,
-                                                  canvas, game->ads().Config().screenWidth);
+  const Rect banner =
+      game::AdOverlay::BannerRect(services::AdSize::Banner(), services::AdPosition::Bottom, canvas,
+                                  game->ads().Config().screenWidth);
   if (!hidden) {
     bool drawnThere = false;
     for (const RenderItem& item : List().items)
-      if (item.space == engine::RenderSpace::Overlay && item.sprite && item.sprite->name() == "ad_banner") {
-        const Rect r{item.center.x - item.size.x / 2, item.center.y - item.size.y / 2, item.size.x, item.size.y};
+      if (item.space == engine::RenderSpace::Overlay && item.sprite &&
+          item.sprite->name() == "ad_banner") {
+        const Rect r{item.center.x - item.size.x / 2, item.center.y - item.size.y / 2, item.size.x,
+                     item.size.y};
         drawnThere = std::abs(r.y - banner.y) < 1 && std::abs(r.height - banner.height) < 1;
       }
     EXPECT_TRUE(drawnThere) << "the banner is drawn where the overlay places it";
@@ -136,12 +131,14 @@ TEST_P(EachLevelsTray, NoToolIsDrawnUnderTheBanner) {
     }
     for (auto* d : task->GetComponentsInChildren<game::Dragger>(true)) {
       bool spawned = false;
-      for (const GameObject* t : templates) spawned = spawned || (t && (&d->gameObject() == t || d->gameObject().IsDescendantOf(*t)));
+      for (const GameObject* t : templates)
+        spawned = spawned || (t && (&d->gameObject() == t || d->gameObject().IsDescendantOf(*t)));
       if (!spawned) ActivateUpTo(&d->gameObject(), task);
     }
-    Seconds(0.5f);  // trays that slide in are in
+    game.Play(0.5);  // trays that slide in are in
     for (const auto& [what, lowest] : UnderTheBanner(task, banner))
-      ADD_FAILURE() << what << " is drawn down to " << lowest << ", under the banner from " << banner.y;
+      ADD_FAILURE() << what << " is drawn down to " << lowest << ", under the banner from "
+                    << banner.y;
     task->SetActive(false);
   }
 }

@@ -77,14 +77,14 @@ TEST_P(FrontView, SeatsTheChosenPatientBehindTheFrontFoot) {
   EXPECT_LT(std::abs(cuff->center.x - foot->center.x), 0.3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, FrontView,
-    ::testing::Combine(::testing::Values(ViewCase{3, true}, ViewCase{4, false}),
-                       ::testing::Range(0, 4)),
-    [](const auto& info) {
-      return "Level" + std::to_string(std::get<0>(info.param).level) + "_" +
-             kPatients[std::get<1>(info.param)];
-    });
+INSTANTIATE_TEST_SUITE_P(Levels, FrontView,
+                         ::testing::Combine(::testing::Values(ViewCase{3, true},
+                                                              ViewCase{4, false}),
+                                            ::testing::Range(0, 4)),
+                         [](const auto& info) {
+                           return "Level" + std::to_string(std::get<0>(info.param).level) + "_" +
+                                  kPatients[std::get<1>(info.param)];
+                         });
 
 }  // namespace
 }  // namespace heelwell::game

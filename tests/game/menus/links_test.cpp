@@ -59,7 +59,8 @@ class PageLink : public ::testing::TestWithParam<LinkCase> {
     w.world().SetService<services::AppService>(&w.app());
     return notice;
   }
-  const heelwell::testing::ScopedVariable display{"DISPLAY", ":0"};  // no opener here is an X client
+  const heelwell::testing::ScopedVariable display{"DISPLAY",
+                                                  ":0"};  // no opener here is an X client
 };
 
 TEST_P(PageLink, ThatOpensSaysNothing) {

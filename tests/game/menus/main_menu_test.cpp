@@ -249,7 +249,8 @@ TEST_P(LockedLevelTap, ShakesTheButtonAndNamesTheLevelToFinishFirst) {
   EXPECT_EQ(w.Notice(), notice);
   EXPECT_TRUE(std::any_of(w.renderList().items.begin(), w.renderList().items.end(),
                           [&](const engine::RenderItem& item) {
-                            return item.space == engine::RenderSpace::Overlay && item.text == notice;
+                            return item.space == engine::RenderSpace::Overlay &&
+                                   item.text == notice;
                           }))
       << "the notice is drawn over the menu";
   float farthest = 0;

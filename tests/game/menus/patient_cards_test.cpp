@@ -33,16 +33,18 @@ const GameObject* Find(const GameObject& root, const std::string& name) {
 // Every text under `root`, joined.
 std::string TextsOf(const GameObject& root) {
   std::string all;
-  for (const engine::Text* t : root.GetComponentsInChildren<engine::Text>(true)) all += t->text + "\n";
+  for (const engine::Text* t : root.GetComponentsInChildren<engine::Text>(true))
+    all += t->text + "\n";
   return Lower(all);
 }
 
 // What the later levels treat; none of it brings a patient in on the first visit.
-const char* const kLaterAilments[] = {"splinter", "thorn", "cut", "bone", "fall", "fracture",
-                                      "toenail", "nail", "callus", "vein", "rash", "wart",
-                                      "infection", "stitch", "sprain"};
+const char* const kLaterAilments[] = {"splinter", "thorn",   "cut",       "bone",   "fall",
+                                      "fracture", "toenail", "nail",      "callus", "vein",
+                                      "rash",     "wart",    "infection", "stitch", "sprain"};
 
-class PatientCards : public ::testing::TestWithParam<const char*>, public heelwell::testing::TestWorld {};
+class PatientCards : public ::testing::TestWithParam<const char*>,
+                     public heelwell::testing::TestWorld {};
 
 TEST_P(PatientCards, SayWhatTheFirstLevelTreatsAndPromiseNothingElse) {
   std::vector<engine::ContentError> errors;
@@ -59,7 +61,8 @@ TEST_P(PatientCards, SayWhatTheFirstLevelTreatsAndPromiseNothingElse) {
     SCOPED_TRACE(view->name() + ": " + texts);
     EXPECT_NE(texts.find("mud"), std::string::npos);
     EXPECT_NE(texts.find("blister"), std::string::npos);
-    for (const char* later : kLaterAilments) EXPECT_EQ(texts.find(later), std::string::npos) << later;
+    for (const char* later : kLaterAilments)
+      EXPECT_EQ(texts.find(later), std::string::npos) << later;
   }
 }
 

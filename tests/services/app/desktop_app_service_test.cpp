@@ -127,12 +127,12 @@ TEST_P(DesktopOpener, SaysWhenThePageCouldNotBeOpened) {
   EXPECT_EQ(log.CountContaining("could not open " + url), c.failsLater ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, DesktopOpener,
-    ::testing::Values(OpenerCase{"OpensThePage", "true", true, false},
-                      OpenerCase{"FindsNoBrowser", "false", true, true},
-                      OpenerCase{"IsNotInstalled", "heelwell-no-such-opener", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, DesktopOpener,
+                         ::testing::Values(OpenerCase{"OpensThePage", "true", true, false},
+                                           OpenerCase{"FindsNoBrowser", "false", true, true},
+                                           OpenerCase{"IsNotInstalled", "heelwell-no-such-opener",
+                                                      false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DesktopAppServiceTest, WithoutADisplayNothingCanBeOpened) {
   const testing::ScopedVariable display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
