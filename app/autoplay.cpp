@@ -233,6 +233,7 @@ bool Driver::Step() {
   pointer.screenPosition = finger_;
   pointer.down = down_;
   if (!game_.Frame(false)) quit_ = true;
+  if (options_.afterFrame) options_.afterFrame();
   return !quit_;
 }
 
@@ -804,7 +805,7 @@ int RunAutoplay(const AppOptions& options) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   engine::Log::Info(engine::Str("autoplay: ", game->world().time().time, " s of game time in ",
                                 wall, " s of wall time"));
-  return report.allCompleted() ? 0 : 1;
+  return report.allCompleted() && !game->contentBroken() ? 0 : 1;
 }
 
 }  // namespace heelwell::app

@@ -14,6 +14,7 @@
 //   back         the level-complete panel's menu button
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ struct AutoplayOptions {
   std::optional<int> level;             // only this level; otherwise all ten in turn
   std::filesystem::path screenshotDir;  // empty: no screenshots
   float marginSeconds = 30;             // over a level's own time before it counts as failed
+  std::function<void()> afterFrame;     // called after every frame the driver plays (to watch it)
 };
 
 struct AutoplayLevel {

@@ -1,7 +1,13 @@
 #include "app/command_line.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
+
+#include "engine/util/log.hpp"
+#include "services/ads/simulation_config.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -13,21 +19,38 @@ bool ParseNumber(const std::string& text, T* out) {
   return ec == std::errc() && ptr == end;
 }
 
+// Options that would be silently ignored in the mode the others choose.
+std::string CombinationError(const AppOptions& o) {
+  // Headless without a number of frames, the game plays itself as --autoplay does.
+  const bool playsItself = o.autoplay || (o.headless && !o.frames);
+  const char* why = o.autoplay ? "with --autoplay" : "with --headless and no --frames";
+  if (o.autoplay && o.frames)
+    return "option --frames cannot be used with --autoplay, which plays until every level is done";
+  if (!o.screenshot.empty() && !o.frames)
+    return "option --screenshot needs --frames (it writes the last frame of the run)";
+  if (playsItself && o.screenshotEvery > 0)
+    return std::string("option --screenshot-every cannot be used ") + why +
+           ", which takes one screenshot of every level into --screenshot-dir";
+  return {};
+}
+
 }  // namespace
 
 std::string Usage() {
   return "usage: heelwell [options]\n"
          "  --help                  show this help and exit\n"
          "  --version               show the version and exit\n"
-         "  --check-content         load and check all content, list every error, exit non-zero on any\n"
-         "  --data-dir DIR          where the settings store and logs live (default: ~/.local/share/heelwell)\n"
+         "  --check-content         load and check all content, list every error, exit non-zero on "
+         "any\n"
+         "  --data-dir DIR          where the settings store and logs live (default: "
+         "~/.local/share/heelwell)\n"
          "  --content-dir DIR       the content folder (default: the one built with the game)\n"
          "  --headless              no window, even when a display exists\n"
-         "  --frames N              run N fixed steps, then exit 0\n"
+         "  --frames N              run N fixed steps (N from 1), then exit 0\n"
          "  --seed N                seed of the game's random source (runs are reproducible)\n"
          "  --screenshot PATH       write a PNG of the last frame of --frames\n"
-         "  --screenshot-dir DIR    with --screenshot-every N: write a PNG every N frames\n"
-         "  --screenshot-every N\n"
+         "  --screenshot-dir DIR    with --screenshot-every N: write a PNG every N frames, named\n"
+         "  --screenshot-every N      by its frame number (frame-00060.png)\n"
          "  --autoplay              play through the levels by itself (see --level)\n"
          "  --level N               autoplay level N only (0-9)\n"
          "  --ads OPTIONS           simulated ad network, e.g. fill=0.5,latency=1,adapters=ready\n"
@@ -98,6 +121,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       o.replay = text;
     } else if (a == "--ads") {
       if (!value(&text)) break;
+      std::string problem;
+      services::ParseSimulationOptions(text, services::SimulationConfig{}, &problem);
+      if (!problem.empty()) {
+        r.error = "option --ads: " + problem;
+        break;
+      }
       o.ads = text;
     } else if (a == "--consent") {
       if (!value(&text)) break;
@@ -108,7 +137,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       o.consentRegion = text;
     } else if (a == "--frames") {
       int n = 0;
-      if (!number(&n, 0, 100000000)) break;
+      if (!number(&n, 1, 100000000)) break;
       o.frames = n;
     } else if (a == "--seed") {
       long long n = 0;
@@ -129,14 +158,48 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     r.error = "option --screenshot-every needs --screenshot-dir";
   if (r.error.empty() && !o.replay.empty() && !o.record.empty())
     r.error = "options --record and --replay cannot be used together";
+  if (r.error.empty()) r.error = CombinationError(o);
   return r;
 }
 
+std::filesystem::path DataDirFrom(const DataDirSources& from, std::string* note) {
+  if (note) note->clear();
+  if (from.xdgDataHome && *from.xdgDataHome)
+    return std::filesystem::path(from.xdgDataHome) / "heelwell";
+  if (from.home && *from.home)
+    return std::filesystem::path(from.home) / ".local" / "share" / "heelwell";
+  if (!from.accountHome.empty()) {
+    const std::filesystem::path dir =
+        std::filesystem::path(from.accountHome) / ".local" / "share" / "heelwell";
+    if (note)
+      *note =
+          "HOME is not set: the game's data goes to " + dir.string() + ", in the account's home";
+    return dir;
+  }
+  const std::filesystem::path dir = from.workingDir / "heelwell-data";
+  if (note)
+    *note =
+        "there is no home folder (HOME is not set and the account has none): the game's data goes "
+        "to " +
+        dir.string();
+  return dir;
+}
+
 std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "heelwell";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "heelwell";
-  return std::filesystem::current_path() / "heelwell-data";
+  DataDirSources from;
+  from.xdgDataHome = std::getenv("XDG_DATA_HOME");
+  from.home = std::getenv("HOME");
+  if (!(from.xdgDataHome && *from.xdgDataHome) && !(from.home && *from.home)) {
+    // The account's own entry: a service or a cron job may run the game without HOME.
+    if (const passwd* account = getpwuid(getuid()); account && account->pw_dir)
+      from.accountHome = account->pw_dir;
+    std::error_code ec;
+    from.workingDir = std::filesystem::current_path(ec);
+  }
+  std::string note;
+  std::filesystem::path dir = DataDirFrom(from, &note);
+  if (!note.empty()) engine::Log::Warning(note);
+  return dir;
 }
 
 }  // namespace heelwell::app

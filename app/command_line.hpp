@@ -42,7 +42,19 @@ struct ParseResult {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 std::string Usage();
-// The user's data folder: $XDG_DATA_HOME/heelwell or ~/.local/share/heelwell.
+// Where the user's data folder can come from, in order.
+struct DataDirSources {
+  const char* xdgDataHome = nullptr;  // $XDG_DATA_HOME
+  const char* home = nullptr;         // $HOME
+  std::string accountHome;            // the account's home in the password database
+  std::filesystem::path workingDir;   // the folder the game was started in
+};
+// $XDG_DATA_HOME/heelwell, else <home>/.local/share/heelwell with the home from $HOME or, without
+// it, the account's; only without any home ./heelwell-data. `note` says where the data goes when
+// neither variable named the place, and is empty otherwise.
+std::filesystem::path DataDirFrom(const DataDirSources& from, std::string* note);
+// The user's data folder as DataDirFrom finds it for this process; a fallback is logged as a
+// warning that names the folder.
 std::filesystem::path DefaultDataDir();
 
 }  // namespace heelwell::app

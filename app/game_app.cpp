@@ -49,6 +49,17 @@ int CheckContent(const AppOptions& options) {
   return 0;
 }
 
+std::string PrepareScreenshotDir(const AppOptions& options) {
+  if (options.screenshotDir.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(options.screenshotDir, ec);
+  if (std::filesystem::is_directory(options.screenshotDir)) return {};
+  const std::string dir = options.screenshotDir.string();
+  if (std::filesystem::exists(options.screenshotDir))
+    return "option --screenshot-dir names '" + dir + "', which is not a folder";
+  return "option --screenshot-dir: '" + dir + "' cannot be made" + (ec ? ": " + ec.message() : "");
+}
+
 void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
   engine::InstallVisuals(world);
   engine::InstallInput(world);
@@ -73,24 +84,35 @@ int RunGame(const AppOptions& options) {
   }
   if (game->headless() && !options.frames) {
     game.reset();
+    if (options.screenshotEvery > 0) {
+      std::fprintf(
+          stderr,
+          "heelwell: no display, and headless --screenshot-every needs --frames (without it "
+          "the game plays itself and takes one screenshot of every level)\n");
+      return 2;
+    }
     std::printf("%s", kNoDisplay);
     return RunAutoplay(options);
   }
   const uint64_t frames = options.frames ? static_cast<uint64_t>(*options.frames) : 0;
-  int shot = 0;
+  const uint64_t every = static_cast<uint64_t>(options.screenshotEvery);
+  bool shotsWritten = true;
   while (frames == 0 || game->framesRun() < frames) {
-    const bool everyShot = options.screenshotEvery > 0 &&
-                           (game->framesRun() + 1) % static_cast<uint64_t>(options.screenshotEvery) == 0;
+    const bool everyShot = every > 0 && (game->framesRun() + 1) % every == 0;
     if (!game->Frame(everyShot)) break;
     if (everyShot) {
-      std::filesystem::create_directories(options.screenshotDir);
-      char name[32];
-      std::snprintf(name, sizeof name, "frame-%05d.png", shot++);
-      game->platform().SaveScreenshotLater(options.screenshotDir / name);
+      // Named by the frame they show, so a sequence sorts and says when each was taken; written
+      // while the game goes on.
+      char name[40];
+      std::snprintf(name, sizeof name, "frame-%05llu.png",
+                    static_cast<unsigned long long>(game->framesRun()));
+      shotsWritten = game->platform().SaveScreenshotLater(options.screenshotDir / name) && shotsWritten;
     }
   }
-  if (!options.screenshot.empty()) game->Screenshot(options.screenshot);
-  return 0;
+  if (!game->platform().FinishScreenshots()) shotsWritten = false;
+  if (game->contentBroken()) return 1;
+  if (!options.screenshot.empty() && !game->Screenshot(options.screenshot)) shotsWritten = false;
+  return shotsWritten ? 0 : 1;
 }
 
 }  // namespace heelwell::app

@@ -1,6 +1,7 @@
 #include "app/game_runtime.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -8,6 +9,7 @@
 #include "app/crosspromo_demo.hpp"
 #include "app/recording/recorded_http.hpp"
 #include "app/recording/session_recorder.hpp"
+#include "app/splash_content_check.hpp"
 #include "backend/audio/sdl_audio_device.hpp"
 #include "backend/images/sdl_picture_decoder.hpp"
 #include "backend/platform.hpp"
@@ -25,6 +27,8 @@
 #include "game/menus/shortcut_keys.hpp"
 #include "game/ads/ad_network_setup.hpp"
 #include "game/menus/consent_form_overlay.hpp"
+#include "game/menus/notice_overlay.hpp"
+#include "game/menus/scene_fallback.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/analytics/json_lines_analytics.hpp"
 #include "services/app/desktop_app_service.hpp"
@@ -203,6 +207,9 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   game::AdOverlay::Install(world, *rt->ads_);
   // The consent form over the ads, and modal while it is shown.
   game::ConsentFormOverlay::Install(world, *rt->consent_);
+  // Short notices over everything; they take no presses.
+  game::NoticeOverlay::Install(world);
+  game::ReturnToMenuWhenASceneFails(world);
 
   GameRuntime* self = rt.get();
   auto windowEvent = [self](const char* event) {
@@ -216,6 +223,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
     windowEvent(focused ? session_events::kFocusGained : session_events::kFocusLost);
   };
   world.scenes().LoadScene(0);
+  rt->contentCheck_ = std::make_unique<SplashContentCheck>(world);
   return rt;
 }
 
@@ -262,7 +270,22 @@ bool GameRuntime::Frame(bool draw, std::optional<float> step) {
   if (!headless() || draw) Draw();
   // The state as a replay of this frame will see it.
   if (recorder_) recorder_->AfterStep(world);
-  return !appService_->QuitRequested();
+  // After the frame is shown, so the check never holds a picture up.
+  if (contentCheck_ && !contentCheck_->done() && contentCheck_->Step() &&
+      !contentCheck_->errors().empty())
+    StopForDamagedContent();
+  return !contentBroken_ && !appService_->QuitRequested();
+}
+
+void GameRuntime::StopForDamagedContent() {
+  contentBroken_ = true;
+  const std::vector<engine::ContentError>& errors = contentCheck_->errors();
+  for (const engine::ContentError& e : errors) std::fprintf(stderr, "%s\n", e.ToString().c_str());
+  std::fprintf(stderr, "heelwell: the game's content has %zu error%s and the game cannot run\n",
+               errors.size(), errors.size() == 1 ? "" : "s");
+  std::fflush(stderr);
+  if (!headless())
+    platform_->ShowErrorBox("Heelwell cannot run", SplashContentCheck::MessageFor(errors));
 }
 
 void GameRuntime::ApplyEvent(const std::string& event) {

@@ -36,6 +36,7 @@ class Platform;
 namespace heelwell::app {
 
 struct CrossPromoDemo;
+class SplashContentCheck;
 struct RecordedFrame;
 class ReplayHttpClient;
 class SessionRecorder;
@@ -63,6 +64,7 @@ class GameRuntime {
 
   engine::World& world() { return *world_; }
   engine::SettingsStore& store() { return *store_; }
+  engine::AudioSystem& audio() { return *audio_; }
   backend::Platform& platform() { return *platform_; }
   services::SimulatedAdNetwork& ads() { return *ads_; }
   services::DesktopAppService& appService() { return *appService_; }
@@ -70,8 +72,9 @@ class GameRuntime {
   const std::filesystem::path& dataDir() const { return dataDir_; }
 
   // One frame: events (windowed), a world step (real time in a window, the fixed step headless,
-  // or `step` when given), drawing (always in a window; headless only when `draw` is set). False
-  // once the game quits.
+  // or `step` when given), drawing (always in a window; headless only when `draw` is set), then
+  // the frame's share of the content check while the splash runs. False once the game quits,
+  // also when the check found damaged content (reported by then; see contentBroken).
   bool Frame(bool draw = false, std::optional<float> step = std::nullopt);
   // A recorded event of the window (see session_events): going to the background and back, or a
   // new size.
@@ -89,10 +92,14 @@ class GameRuntime {
   bool ScreenshotLater(const std::filesystem::path& file);
   bool FinishScreenshots();
   uint64_t framesRun() const { return frames_; }
+  // The start-up content check found errors: they were printed (and shown in a window's message
+  // box) and the game stopped; the run's exit code is 1.
+  bool contentBroken() const { return contentBroken_; }
 
  private:
   GameRuntime() = default;
   void Draw();
+  void StopForDamagedContent();
 
   AppOptions options_;
   std::filesystem::path dataDir_;
@@ -114,6 +121,8 @@ class GameRuntime {
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<backend::Platform> platform_;
   engine::RenderSystem* render_ = nullptr;
+  std::unique_ptr<SplashContentCheck> contentCheck_;
+  bool contentBroken_ = false;
   uint64_t frames_ = 0;
   uint64_t lastTicks_ = 0;
 };

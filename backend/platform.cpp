@@ -241,6 +241,15 @@ bool Platform::headless() const {
   return impl_->headless;
 }
 
+bool Platform::ShowErrorBox(const std::string& title, const std::string& message) {
+  if (impl_->headless || !impl_->window) return false;
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(),
+                               impl_->window) == 0)
+    return true;
+  engine::Log::Error(engine::Str("the error box could not be shown: ", SDL_GetError()));
+  return false;
+}
+
 int Platform::width() const {
   if (impl_->headless) return impl_->headlessWidth;
   int w = 0, h = 0;

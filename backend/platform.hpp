@@ -72,6 +72,11 @@ class Platform {
   bool SaveScreenshotLater(const std::filesystem::path& file);
   bool FinishScreenshots();
 
+  // In a window: a modal error box over it with `title` and `message`, returning once the player
+  // has closed it; headless: nothing (the caller prints the message). False when no box could be
+  // shown.
+  bool ShowErrorBox(const std::string& title, const std::string& message);
+
   // SVG rasterisations and text renderings since creation (the caches make these rare).
   size_t rasterizations() const;
   size_t textRenders() const;

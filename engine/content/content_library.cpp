@@ -1,10 +1,12 @@
 #include "engine/content/content_library.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/content/content_check.hpp"
 #include "engine/core/world.hpp"
 
 namespace heelwell::engine {
@@ -318,28 +320,9 @@ std::vector<std::string> ContentLibrary::BuildScenes(std::vector<ContentError>* 
 }
 
 std::vector<ContentError> ContentLibrary::CheckAll() {
-  std::vector<ContentError> errors;
-  for (const std::string& scene : BuildScenes(&errors)) Load(scene, &errors);
-  const std::filesystem::path templates = world_.contentRoot() / "templates";
-  std::error_code ec;
-  if (std::filesystem::is_directory(templates, ec)) {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(templates, ec))
-      if (entry.is_regular_file() && entry.path().extension() == ".json")
-        files.push_back(std::filesystem::relative(entry.path(), world_.contentRoot()).generic_string());
-    std::sort(files.begin(), files.end());
-    for (const std::string& f : files) {
-      std::vector<ContentError> local;
-      LoadTemplate(f, &local);
-      // A template that failed through another file's reference was already reported.
-      for (auto& e : local)
-        if (std::find_if(errors.begin(), errors.end(), [&](const ContentError& x) {
-              return x.ToString() == e.ToString();
-            }) == errors.end())
-          errors.push_back(e);
-    }
-  }
-  return errors;
+  ContentCheck check(world_);
+  check.Step(SIZE_MAX);
+  return check.errors();
 }
 
 }  // namespace heelwell::engine

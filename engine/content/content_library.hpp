@@ -33,7 +33,8 @@ class ContentLibrary {
   GameObject* LoadTemplate(const std::string& relativePath, std::vector<ContentError>* errors);
   // Scene files by build index, from build.json.
   std::vector<std::string> BuildScenes(std::vector<ContentError>* errors);
-  // Loads build.json, every scene and every template under templates/; returns all errors.
+  // Loads every template under templates/, build.json and every scene it lists (ContentCheck in
+  // one go); returns all errors.
   std::vector<ContentError> CheckAll();
   // Parses text as a content file without caching (tests, fuzzing). Roots or null.
   std::vector<GameObject*> LoadText(const std::string& name, const std::string& text,

@@ -36,6 +36,7 @@ void SceneManager::ProcessPendingLoad() {
   if (!roots) {
     for (const auto& e : errors) Log::Error(e.ToString());
     Log::Error(Str("scene ", index, " could not be loaded; the current scene stays"));
+    if (onLoadFailed_) onLoadFailed_(index);
     return;
   }
   world_.UnloadSceneObjects();

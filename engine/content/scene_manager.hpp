@@ -1,6 +1,9 @@
 #pragma once
 // Scenes by build index. A load requested in one frame is carried out at the start of the next:
 // every object that does not survive scene loads is destroyed, then the scene's objects are made.
+// A scene file that cannot be loaded leaves the current scene as it is (its errors are logged)
+// and is reported to the load-failure handler, which may ask for another scene.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +22,10 @@ class SceneManager {
   int sceneCount();
   bool loadPending() const { return pending_.has_value(); }
   void DontDestroyOnLoad(GameObject& object);
+  // Called with the build index of a scene that could not be loaded; replaces the handler before.
+  void SetLoadFailedHandler(std::function<void(int buildIndex)> handler) {
+    onLoadFailed_ = std::move(handler);
+  }
   // Counts finished scene loads (the soak run reads the object count after each).
   int loadsCompleted() const { return loadsCompleted_; }
 
@@ -32,6 +39,7 @@ class SceneManager {
   int loadsCompleted_ = 0;
   std::vector<std::string> scenes_;
   bool scenesRead_ = false;
+  std::function<void(int)> onLoadFailed_;
   const std::vector<std::string>& Scenes();
 };
 

@@ -51,7 +51,7 @@ bool UiSystem::PointerDown(World& world, Vec2 screenPixel) {
   if (!hit) return false;
   if (Button* button = ButtonOf(hit)) {
     button->PointerDown();
-    if (button->pressed()) pressed_ = button;
+    if (button->pressed() || button->refusing()) pressed_ = button;
   }
   return true;
 }

@@ -118,7 +118,8 @@ void Button::Describe(TypeInfo<Button>& t) {
       .Field("normalColor", &Button::normalColor)
       .Field("pressedColor", &Button::pressedColor)
       .Field("disabledColor", &Button::disabledColor)
-      .Field("onClick", &Button::onClick);
+      .Field("onClick", &Button::onClick)
+      .Field("onRefusedClick", &Button::onRefusedClick);
 }
 
 Graphic* Button::Target() const {
@@ -140,6 +141,7 @@ void Button::OnEnable() {
 void Button::OnDisable() {
   // A press does not outlive the button's being shown.
   pressed_ = false;
+  refusing_ = false;
 }
 
 void Button::LateUpdate() {
@@ -148,12 +150,21 @@ void Button::LateUpdate() {
 }
 
 void Button::PointerDown() {
-  if (!interactable || !isActiveAndEnabled()) return;
+  if (!isActiveAndEnabled()) return;
+  if (!interactable) {
+    refusing_ = true;
+    return;
+  }
   pressed_ = true;
   ApplyLook();
 }
 
 void Button::PointerUp(bool overThisButton) {
+  if (refusing_) {
+    refusing_ = false;
+    if (overThisButton && !interactable && isActiveAndEnabled()) onRefusedClick.Raise();
+    return;
+  }
   if (!pressed_) return;
   pressed_ = false;
   ApplyLook();

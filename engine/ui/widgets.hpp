@@ -5,7 +5,9 @@
 //   press over an interactable button   -> pressed (look: pressed)
 //   release over the same button        -> onClick raised, back to normal
 //   release elsewhere                   -> nothing, back to normal
-//   not interactable                    -> no press, disabled look
+//   not interactable                    -> no press, disabled look; a release over the same
+//                                          button raises onRefusedClick (a locked level button
+//                                          answers the tap)
 #include "engine/core/game_object.hpp"
 #include "engine/render/color_target.hpp"
 #include "engine/render/render_list.hpp"
@@ -71,8 +73,11 @@ class Button : public Component {
   Color pressedColor{0.85f, 0.85f, 0.85f, 1};
   Color disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
   Event onClick;
+  Event onRefusedClick;  // a tap while not interactable
   static void Describe(TypeInfo<Button>& t);
   bool pressed() const { return pressed_; }
+  // A press on the button while it is not interactable, waiting for its release.
+  bool refusing() const { return refusing_; }
   void OnEnable() override;
   void OnDisable() override;
   void LateUpdate() override;  // keeps the look of the state
@@ -86,6 +91,7 @@ class Button : public Component {
 
  private:
   bool pressed_ = false;
+  bool refusing_ = false;
   mutable Ref<Graphic> ownGraphic_;
 };
 

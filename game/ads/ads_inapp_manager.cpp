@@ -8,6 +8,7 @@
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/menus/open_link.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/app/app_service.hpp"
 
@@ -223,6 +224,9 @@ void AdsInappManager::Start() {
 
 void AdsInappManager::LateUpdate() {
   if (userGrantedReward.exchange(false)) GetReward();
+  // The manager opens the publisher's pages and lasts the whole run: it hears of the ones that
+  // failed to open after all.
+  if (IsRegisteredInstance()) NoticeFailedLinks(world());
 }
 
 void AdsInappManager::OnDestroy() {
@@ -320,6 +324,7 @@ void AdsInappManager::OnAppStateChanged(services::AppState state) {
 
 void AdsInappManager::ShowAdIfAvailable() {
   if (!showAppOpenAd || isShowingAd || !IsAdAvailableAppOpen()) return;
+  FullScreenAdShown();
   appOpenAd->Show();
 }
 
@@ -335,6 +340,7 @@ void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::AppO
       DestroyIfAny(shown);
       if (m.appOpenAd == shown) m.appOpenAd.reset();
       m.isShowingAd = false;
+      m.FullScreenAdGone();
       m.RequestAppOpenAd();
       m.StartSequence(m.PermitAppOpenAdShow());
     });
@@ -345,6 +351,7 @@ void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::AppO
       auto failed = weak.lock();
       DestroyIfAny(failed);
       if (m.appOpenAd == failed) m.appOpenAd.reset();
+      m.FullScreenAdGone();
       m.RequestAppOpenAd();
     });
   });
@@ -503,6 +510,7 @@ void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::Inte
     auto done = weak.lock();
     DestroyIfAny(done);
     if (m.interstitial == done) m.interstitial.reset();
+    m.FullScreenAdGone();
     if (auto* panel = m.loadingAdPanel.Get()) panel->SetActive(false);
     m.RequestAdmobInterstitial();
     m.StartSequence(m.PermitAppOpenAdShow());
@@ -518,6 +526,7 @@ engine::Sequence AdsInappManager::ShowingInterstitial() {
   co_await engine::WaitRealtime(kInterstitialWait);
   showAppOpenAd = false;
   if (Held(interstitial)) {
+    FullScreenAdShown();
     interstitial->Show();
   } else {
     if (auto* panel = loadingAdPanel.Get()) panel->SetActive(false);
@@ -595,13 +604,16 @@ void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::Rewa
       auto shown = weak.lock();
       DestroyIfAny(shown);
       if (m.rewardedAd == shown) m.rewardedAd.reset();
+      m.FullScreenAdGone();
       m.RequestAdmobRewardedAd();
       if (auto* panel = m.loadingAdPanel.Get()) panel->SetActive(false);
     });
   });
-  // A failure to show changes nothing: the next request finds the ad unusable and replaces it.
-  ad->SetOnAdFullScreenContentFailed([](const services::AdError& error) {
+  // A failure to show changes nothing else: the next request finds the ad unusable and replaces
+  // it.
+  ad->SetOnAdFullScreenContentFailed([post](const services::AdError& error) {
     Log::Warning("Rewarded ad failed to show: " + services::Describe(error));
+    post([](AdsInappManager& m) { m.FullScreenAdGone(); });
   });
 }
 
@@ -628,11 +640,19 @@ void AdsInappManager::ShowRewardedAd(const std::string& s) {
   if (!rewardedAd) return;
   sName = s;
   showAppOpenAd = false;
+  FullScreenAdShown();
   // Runs on a service thread: only the flag, the grant waits for the late pass.
   rewardedAd->Show([box = mailbox_](const services::Reward&) {
     std::lock_guard lock(box->mutex);
     if (box->rewardFlag) box->rewardFlag->store(true);
   });
+}
+
+bool AdsInappManager::CoversScreen() const {
+  const auto up = [](const engine::Ref<engine::GameObject>& panel) {
+    return panel.Get() && panel->activeInHierarchy();
+  };
+  return fullScreenAdsShown_ > 0 || up(loadingAdPanel) || up(noAdAvailablePanel);
 }
 
 // ---- publisher links -------------------------------------------------------------------------
@@ -645,7 +665,7 @@ void AdsInappManager::OpenStoreLink(const std::vector<std::string>& table, const
   }
   const int index = static_cast<int>(selectStore);
   const bool known = index >= 0 && index < kStoreCount && static_cast<size_t>(index) < table.size();
-  app->OpenUrl(known ? table[static_cast<size_t>(index)] : std::string());
+  OpenLink(world(), known ? table[static_cast<size_t>(index)] : std::string());
 }
 
 void AdsInappManager::PrivacyPolicy() {
@@ -659,7 +679,7 @@ void AdsInappManager::MoreGames() {
 void AdsInappManager::RateUs() {
   services::AppService* app = App();
   if (!app || app->RunningPlatform() != services::Platform::Android) return;
-  app->OpenUrl(rateUsUrlPrefix + app->ApplicationIdentifier());
+  OpenLink(world(), rateUsUrlPrefix + app->ApplicationIdentifier());
 }
 
 }  // namespace heelwell::game

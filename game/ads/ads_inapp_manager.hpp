@@ -19,6 +19,11 @@
 //                                      the no-ad panel for 1.5 s)
 //   reward earned                      flag now; the grant in the late pass of the next frame
 //   interstitial / app-open closed     next load at once; the app-open gate opens 3 s later
+//
+// The advertising covers the game from a show request until its ad is closed: while its loading
+// panel or its no-ad panel is up, or a full-screen ad it showed is on screen (CoversScreen). The
+// level clock stands still meanwhile; the waits above run on as they are.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -179,6 +184,9 @@ class AdsInappManager : public engine::Component {
   engine::Sequence Wait5SecondsForRewardedAd(std::string s);
   void ShowRewardedAd(const std::string& s);
 
+  // The loading panel, the no-ad panel or a full-screen ad is over the game.
+  bool CoversScreen() const;
+
   // ---- publisher links
   void PrivacyPolicy();
   void MoreGames();
@@ -207,8 +215,13 @@ class AdsInappManager : public engine::Component {
   bool IsRegisteredInstance() const;
   services::ScreenOrientation CurrentOrientation() const;
 
+  // Shows go on screen at once; their closed or failed news comes through the main-thread queue.
+  void FullScreenAdShown() { ++fullScreenAdsShown_; }
+  void FullScreenAdGone() { fullScreenAdsShown_ = std::max(0, fullScreenAdsShown_ - 1); }
+
   std::shared_ptr<Mailbox> mailbox_;
   int appStateSubscription_ = 0;
+  int fullScreenAdsShown_ = 0;  // shown and not yet closed or failed
 };
 
 const engine::EnumDesc& DescribeEnum(AdsInappManager::Stores*);

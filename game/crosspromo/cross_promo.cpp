@@ -11,6 +11,7 @@
 #include "engine/util/log.hpp"
 #include "game/crosspromo/catalogue_text.hpp"
 #include "game/crosspromo/cross_promo_endpoints.hpp"
+#include "game/menus/open_link.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/app/app_service.hpp"
 #include "services/http/url_check.hpp"
@@ -468,8 +469,7 @@ void CrossPromo::CheckOnDownload() {
 }
 
 void CrossPromo::OnClickListener() {
-  if (auto* appService = world().GetService<services::AppService>())
-    appService->OpenUrl(appPlayStoreLink);
+  OpenLink(world(), appPlayStoreLink);
   if (!appPackage.empty()) world().store().SetInt(appPackage, 1);
   ProcessTextData();
 }

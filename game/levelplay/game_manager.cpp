@@ -88,6 +88,17 @@ void CheckLevels(const GameManager& gm, engine::CheckContext& ctx) {
                   "; one is needed for each level 0 to ", keys::kLastLevel, ")"));
 }
 
+void CheckFrontViewCharacters(const GameManager& gm, engine::CheckContext& ctx) {
+  const size_t count = gm.frontViewCharacters.size();
+  if (count == 0) return;
+  if (count != static_cast<size_t>(keys::kCharacterCount))
+    ctx.Error(Str("frontViewCharacters holds ", count, Entries(static_cast<int>(count)),
+                  "; one is needed for each of the ", keys::kCharacterCount, " patients"));
+  for (size_t i = 0; i < count; ++i)
+    if (!gm.frontViewCharacters[i])
+      ctx.Error(Str("front-view character ", i, ": missing (no object)"));
+}
+
 void CheckCharacters(const GameManager& gm, engine::CheckContext& ctx) {
   const int count = static_cast<int>(gm.characters.size());
   for (int i = count; i < keys::kCharacterCount; ++i)
@@ -147,6 +158,7 @@ void GameManager::Describe(engine::TypeInfo<GameManager>& t) {
       .Field("timeCounterText", &GameManager::timeCounterText)
       .Field("progressBarImage", &GameManager::progressBarImage)
       .Field("runningTime", &GameManager::runningTime)
+      .Field("frontViewCharacters", &GameManager::frontViewCharacters)
       .Method("InitializeGame", &GameManager::InitializeGame)
       .Method("GetLevel", &GameManager::GetLevel)
       .Method("GetTask", &GameManager::GetTask)
@@ -168,6 +180,7 @@ void GameManager::Describe(engine::TypeInfo<GameManager>& t) {
       .Check([](const GameManager& gm, engine::CheckContext& ctx) {
         CheckLevels(gm, ctx);
         CheckCharacters(gm, ctx);
+        CheckFrontViewCharacters(gm, ctx);
       });
 }
 
@@ -291,6 +304,11 @@ void GameManager::SwitchToFrontFoot() {
   taskIndex = 0;
   switchedToFrontFoot = true;
   if (GameObject* group = CharacterGroup()) group->SetActive(false);
+  const Level* level = CurrentLevel();
+  const int character = world().store().GetInt(keys::kSelectedCharacter);
+  if (level && !level->disableDefaultFeed && character >= 0 &&
+      character < static_cast<int>(frontViewCharacters.size()))
+    SetActive(frontViewCharacters[static_cast<size_t>(character)], true);
   GetTask();
 }
 
@@ -299,7 +317,9 @@ void GameManager::SwitchToFrontFoot() {
 void GameManager::Update() {
   if (levelCompleted) return;
   if (currentTime >= 0) {
-    if (runningTime) currentTime -= world().time().deltaTime;
+    // A full-screen ad (or the panel before it) covers the level: the player can do nothing.
+    const AdsInappManager* ads = Ads();
+    if (runningTime && !(ads && ads->CoversScreen())) currentTime -= world().time().deltaTime;
     if (engine::Text* label = timeCounterText.Get())
       label->text = Str(static_cast<int64_t>(currentTime));
   } else {

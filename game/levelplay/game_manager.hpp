@@ -5,9 +5,12 @@
 // Calling order in a level: Awake (registers `instance`, music at 0.2, banner), Start
 // (InitializeGame, GetLevel, which ends in GetTask; the patient's body; "LevelStarted"), then one
 // TaskCompeleted per task, each followed by GetTask, SwitchToFrontFoot or LevelCompleted.
+// SwitchToFrontFoot hides the sole view's patient and seats the same patient behind the front
+// foot (frontViewCharacters), unless the level brings its own artwork.
 //
 // Frames of the clock (Update), while the level is not completed:
-//   time >= 0   the frame time is taken off (unless paused), then the label shows the whole
+//   time >= 0   the frame time is taken off (unless paused, or while the advertising covers the
+//               level: a full-screen ad or its loading panel), then the label shows the whole
 //               seconds left, truncated: a 90 s level reads 89 in its first frame, 0 in its last
 //               second
 //   time < 0    Timeout raises the time-out panel, again every frame; the label keeps its text
@@ -82,6 +85,9 @@ class GameManager : public engine::Component {
   engine::Ref<engine::Text> timeCounterText;
   engine::Ref<engine::Slider> progressBarImage;  // driven by the spray procedure
   bool runningTime = true;
+  // The patients for the top-of-foot view, one per patient in a group of their own, all inactive
+  // as authored: the one chosen sits behind the front foot once the level turns to it. Optional.
+  std::vector<engine::Ref<engine::GameObject>> frontViewCharacters;
   // Not authored: the stars of this visit's completion (level_stars.hpp), 0 before it.
   int32_t starsEarned = 0;
 

@@ -1,5 +1,8 @@
 #include "game/menus/locked_mark.hpp"
 
+#include <cmath>
+#include <numbers>
+
 #include "engine/core/world.hpp"
 
 namespace heelwell::game {
@@ -20,6 +23,40 @@ void LockedMark::Describe(engine::TypeInfo<LockedMark>& t) {
 
 void LockedMark::OnEnable() {
   Apply();
+}
+
+void LockedMark::OnDisable() {
+  StopShake();
+}
+
+void LockedMark::Shake() {
+  if (!shaking_) restX_ = transform().localPosition().x;
+  shaking_ = true;
+  shakeTime_ = 0;
+}
+
+void LockedMark::Update() {
+  if (!shaking_) return;
+  shakeTime_ += world().time().deltaTime;
+  if (shakeTime_ >= kShakeSeconds) {
+    StopShake();
+    return;
+  }
+  const float done = shakeTime_ / kShakeSeconds;
+  const float swing = std::sin(done * kShakeWobbles * 2 * std::numbers::pi_v<float>);
+  MoveX(restX_ + kShakeAmplitude * (1 - done) * swing);
+}
+
+void LockedMark::StopShake() {
+  if (!shaking_) return;
+  shaking_ = false;
+  MoveX(restX_);
+}
+
+void LockedMark::MoveX(float x) {
+  engine::Vec3 p = transform().localPosition();
+  p.x = x;
+  transform().SetLocalPosition(p);
 }
 
 void LockedMark::LateUpdate() {

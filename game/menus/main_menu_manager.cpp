@@ -8,7 +8,9 @@
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/audio/sound_manager.hpp"
 #include "game/crosspromo/cross_promo.hpp"
+#include "game/menus/locked_mark.hpp"
 #include "game/menus/menu_calls.hpp"
+#include "game/menus/notice_overlay.hpp"
 #include "game/menus/rating.hpp"
 #include "game/state/settings_keys.hpp"
 
@@ -91,6 +93,7 @@ void MainMenuManager::Describe(engine::TypeInfo<MainMenuManager>& t) {
       .Method("PlayButton", &MainMenuManager::PlayButton)
       .Method("GotoLevelSelection", &MainMenuManager::GotoLevelSelection)
       .Method("SelectLevel", &MainMenuManager::SelectLevel)
+      .Method("LockedLevel", &MainMenuManager::LockedLevel)
       .Check(CheckMenu);
 }
 
@@ -272,6 +275,15 @@ void MainMenuManager::SelectLevel(int index) {
   ButtonTap();
   world().store().SetInt(keys::kSelectedLevel, index);
   StartSequence(LoadGameplay());
+}
+
+void MainMenuManager::LockedLevel(int index) {
+  if (index >= 0 && index < static_cast<int>(levelButtons.size()))
+    if (GameObject* go = levelButtons[static_cast<size_t>(index)].Get())
+      if (auto* mark = go->GetComponent<LockedMark>()) mark->Shake();
+  // Levels open one after the other: the newest open one is the way on (shown from 1).
+  const int newest = world().store().GetInt(keys::kUnlockedLevels);
+  NoticeOverlay::Show(world(), Str("Finish level ", newest + 1, " first"));
 }
 
 engine::Sequence MainMenuManager::LoadGameplay() {

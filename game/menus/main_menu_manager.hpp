@@ -11,6 +11,8 @@
 //                             frame later); +2.8 s character selection; +3.0 s overlay down
 //   SelectLevel(i)            "SelectedLevel" = i now, loading overlay; +1 s interstitial
 //                             request; +2 s the gameplay scene (the overlay goes with the scene)
+//   LockedLevel(i)            a tap on a locked level button: it shakes, and a notice names the
+//                             level to finish first (the newest open one)
 //   Exit(true)                icon hidden, the exit scene requested
 #include <atomic>
 #include <memory>
@@ -75,6 +77,7 @@ class MainMenuManager : public engine::Component {
   void PlayButton();
   void GotoLevelSelection();
   void SelectLevel(int index);
+  void LockedLevel(int index);
 
   // The analytics handle once the check said everything is available; null before or otherwise.
   const services::AnalyticsApp* analyticsApp() const { return app->load(); }

@@ -24,10 +24,12 @@ void Rating::Describe(engine::TypeInfo<Rating>& t) {
       .Field("StarAnima", &Rating::StarAnima)
       .Field("rateUsButton", &Rating::rateUsButton)
       .Field("CloseButton", &Rating::CloseButton)
+      .Field("notNowButton", &Rating::notNowButton)
       .Method("OpenRating", &Rating::OpenRating)
       .Method("StarSelected", &Rating::StarSelected)
       .Method("RateUs", &Rating::RateUs)
       .Method("CloseRateUs", &Rating::CloseRateUs)
+      .Method("NotNow", &Rating::NotNow)
       .Check([](const Rating& rating, engine::CheckContext& ctx) {
         if (!rating.rateUs) ctx.Missing("rateUs (the dialog)");
         if (rating.Stars.size() != kStarCount)
@@ -46,6 +48,7 @@ void Rating::Describe(engine::TypeInfo<Rating>& t) {
         if (!rating.rateUsButton || !rating.rateUsButton->GetComponent<engine::Tween>())
           ctx.Missing("rateUsButton with a Tween");
         if (!rating.CloseButton) ctx.Missing("CloseButton");
+        if (!rating.notNowButton) ctx.Missing("notNowButton (closes the dialog without rating)");
       });
 }
 
@@ -69,6 +72,7 @@ void Rating::OpenRating() {
   menus::SetActive(rateUs, true);
   menus::SetActive(rateUsButton, false);
   menus::SetActive(CloseButton, false);
+  menus::SetActive(notNowButton, true);
   for (int i = 2; i < kStarCount; ++i) SetStar(i, Empty);
 }
 
@@ -81,6 +85,7 @@ void Rating::StarSelected(int i) {
   if (engine::Animator* anima = StarAnima.Get()) anima->SetEnabled(false);
   DisableAllStars();
   for (int j = 0; j <= i && j < static_cast<int>(Stars.size()); ++j) SetStar(j, filled);
+  menus::SetActive(notNowButton, false);
   menus::SetActive(rateUsButton, true);
   menus::SetActive(CloseButton, true);
 }
@@ -98,6 +103,10 @@ void Rating::RateUs() {
     ads->RateUs();
   else
     engine::Log::Warning("Rating: no advertising manager for the store page");
+  CloseRateUs();
+}
+
+void Rating::NotNow() {
   CloseRateUs();
 }
 

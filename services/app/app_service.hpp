@@ -25,9 +25,12 @@ class AppService {
   virtual Platform RunningPlatform() const = 0;
   // The game's package identifier on the store.
   virtual std::string ApplicationIdentifier() const = 0;
-  // Opens `url` outside the game when CheckOpenableUrl allows it and returns true; otherwise
-  // refuses it with a logged error and returns false.
+  // Opens `url` outside the game when CheckOpenableUrl allows it and returns true; false (with a
+  // logged reason) when it refuses it or cannot hand it over to anything that opens it.
   virtual bool OpenUrl(std::string_view url) = 0;
+  // Addresses that OpenUrl handed over but that could not be opened after all (the desktop's
+  // opener ended in failure, e.g. there is no browser), each once, oldest first; never waits.
+  virtual std::vector<std::string> TakeFailedOpens() = 0;
   // Asks the main loop to end after the current frame.
   virtual void Quit() = 0;
   virtual bool QuitRequested() const = 0;

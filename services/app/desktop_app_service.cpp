@@ -1,6 +1,7 @@
 #include "services/app/desktop_app_service.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/util/log.hpp"
 #include "services/app/process_spawn.hpp"
@@ -13,13 +14,13 @@ using engine::Str;
 
 DesktopAppService::DesktopAppService(Config config) : config_(std::move(config)) {
   if (!config_.opener)
-    config_.opener = [this](const std::string& url) { return OpenWithXdgOpen(url); };
+    config_.opener = [this](const std::string& url) { return OpenWithProgram(url); };
 }
 
 DesktopAppService::~DesktopAppService() {
   // Children still running are left to finish on their own; the ones that ended are reaped.
   std::lock_guard lock(mutex_);
-  for (pid_t child : children_) ReapIfFinished(child);
+  for (const Opening& o : openings_) ReapIfFinished(o.child);
 }
 
 bool DesktopAppService::OpenUrl(std::string_view url) {
@@ -39,8 +40,7 @@ bool DesktopAppService::OpenUrl(std::string_view url) {
     return true;
   }
   Log::Info(Str("app: open ", address));
-  config_.opener(address);
-  return true;
+  return config_.opener(address);
 }
 
 std::vector<std::string> DesktopAppService::OpenedUrls() const {
@@ -48,17 +48,46 @@ std::vector<std::string> DesktopAppService::OpenedUrls() const {
   return opened_;
 }
 
-bool DesktopAppService::OpenWithXdgOpen(const std::string& url) {
+std::vector<std::string> DesktopAppService::TakeFailedOpens() {
+  std::lock_guard lock(mutex_);
+  ReapFinished();
+  return std::exchange(failed_, {});
+}
+
+void DesktopAppService::WaitForOpeners() {
+  std::lock_guard lock(mutex_);
+  for (const Opening& o : openings_) Ended(o, WaitForExit(o.child));
+  openings_.clear();
+}
+
+bool DesktopAppService::OpenWithProgram(const std::string& url) {
   if (!DisplayAvailable()) {
-    Log::Info(Str("app: no display to open ", url, " on"));
+    Log::Warning(Str("app: no display to open ", url, " on"));
     return false;
   }
-  pid_t child = SpawnProgram("xdg-open", url);
+  pid_t child = SpawnProgram(config_.openerProgram, url);
   std::lock_guard lock(mutex_);
-  std::erase_if(children_, [](pid_t running) { return ReapIfFinished(running); });
+  ReapFinished();
   if (child < 0) return false;
-  children_.push_back(child);
+  openings_.push_back({child, url});
   return true;
+}
+
+void DesktopAppService::ReapFinished() {
+  std::erase_if(openings_, [this](const Opening& o) {
+    int exitCode = 0;
+    if (!ReapIfFinished(o.child, &exitCode)) return false;
+    Ended(o, exitCode);
+    return true;
+  });
+}
+
+void DesktopAppService::Ended(const Opening& opening, int exitCode) {
+  // -1: killed, or reaped elsewhere; nothing says the page did not open.
+  if (exitCode <= 0) return;
+  Log::Warning(Str("app: ", config_.openerProgram, " could not open ", opening.url, " (exit code ",
+                   exitCode, ")"));
+  failed_.push_back(opening.url);
 }
 
 }  // namespace heelwell::services

@@ -1,5 +1,6 @@
 #pragma once
 // The AppService of the desktop build: addresses go to xdg-open, or only to the log when headless.
+// An opener that ends in failure (no browser) is noticed when its end is next looked for.
 #include <sys/types.h>
 
 #include <atomic>
@@ -22,8 +23,10 @@ class DesktopAppService final : public AppService {
     std::string applicationIdentifier;
     // No window: addresses are logged, never opened.
     bool headless = false;
-    // Empty: xdg-open when a display exists, the log otherwise. Tests put a recorder here.
+    // Empty: `openerProgram` when a display exists, the log otherwise. Tests put a recorder here.
     Opener opener;
+    // The desktop's program that opens an address given as its one argument.
+    std::string openerProgram = "xdg-open";
   };
 
   explicit DesktopAppService(Config config);
@@ -37,15 +40,27 @@ class DesktopAppService final : public AppService {
   void Quit() override { quitRequested_ = true; }
   bool QuitRequested() const override { return quitRequested_; }
   std::vector<std::string> OpenedUrls() const override;
+  std::vector<std::string> TakeFailedOpens() override;
+  // Waits until every opener started so far has ended (its failure then shows in
+  // TakeFailedOpens): for tests, which must not wait on the clock.
+  void WaitForOpeners();
 
  private:
-  bool OpenWithXdgOpen(const std::string& url);
+  struct Opening {
+    pid_t child;
+    std::string url;
+  };
+  bool OpenWithProgram(const std::string& url);
+  // Notes how an opener that ended did; under the lock.
+  void Ended(const Opening& opening, int exitCode);
+  void ReapFinished();
 
   Config config_;
   std::atomic<bool> quitRequested_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> opened_;
-  std::vector<pid_t> children_;
+  std::vector<Opening> openings_;  // openers still running
+  std::vector<std::string> failed_;
 };
 
 }  // namespace heelwell::services

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,10 +32,28 @@ pid_t SpawnProgram(const std::string& program, const std::string& argument) {
   return child;
 }
 
-bool ReapIfFinished(pid_t child) {
+namespace {
+
+int ExitCodeOf(pid_t result, pid_t child, int status) {
+  return result == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool ReapIfFinished(pid_t child, int* exitCode) {
   int status = 0;
   pid_t result = waitpid(child, &status, WNOHANG);
+  if (exitCode) *exitCode = ExitCodeOf(result, child, status);
   return result == child || result < 0;  // < 0: not our child any more, nothing to wait for
+}
+
+int WaitForExit(pid_t child) {
+  int status = 0;
+  pid_t result;
+  do {
+    result = waitpid(child, &status, 0);
+  } while (result < 0 && errno == EINTR);
+  return ExitCodeOf(result, child, status);
 }
 
 bool DisplayAvailable() {

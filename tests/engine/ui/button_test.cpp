@@ -109,6 +109,41 @@ TEST_F(ButtonTest, NoClickWhenNotInteractableAndItsOwnLook) {
   EXPECT_EQ(image->tint, b->disabledColor);
 }
 
+TEST_F(ButtonTest, ATapOnALockedButtonRaisesItsRefusalAndNeverItsClick) {
+  int clicks = 0, refusals = 0;
+  Button* b = MakeButton("Locked", kPlay, &clicks);
+  b->onRefusedClick.AddListener([&] { ++refusals; });
+  b->interactable = false;
+  Step();
+  struct Case {
+    const char* what;
+    Vec2 up;
+    int refusals;
+  };
+  const Case cases[] = {
+      {"released on the button", Over(kPlay), 1},
+      {"released elsewhere", kNowhere, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refusals = 0;
+    EXPECT_TRUE(ui_->PointerDown(world(), Over(kPlay)));
+    Step();
+    ui_->PointerUp(world(), c.up);
+    EXPECT_EQ(refusals, c.refusals);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(b->GetComponent<Image>()->tint, b->disabledColor) << "no pressed look";
+  }
+  // Opened between the press and the release: neither the refusal nor a click.
+  refusals = 0;
+  ui_->PointerDown(world(), Over(kPlay));
+  b->interactable = true;
+  Step();
+  ui_->PointerUp(world(), Over(kPlay));
+  EXPECT_EQ(refusals, 0);
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(ButtonTest, ThePressReachesTheButtonOfAnAncestor) {
   int clicks = 0;
   Button* b = MakeButton("Level", kPlay, &clicks);

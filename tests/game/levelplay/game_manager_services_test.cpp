@@ -69,6 +69,10 @@ TEST_F(LevelServicesTest, AWatchedTimeAdTakesTheTimeOutDown) {
   ASSERT_TRUE(ad->EarnReward());
   Step(2);
   EXPECT_FALSE(Active("TimeoutPanel"));
+  // The new minute starts once the ad no longer covers the level.
+  EXPECT_EQ(manager().timeCounterText->text, "60");
+  ASSERT_TRUE(ad->Close());
+  Step(2);
   EXPECT_EQ(manager().timeCounterText->text, "59");
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/content/content_library.hpp"
 #include "engine/physics2d/collider2d.hpp"
+#include "game/ads/ad_overlay.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/levelplay/task_script.hpp"
 #include "game/procedures/animation_on_trigger_enter.hpp"
@@ -226,8 +227,15 @@ engine::Vec2 WorldSize(const engine::Collider2D& c) {
   return {b.width, b.height};
 }
 
-// Height of the banner strip in world units: 50 of the window's 960 pixels, of 10 units.
-constexpr float kBannerTop = -5.0f + 10.0f * 50.0f / 960.0f;
+// The top of the banner strip in world units: a standard banner as the ad overlay draws it at the
+// bottom of the 1080x1920 canvas, which shows the camera's 10 units. (The drawn pictures are
+// measured against the drawn banner by the tray layout test of the running game.)
+const float kBannerTop =
+    -5.0f + 10.0f *
+                AdOverlay::BannerRect(services::AdSize::Banner(), services::AdPosition::Bottom,
+                                      {1080, 1920}, 360)
+                    .height /
+                1920.0f;
 
 TEST_F(LevelContent, ToolsAreBigEnoughToGrabTargetsToHitAndNothingWaitsUnderTheBanner) {
   std::set<const GameObject*> seen;

@@ -3,6 +3,10 @@
 // and the exit scene, the level buttons with their locking and shine, and the way into a level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "engine/audio/audio_install.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/store/memory_store.hpp"
@@ -10,6 +14,7 @@
 #include "game/audio/sound_manager.hpp"
 #include "game/crosspromo/cross_promo.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/menus/locked_mark.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/menus/menus_fixture.hpp"
 #include "game/menus/rating.hpp"
@@ -216,6 +221,56 @@ TEST_P(LevelLocking, OnlyReachedLevelsWorkAndTheNewestShines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Unlocked, LevelLocking, ::testing::Values(0, 4, 9),
+                         [](const auto& info) { return "UpTo" + std::to_string(info.param); });
+
+class LockedLevelTap : public MainMenu, public ::testing::WithParamInterface<int> {
+ protected:
+  // Where the button is drawn across the canvas, or nothing when it is not drawn.
+  std::optional<float> DrawnX(const GameObject& button) {
+    for (const engine::RenderItem& item : w.renderList().items)
+      if (item.source == &button && item.space == engine::RenderSpace::Canvas) return item.center.x;
+    return std::nullopt;
+  }
+};
+
+TEST_P(LockedLevelTap, ShakesTheButtonAndNamesTheLevelToFinishFirst) {
+  const int unlocked = GetParam();
+  w.store().SetInt(keys::kUnlockedLevels, unlocked);
+  w.StartMenu();
+  w.Tap("MainMenuManager", "PlayButton");
+  const GameObject& locked = *Menu().levelButtons[static_cast<size_t>(unlocked + 3)].Get();
+  w.Step();
+  const std::optional<float> rest = DrawnX(locked);
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(w.Notice(), "");
+
+  w.TapObject(locked);
+  const std::string notice = "Finish level " + std::to_string(unlocked + 1) + " first";
+  EXPECT_EQ(w.Notice(), notice);
+  EXPECT_TRUE(std::any_of(w.renderList().items.begin(), w.renderList().items.end(),
+                          [&](const engine::RenderItem& item) {
+                            return item.space == engine::RenderSpace::Overlay &&
+                                   item.text == notice;
+                          }))
+      << "the notice is drawn over the menu";
+  float farthest = 0;
+  const float took = w.StepUntil(
+      [&] {
+        farthest = std::max(farthest, std::abs(*DrawnX(locked) - *rest));
+        return !locked.GetComponent<LockedMark>()->shaking();
+      },
+      2);
+  EXPECT_GT(farthest, 5.0f) << "the button shook";
+  EXPECT_NEAR(took, LockedMark::kShakeSeconds, 2 * w.world().fixedStep) << "a short shake";
+  w.Step();
+  EXPECT_EQ(DrawnX(locked), rest) << "back where it was";
+  EXPECT_FALSE(w.store().HasKey(keys::kSelectedLevel)) << "the locked level is not chosen";
+  EXPECT_FALSE(Shown(Menu().loadingPanel));
+  w.StepSeconds(NoticeOverlay::kSeconds);
+  EXPECT_EQ(w.Notice(), "") << "the notice goes by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Unlocked, LockedLevelTap, ::testing::Values(0, 4),
                          [](const auto& info) { return "UpTo" + std::to_string(info.param); });
 
 class ChoosingALevel : public MainMenu, public ::testing::WithParamInterface<bool> {};

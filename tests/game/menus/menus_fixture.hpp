@@ -19,6 +19,8 @@
 #include "engine/ui/widgets.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/menus/consent_form_overlay.hpp"
+#include "game/menus/notice_overlay.hpp"
+#include "game/menus/scene_fallback.hpp"
 #include "game/menus/splash_manager.hpp"
 #include "services/analytics/fake_analytics.hpp"
 #include "services/app/desktop_app_service.hpp"
@@ -37,7 +39,8 @@ class MenusWorld : public heelwell::testing::TestWorld {
   static constexpr int kExitScene = 3;
   static constexpr char kApplicationId[] = "com.heelwell.footdoctor";
 
-  MenusWorld();
+  // `contentRoot`: the game's content, or a changed copy of it.
+  explicit MenusWorld(std::filesystem::path contentRoot = HEELWELL_TEST_CONTENT_DIR);
   ~MenusWorld() override;
 
   // Loads the splash and starts the advertising service with one ready adapter.
@@ -70,6 +73,8 @@ class MenusWorld : public heelwell::testing::TestWorld {
   services::FakeConsentFacility& consent() { return consent_; }
   services::FakeAnalytics& analytics() { return analytics_; }
   services::DesktopAppService& app() { return app_; }
+  // The notice on screen now, empty when none.
+  std::string Notice() { return world_->GetSystem<NoticeOverlay>()->Current(); }
 
  private:
   services::FakeAdService ads_;
@@ -92,13 +97,18 @@ inline services::DesktopAppService::Config AppConfig() {
 }
 }  // namespace detail
 
-inline MenusWorld::MenusWorld() : app_(detail::AppConfig()), http_(world_->mainThread()) {
+inline MenusWorld::MenusWorld(std::filesystem::path contentRoot)
+    : heelwell::testing::TestWorld(std::move(contentRoot)),
+      app_(detail::AppConfig()),
+      http_(world_->mainThread()) {
   world_->SetService<services::AdService>(&ads_);
   world_->SetService<services::ConsentFacility>(&consent_);
   world_->SetService<services::AnalyticsService>(&analytics_);
   world_->SetService<services::AppService>(&app_);
   world_->SetService<services::HttpClient>(&http_);
   ConsentFormOverlay::Install(*world_, consent_);
+  NoticeOverlay::Install(*world_);
+  ReturnToMenuWhenASceneFails(*world_);
 }
 
 // The world goes first: its managers let go of their ads and requests while the services live.

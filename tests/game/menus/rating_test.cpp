@@ -105,6 +105,20 @@ TEST_F(RatingDialog, TheCloseButtonIsNotThereBeforeAStarIsChosen) {
   EXPECT_NE(w.FindButton("Rating", "CloseRateUs"), nullptr);
 }
 
+TEST_F(RatingDialog, NotNowClosesItWithoutRatingUntilAStarIsChosen) {
+  OpenDialog();
+  ASSERT_NE(w.FindButton("Rating", "NotNow"), nullptr) << "a way out before any star is chosen";
+  w.Tap("Rating", "NotNow");
+  EXPECT_FALSE(Open());
+  EXPECT_TRUE(w.app().OpenedUrls().empty()) << "nothing was rated";
+
+  OpenDialog();
+  EXPECT_NE(w.FindButton("Rating", "NotNow"), nullptr) << "again at the next opening";
+  Choose(2);
+  EXPECT_EQ(w.FindButton("Rating", "NotNow"), nullptr) << "rate and close take its place";
+  EXPECT_TRUE(Buttons());
+}
+
 TEST_F(RatingDialog, LastsTheWholeRunAndALaterCopyDestroysItself) {
   ASSERT_NE(rating->gameObject().FindChild("RateUsDialog"), nullptr);
   const engine::Ref<engine::GameObject> copy(w.world().Instantiate(rating->gameObject()));

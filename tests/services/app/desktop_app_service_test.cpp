@@ -10,6 +10,7 @@
 
 #include "engine/util/log.hpp"
 #include "services/app/process_spawn.hpp"
+#include "support/scoped_variable.hpp"
 
 namespace heelwell::services {
 namespace {
@@ -90,6 +91,55 @@ TEST(DesktopAppServiceTest, HeadlessRecordsAndLogsButOpensNothing) {
   EXPECT_EQ(app.OpenedUrls(),
             (std::vector<std::string>{"https://example.com/a", "https://example.com/b"}));
   EXPECT_EQ(log.CountContaining("headless", engine::LogLevel::Info), 2);
+}
+
+TEST(DesktopAppServiceTest, AnOpenerThatFailsAtOnceMakesOpenUrlFalse) {
+  DesktopAppService::Config config;
+  config.opener = [](const std::string&) { return false; };
+  DesktopAppService app(config);
+  EXPECT_FALSE(app.OpenUrl("https://example.com/a"));
+  EXPECT_EQ(app.OpenedUrls(), std::vector<std::string>{"https://example.com/a"})
+      << "the address was accepted, only its opening failed";
+}
+
+struct OpenerCase {
+  const char* name;
+  const char* program;  // the desktop's opener
+  bool handedOver;      // OpenUrl's answer
+  bool failsLater;      // reported by TakeFailedOpens once it has ended
+};
+
+class DesktopOpener : public ::testing::TestWithParam<OpenerCase> {};
+
+TEST_P(DesktopOpener, SaysWhenThePageCouldNotBeOpened) {
+  const OpenerCase& c = GetParam();
+  const testing::ScopedVariable display("DISPLAY", ":0");  // the program is no X client
+  DesktopAppService::Config config;
+  config.openerProgram = c.program;
+  DesktopAppService app(config);
+  engine::LogCapture log;
+  const std::string url = "https://example.com/privacy";
+  EXPECT_EQ(app.OpenUrl(url), c.handedOver);
+  app.WaitForOpeners();
+  const std::vector<std::string> failed = app.TakeFailedOpens();
+  EXPECT_EQ(failed, c.failsLater ? std::vector<std::string>{url} : std::vector<std::string>{});
+  EXPECT_TRUE(app.TakeFailedOpens().empty()) << "each failure is told once";
+  EXPECT_EQ(log.CountContaining("could not open " + url), c.failsLater ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, DesktopOpener,
+                         ::testing::Values(OpenerCase{"OpensThePage", "true", true, false},
+                                           OpenerCase{"FindsNoBrowser", "false", true, true},
+                                           OpenerCase{"IsNotInstalled", "heelwell-no-such-opener",
+                                                      false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DesktopAppServiceTest, WithoutADisplayNothingCanBeOpened) {
+  const testing::ScopedVariable display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+  DesktopAppService::Config config;
+  config.openerProgram = "true";
+  DesktopAppService app(config);
+  EXPECT_FALSE(app.OpenUrl("https://example.com/a"));
 }
 
 TEST(DesktopAppServiceTest, PlatformIdentifierAndQuit) {

@@ -1,0 +1,36 @@
+#include "support/scratch_dir.hpp"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace heelwell::testing {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir(const std::string& prefix) {
+  std::random_device rd;
+  path_ = fs::temp_directory_path() / (prefix + "-" + std::to_string(rd()) + std::to_string(rd()));
+  fs::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string ReadWholeFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void CopyContentCuttingFile(const fs::path& to, const std::string& relativePath) {
+  fs::copy(HEELWELL_TEST_CONTENT_DIR, to, fs::copy_options::recursive);
+  const fs::path file = to / relativePath;
+  const std::string text = ReadWholeFile(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
+}
+
+}  // namespace heelwell::testing
