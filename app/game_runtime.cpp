@@ -314,7 +314,7 @@ void GameRuntime::ApplyKey(const std::string& key) {
     game::OnMuteKey(*world_);
   } else if (key == "F12") {
     if (const std::optional<std::filesystem::path> file = SaveNumberedScreenshot())
-      engine::Log::Info(engine::Str("screenshot saved to ", file->string()));
+      game::NoticeOverlay::Show(*world_, engine::Str("Screenshot saved: ", file->filename().string()));
   } else {
     engine::Log::Warning(engine::Str("an unknown key '", key, "' is ignored"));
   }

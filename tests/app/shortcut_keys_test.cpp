@@ -14,6 +14,7 @@
 #include "engine/core/world.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/main_menu_manager.hpp"
+#include "game/menus/notice_overlay.hpp"
 #include "support/temp_dir.hpp"
 
 namespace heelwell::app {
@@ -141,6 +142,9 @@ TEST(ShortcutKeys, F12WritesARealPictureWithTheNextFreeNumber) {
   game->ApplyKey("F12");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->filename(), "screenshot-001.png");
+  game::NoticeOverlay* notice = game->world().GetSystem<game::NoticeOverlay>();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->Current(), "Screenshot saved: screenshot-002.png") << "a notice names the file";
   const auto second = dir.path() / "screenshots" / "screenshot-002.png";
   ASSERT_TRUE(std::filesystem::exists(second));
   const std::string bytes = testing::ReadBytes(second);
