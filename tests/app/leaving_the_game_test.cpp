@@ -12,13 +12,13 @@
 #include "app/recording/session_recorder.hpp"
 #include "engine/core/world.hpp"
 #include "game/levelplay/game_manager.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
 namespace {
 
 // A game that has just started level 1 through the menus.
-std::unique_ptr<GameRuntime> GameInALevel(const testing::TempDir& dir) {
+std::unique_ptr<GameRuntime> GameInALevel(const testing::ScratchDir& dir) {
   AppOptions options;
   options.dataDir = dir.path();
   options.level = 0;
@@ -41,7 +41,7 @@ bool Shown(const engine::Ref<engine::GameObject>& panel) {
 
 TEST(LeavingTheGame, ALevelUnderWayPausesWhenTheWindowLosesTheFocusOrIsMinimised) {
   for (const char* leaving : {session_events::kFocusLost, session_events::kBackground}) {
-    testing::TempDir dir("heelwell-leaving");
+    testing::ScratchDir dir("heelwell-leaving");
     std::unique_ptr<GameRuntime> game = GameInALevel(dir);
     ASSERT_NE(game, nullptr);
     game::GameManager* level = game::GameManager::instance.Get();
@@ -71,7 +71,7 @@ TEST(LeavingTheGame, ALevelUnderWayPausesWhenTheWindowLosesTheFocusOrIsMinimised
 }
 
 TEST(LeavingTheGame, AFinishedLevelDoesNotPause) {
-  testing::TempDir dir("heelwell-leaving");
+  testing::ScratchDir dir("heelwell-leaving");
   std::unique_ptr<GameRuntime> game = GameInALevel(dir);
   ASSERT_NE(game, nullptr);
   game::GameManager* level = game::GameManager::instance.Get();

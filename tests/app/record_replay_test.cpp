@@ -22,19 +22,19 @@
 #include "app/recording/session_replay.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-using testing::ReadBytes;
-using testing::WriteBytes;
+
+
 
 // A folder of its own for each test.
-struct TempDir : testing::TempDir {
-  TempDir() : testing::TempDir("heelwell-record") {}
+struct TempDir : testing::ScratchDir {
+  TempDir() : testing::ScratchDir("heelwell-record") {}
 };
 
 ReplayReport Replay(const fs::path& recording, const fs::path& contentDir = {}) {
@@ -170,14 +170,14 @@ TEST(RecordReplay, RecordingsThatCannotBeUsedAreRefusedAndNoStoreIsWritten) {
   TempDir dir;
   const fs::path good = RecordScriptedSession(dir.path());
   ASSERT_FALSE(good.empty());
-  const std::string bytes = ReadBytes(good);
+  const std::string bytes = testing::ReadWholeFile(good);
 
   const fs::path half = dir.path() / "half.rec";
-  WriteBytes(half, bytes.substr(0, bytes.size() / 2));
+  testing::WriteWholeFile(half, bytes.substr(0, bytes.size() / 2));
   const fs::path flipped = dir.path() / "flipped.rec";
   std::string flippedBytes = bytes;
   flippedBytes[flippedBytes.size() / 3] ^= 0x01;
-  WriteBytes(flipped, flippedBytes);
+  testing::WriteWholeFile(flipped, flippedBytes);
   const fs::path otherVersion = dir.path() / "other-version.rec";
   {
     const SessionRecording recorded = Read(good);
@@ -239,8 +239,8 @@ TEST(RecordReplay, TheCommandLineSaysHowTheReplayWent) {
                                 "\" --replay \"" + c.file.string() + "\" >\"" + out.string() +
                                 "\" 2>&1";
     const int status = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << ReadBytes(out);
-    EXPECT_NE(ReadBytes(out).find(c.prints), std::string::npos) << ReadBytes(out);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << testing::ReadWholeFile(out);
+    EXPECT_NE(testing::ReadWholeFile(out).find(c.prints), std::string::npos) << testing::ReadWholeFile(out);
     EXPECT_FALSE(fs::exists(home / ".local" / "share" / "heelwell")) << "the player's store was made";
   }
 }

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "engine/store/sqlite_store.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-using testing::ReadBytes;
+
 
 // What a run leaves behind that must not depend on the machine.
 struct RunResult {
@@ -48,22 +48,22 @@ class Runs {
     RunResult result;
     const int status = std::system(command.c_str());
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(ReadBytes(out));
+    std::istringstream lines(testing::ReadWholeFile(out));
     for (std::string line; std::getline(lines, line);) {
       // The lines that name the run's own folder.
       if (line.find(dir.string()) == std::string::npos) result.output += line + "\n";
     }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir / "screenshots", ec))
-      result.shots[entry.path().filename().string()] = ReadBytes(entry.path());
+      result.shots[entry.path().filename().string()] = testing::ReadWholeFile(entry.path());
     if (auto store = engine::SqliteStore::Open(dir / "settings.db")) result.store = store->Entries();
     return result;
   }
 
-  std::string ErrorLog(const std::string& name) { return ReadBytes(root_.path() / (name + ".err")); }
+  std::string ErrorLog(const std::string& name) { return testing::ReadWholeFile(root_.path() / (name + ".err")); }
 
  private:
-  testing::TempDir root_;
+  testing::ScratchDir root_;
 };
 
 // Keeps every core of the machine busy while it lives.

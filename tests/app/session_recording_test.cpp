@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/util/log.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -27,9 +27,9 @@ using engine::StoreEntry;
 using engine::Str;
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+
+using TempDir = testing::ScratchDir;
+
 
 uint32_t Bits(float v) {
   uint32_t bits;
@@ -198,7 +198,7 @@ TEST(SessionRecordingTest, GameThatStopsMidSessionLeavesItsCheckpointsOnDisk) {
   for (const RecordedFrame& frame : Frames()) writer->AddFrame(frame);
   writer->AddCheckpoint(Digests()[0]);
   // Read while the writer still holds the file open, as after a crash.
-  const std::string onDisk = ReadBytes(file);
+  const std::string onDisk = testing::ReadWholeFile(file);
   EXPECT_NE(onDisk.find("Foot:Probe.x"), std::string::npos) << "a checkpoint reaches the file at once";
   EXPECT_FALSE(ReadSession(file, "", &error));
   EXPECT_EQ(error, file.string() +
@@ -224,7 +224,7 @@ std::string GoodRecording() {
   static const std::string bytes = [] {
     TempDir dir;
     WriteSession(dir.path() / "good.hwrec");
-    return ReadBytes(dir.path() / "good.hwrec");
+    return testing::ReadWholeFile(dir.path() / "good.hwrec");
   }();
   return bytes;
 }
@@ -251,7 +251,7 @@ TEST_P(SessionRecordingDamageTest, IsRefusedWithOneLineSayingWhatIsWrong) {
   TempDir dir;
   const fs::path file = dir.path() / "sent-with-a-report.hwrec";
   std::string bytes = GoodRecording();
-  if (c.damage(bytes)) WriteBytes(file, bytes);
+  if (c.damage(bytes)) testing::WriteWholeFile(file, bytes);
   std::string error;
   EXPECT_FALSE(ReadSession(file, c.gameVersion, &error));
   EXPECT_TRUE(error.starts_with(file.string() + ": ")) << error;
@@ -302,7 +302,7 @@ TEST(SessionRecordingTest, AnyOneFlippedByteIsRefused) {
   for (size_t i = 0; i < good.size(); ++i) {
     std::string bytes = good;
     bytes[i] ^= 0x01;
-    WriteBytes(file, bytes);
+    testing::WriteWholeFile(file, bytes);
     std::string error;
     EXPECT_FALSE(ReadSession(file, "0.1.0", &error)) << "byte " << i << " of " << good.size();
     EXPECT_FALSE(error.empty()) << "byte " << i;
@@ -317,9 +317,9 @@ TEST(ContentFingerprintTest, SeesEveryByteAndNameButNotWhereTheFolderIs) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"build.json", "{\"scenes\": []}"}, {"scenes/menu.json", "{}"},
       {"art/foot.svg", "<svg/>"}, {"art/nested/empty.txt", ""}, {"sounds/tone.bin", AllBytes()}};
-  for (const auto& [name, bytes] : files) WriteBytes(a / name, bytes);
+  for (const auto& [name, bytes] : files) testing::WriteWholeFile(a / name, bytes);
   // The copy is made in the other order, so the folder lists its files differently.
-  for (auto it = files.rbegin(); it != files.rend(); ++it) WriteBytes(b / it->first, it->second);
+  for (auto it = files.rbegin(); it != files.rend(); ++it) testing::WriteWholeFile(b / it->first, it->second);
   const uint64_t original = ContentFingerprint(a);
   EXPECT_EQ(ContentFingerprint(b), original);
   EXPECT_NE(ContentFingerprint(dir.path() / "missing"), original);
@@ -329,16 +329,16 @@ TEST(ContentFingerprintTest, SeesEveryByteAndNameButNotWhereTheFolderIs) {
     std::function<void()> make;
   };
   const Change changes[] = {
-      {"one byte", [&] { WriteBytes(b / "sounds/tone.bin", [] { auto s = AllBytes(); s[200] ^= 1; return s; }()); }},
-      {"a byte more", [&] { WriteBytes(b / "art/nested/empty.txt", " "); }},
+      {"one byte", [&] { testing::WriteWholeFile(b / "sounds/tone.bin", [] { auto s = AllBytes(); s[200] ^= 1; return s; }()); }},
+      {"a byte more", [&] { testing::WriteWholeFile(b / "art/nested/empty.txt", " "); }},
       {"a file renamed", [&] { fs::rename(b / "scenes/menu.json", b / "scenes/menu2.json"); }},
       {"a file moved", [&] { fs::rename(b / "art/foot.svg", b / "foot.svg"); }},
       {"a byte moved to the next file",
        [&] {
-         WriteBytes(b / "build.json", "{\"scenes\": []");
-         WriteBytes(b / "scenes/menu.json", "}{}");
+         testing::WriteWholeFile(b / "build.json", "{\"scenes\": []");
+         testing::WriteWholeFile(b / "scenes/menu.json", "}{}");
        }},
-      {"a file added", [&] { WriteBytes(b / "extra", ""); }},
+      {"a file added", [&] { testing::WriteWholeFile(b / "extra", ""); }},
   };
   for (const Change& change : changes) {
     fs::remove_all(b);

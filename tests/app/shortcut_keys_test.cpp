@@ -15,7 +15,7 @@
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/menus/notice_overlay.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -24,7 +24,7 @@ bool Shown(const engine::Ref<engine::GameObject>& panel) {
   return panel.Get() && panel->activeInHierarchy();
 }
 
-std::unique_ptr<GameRuntime> NewGame(const testing::TempDir& dir) {
+std::unique_ptr<GameRuntime> NewGame(const testing::ScratchDir& dir) {
   AppOptions options;
   options.dataDir = dir.path();
   options.headless = true;
@@ -56,7 +56,7 @@ void Frames(GameRuntime& game, int n) {
 }
 
 TEST(ShortcutKeys, EscapeGoesBackThroughTheMenusAndAsksBeforeLeaving) {
-  testing::TempDir dir("heelwell-keys");
+  testing::ScratchDir dir("heelwell-keys");
   std::unique_ptr<GameRuntime> game = NewGame(dir);
   ASSERT_NE(game, nullptr);
   ASSERT_TRUE(Tap(*game, "SplashManager", "Tapped"));
@@ -86,7 +86,7 @@ TEST(ShortcutKeys, EscapeGoesBackThroughTheMenusAndAsksBeforeLeaving) {
 }
 
 TEST(ShortcutKeys, EscapePausesALevelAndResumesIt) {
-  testing::TempDir dir("heelwell-keys");
+  testing::ScratchDir dir("heelwell-keys");
   AppOptions options;
   options.dataDir = dir.path();
   options.level = 0;
@@ -113,7 +113,7 @@ TEST(ShortcutKeys, EscapePausesALevelAndResumesIt) {
 }
 
 TEST(ShortcutKeys, MSwitchesTheSoundAsItsButtonDoes) {
-  testing::TempDir dir("heelwell-keys");
+  testing::ScratchDir dir("heelwell-keys");
   std::unique_ptr<GameRuntime> game = NewGame(dir);
   ASSERT_NE(game, nullptr);
   ASSERT_TRUE(Tap(*game, "SplashManager", "Tapped"));
@@ -134,7 +134,7 @@ TEST(ShortcutKeys, MSwitchesTheSoundAsItsButtonDoes) {
 }
 
 TEST(ShortcutKeys, F12WritesARealPictureWithTheNextFreeNumber) {
-  testing::TempDir dir("heelwell-keys");
+  testing::ScratchDir dir("heelwell-keys");
   std::unique_ptr<GameRuntime> game = NewGame(dir);
   ASSERT_NE(game, nullptr);
   Frames(*game, 5);
@@ -147,7 +147,7 @@ TEST(ShortcutKeys, F12WritesARealPictureWithTheNextFreeNumber) {
   EXPECT_EQ(notice->Current(), "Screenshot saved: screenshot-002.png") << "a notice names the file";
   const auto second = dir.path() / "screenshots" / "screenshot-002.png";
   ASSERT_TRUE(std::filesystem::exists(second));
-  const std::string bytes = testing::ReadBytes(second);
+  const std::string bytes = testing::ReadWholeFile(second);
   ASSERT_GT(bytes.size(), 1000u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }

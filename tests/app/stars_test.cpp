@@ -13,7 +13,7 @@
 #include "game/levelplay/game_manager.hpp"
 #include "game/levelplay/level_stars.hpp"
 #include "game/menus/stars_label.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -29,7 +29,7 @@ std::optional<std::string> StarsShown(engine::World& world, int level) {
 }
 
 TEST(Stars, ALevelFinishedEarnsStarsThePanelAndTheLevelButtonShowThem) {
-  testing::TempDir dir("heelwell-stars");
+  testing::ScratchDir dir("heelwell-stars");
   AppOptions options;
   options.dataDir = dir.path();
   options.level = 2;
@@ -65,7 +65,7 @@ TEST(Stars, ALevelFinishedEarnsStarsThePanelAndTheLevelButtonShowThem) {
 }
 
 TEST(Stars, TheLevelCompletePanelShowsTheStarsJustEarned) {
-  testing::TempDir dir("heelwell-stars");
+  testing::ScratchDir dir("heelwell-stars");
   AppOptions options;
   options.dataDir = dir.path();
   options.level = 0;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace heelwell::backend {
 namespace {
@@ -58,7 +58,7 @@ TEST(WindowPlacementTest, ARememberedPlaceIsUsedOnlyWhileItsTitleIsOnADisplay) {
 }
 
 TEST(WindowPlacementTest, ThePlaceIsKeptBetweenRunsAndADamagedFileIsIgnored) {
-  testing::TempDir dir("heelwell-window");
+  testing::ScratchDir dir("heelwell-window");
   const auto file = dir.path() / "window.json";
   EXPECT_FALSE(LoadPlacement(file)) << "no file yet";
   const WindowPlacement kept{-30, 40, 468, 832, true};
@@ -76,7 +76,7 @@ TEST(WindowPlacementTest, ThePlaceIsKeptBetweenRunsAndADamagedFileIsIgnored) {
       R"({"x": 1e30, "y": 0, "width": 540, "height": 960})",
   };
   for (const char* text : damaged) {
-    testing::WriteBytes(file, text);
+    testing::WriteWholeFile(file, text);
     EXPECT_FALSE(LoadPlacement(file)) << text;
   }
 }

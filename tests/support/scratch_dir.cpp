@@ -26,6 +26,11 @@ std::string ReadWholeFile(const fs::path& file) {
   return text.str();
 }
 
+void WriteWholeFile(const fs::path& file, const std::string& bytes) {
+  if (file.has_parent_path()) fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 void CopyContentCuttingFile(const fs::path& to, const std::string& relativePath) {
   fs::copy(HEELWELL_TEST_CONTENT_DIR, to, fs::copy_options::recursive);
   const fs::path file = to / relativePath;

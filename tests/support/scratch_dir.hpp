@@ -18,6 +18,8 @@ class ScratchDir {
 };
 
 std::string ReadWholeFile(const std::filesystem::path& file);
+// Writes `bytes` as the whole file, making its folder if need be.
+void WriteWholeFile(const std::filesystem::path& file, const std::string& bytes);
 // A copy of the game's content at `to`, with the first half of the file `relativePath` only (as
 // a download cut short leaves it).
 void CopyContentCuttingFile(const std::filesystem::path& to, const std::string& relativePath);
