@@ -3,37 +3,18 @@
 // and as a recorded session replays them; coming back leaves the resuming to the player.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
 #include "app/recording/session_recorder.hpp"
 #include "engine/core/world.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "support/player_hands.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
 namespace {
-
-// A game that has just started level 1 through the menus.
-std::unique_ptr<GameRuntime> GameInALevel(const testing::ScratchDir& dir) {
-  AppOptions options;
-  options.dataDir = dir.path();
-  options.level = 0;
-  std::string error;
-  std::unique_ptr<GameRuntime> game = GameRuntime::Create(AutoplayGameOptions(options), &error);
-  EXPECT_NE(game, nullptr) << error;
-  if (!game) return nullptr;
-  AutoplayOptions ao;
-  ao.level = 0;
-  ao.marginSeconds = -1000;  // the autoplay only takes the game into the level
-  std::FILE* out = std::tmpfile();
-  PlayThrough(*game, ao, out);
-  std::fclose(out);
-  return game;
-}
 
 bool Shown(const engine::Ref<engine::GameObject>& panel) {
   return panel.Get() && panel->activeInHierarchy();
@@ -42,8 +23,9 @@ bool Shown(const engine::Ref<engine::GameObject>& panel) {
 TEST(LeavingTheGame, ALevelUnderWayPausesWhenTheWindowLosesTheFocusOrIsMinimised) {
   for (const char* leaving : {session_events::kFocusLost, session_events::kBackground}) {
     testing::ScratchDir dir("heelwell-leaving");
-    std::unique_ptr<GameRuntime> game = GameInALevel(dir);
-    ASSERT_NE(game, nullptr);
+    std::string error;
+    std::unique_ptr<GameRuntime> game = testing::GameInLevel(dir.path(), 0, &error);
+    ASSERT_NE(game, nullptr) << error;
     game::GameManager* level = game::GameManager::instance.Get();
     ASSERT_NE(level, nullptr) << "the autoplay reached no level";
     for (int i = 0; i < 30; ++i) game->Frame();
@@ -72,8 +54,9 @@ TEST(LeavingTheGame, ALevelUnderWayPausesWhenTheWindowLosesTheFocusOrIsMinimised
 
 TEST(LeavingTheGame, AFinishedLevelDoesNotPause) {
   testing::ScratchDir dir("heelwell-leaving");
-  std::unique_ptr<GameRuntime> game = GameInALevel(dir);
-  ASSERT_NE(game, nullptr);
+  std::string error;
+  std::unique_ptr<GameRuntime> game = testing::GameInLevel(dir.path(), 0, &error);
+  ASSERT_NE(game, nullptr) << error;
   game::GameManager* level = game::GameManager::instance.Get();
   ASSERT_NE(level, nullptr);
   level->LevelCompleted();

@@ -15,6 +15,7 @@
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/menus/notice_overlay.hpp"
+#include "support/player_hands.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
@@ -34,23 +35,6 @@ std::unique_ptr<GameRuntime> NewGame(const testing::ScratchDir& dir) {
   return game;
 }
 
-// Taps the button once it is on screen; false if it never shows within `frames`.
-bool Tap(GameRuntime& game, std::string_view component, std::string_view method, int frames = 600) {
-  engine::World& world = game.world();
-  for (int i = 0; i < frames; ++i) {
-    if (std::optional<engine::Vec2> pixel = ButtonPixel(game, component, method)) {
-      world.pointer().screenPosition = *pixel;
-      world.pointer().down = true;
-      game.Frame();
-      world.pointer().down = false;
-      game.Frame();
-      return true;
-    }
-    game.Frame();
-  }
-  return false;
-}
-
 void Frames(GameRuntime& game, int n) {
   for (int i = 0; i < n; ++i) game.Frame();
 }
@@ -59,8 +43,8 @@ TEST(ShortcutKeys, EscapeGoesBackThroughTheMenusAndAsksBeforeLeaving) {
   testing::ScratchDir dir("heelwell-keys");
   std::unique_ptr<GameRuntime> game = NewGame(dir);
   ASSERT_NE(game, nullptr);
-  ASSERT_TRUE(Tap(*game, "SplashManager", "Tapped"));
-  ASSERT_TRUE(Tap(*game, "MainMenuManager", "PlayButton"));
+  ASSERT_TRUE(testing::TapButton(*game, "SplashManager", "Tapped"));
+  ASSERT_TRUE(testing::TapButton(*game, "MainMenuManager", "PlayButton"));
   Frames(*game, 30);
   game::MainMenuManager* menu = game::MainMenuManager::instance.Get();
   ASSERT_NE(menu, nullptr);
@@ -87,18 +71,9 @@ TEST(ShortcutKeys, EscapeGoesBackThroughTheMenusAndAsksBeforeLeaving) {
 
 TEST(ShortcutKeys, EscapePausesALevelAndResumesIt) {
   testing::ScratchDir dir("heelwell-keys");
-  AppOptions options;
-  options.dataDir = dir.path();
-  options.level = 0;
   std::string error;
-  std::unique_ptr<GameRuntime> game = GameRuntime::Create(AutoplayGameOptions(options), &error);
+  std::unique_ptr<GameRuntime> game = testing::GameInLevel(dir.path(), 0, &error);
   ASSERT_NE(game, nullptr) << error;
-  AutoplayOptions ao;
-  ao.level = 0;
-  ao.marginSeconds = -1000;  // only into the level
-  std::FILE* out = std::tmpfile();
-  PlayThrough(*game, ao, out);
-  std::fclose(out);
   game::GameManager* level = game::GameManager::instance.Get();
   ASSERT_NE(level, nullptr);
   Frames(*game, 10);
@@ -116,7 +91,7 @@ TEST(ShortcutKeys, MSwitchesTheSoundAsItsButtonDoes) {
   testing::ScratchDir dir("heelwell-keys");
   std::unique_ptr<GameRuntime> game = NewGame(dir);
   ASSERT_NE(game, nullptr);
-  ASSERT_TRUE(Tap(*game, "SplashManager", "Tapped"));
+  ASSERT_TRUE(testing::TapButton(*game, "SplashManager", "Tapped"));
   Frames(*game, 300);
   game::MainMenuManager* menu = game::MainMenuManager::instance.Get();
   ASSERT_NE(menu, nullptr);

@@ -13,6 +13,7 @@
 #include "game/levelplay/game_manager.hpp"
 #include "game/levelplay/level_stars.hpp"
 #include "game/menus/stars_label.hpp"
+#include "support/player_hands.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
@@ -47,18 +48,7 @@ TEST(Stars, ALevelFinishedEarnsStarsThePanelAndTheLevelButtonShowThem) {
   EXPECT_GE(best, 1);
   // The level selection, as a player opens it.
   engine::World& world = game->world();
-  bool opened = false;
-  for (int i = 0; i < 600 && !opened; ++i) {
-    if (std::optional<engine::Vec2> pixel = ButtonPixel(*game, "MainMenuManager", "PlayButton")) {
-      world.pointer().screenPosition = *pixel;
-      world.pointer().down = true;
-      game->Frame();
-      world.pointer().down = false;
-      opened = true;
-    }
-    game->Frame();
-  }
-  ASSERT_TRUE(opened);
+  ASSERT_TRUE(testing::TapButton(*game, "MainMenuManager", "PlayButton"));
   for (int i = 0; i < 30; ++i) game->Frame();
   EXPECT_EQ(StarsShown(world, 2), game::StarsText(best));
   EXPECT_EQ(StarsShown(world, 3), std::string()) << "a level never finished shows none";
@@ -66,18 +56,9 @@ TEST(Stars, ALevelFinishedEarnsStarsThePanelAndTheLevelButtonShowThem) {
 
 TEST(Stars, TheLevelCompletePanelShowsTheStarsJustEarned) {
   testing::ScratchDir dir("heelwell-stars");
-  AppOptions options;
-  options.dataDir = dir.path();
-  options.level = 0;
   std::string error;
-  std::unique_ptr<GameRuntime> game = GameRuntime::Create(AutoplayGameOptions(options), &error);
+  std::unique_ptr<GameRuntime> game = testing::GameInLevel(dir.path(), 0, &error);
   ASSERT_NE(game, nullptr) << error;
-  AutoplayOptions ao;
-  ao.level = 0;
-  ao.marginSeconds = -1000;  // into the level only
-  std::FILE* out = std::tmpfile();
-  PlayThrough(*game, ao, out);
-  std::fclose(out);
   game::GameManager* level = game::GameManager::instance.Get();
   ASSERT_NE(level, nullptr);
   const game::GameManager::Level* record = level->CurrentLevel();

@@ -1,0 +1,42 @@
+#include "support/player_hands.hpp"
+
+#include <cstdio>
+
+#include "app/autoplay.hpp"
+#include "engine/core/world.hpp"
+
+namespace heelwell::testing {
+
+bool TapButton(app::GameRuntime& game, std::string_view component, std::string_view method, int frames) {
+  engine::World& world = game.world();
+  for (int i = 0; i < frames; ++i) {
+    if (std::optional<engine::Vec2> pixel = app::ButtonPixel(game, component, method)) {
+      world.pointer().screenPosition = *pixel;
+      world.pointer().down = true;
+      game.Frame();
+      world.pointer().down = false;
+      game.Frame();
+      return true;
+    }
+    game.Frame();
+  }
+  return false;
+}
+
+std::unique_ptr<app::GameRuntime> GameInLevel(const std::filesystem::path& dataDir, int level,
+                                              std::string* error) {
+  app::AppOptions options;
+  options.dataDir = dataDir;
+  options.level = level;
+  std::unique_ptr<app::GameRuntime> game = app::GameRuntime::Create(app::AutoplayGameOptions(options), error);
+  if (!game) return nullptr;
+  app::AutoplayOptions hands;
+  hands.level = level;
+  hands.marginSeconds = -1000;  // the level counts as over at once: the hands stop as it begins
+  std::FILE* out = std::tmpfile();
+  app::PlayThrough(*game, hands, out);
+  std::fclose(out);
+  return game;
+}
+
+}  // namespace heelwell::testing

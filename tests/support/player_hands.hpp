@@ -1,0 +1,23 @@
+#pragma once
+// What a player does, for tests of the whole game: tap a button once it is on screen, or go
+// through the menus into a level (the autoplay's hands, stopping as the level begins).
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/game_runtime.hpp"
+
+namespace heelwell::testing {
+
+// Taps the button that calls `component`.`method` once it is on screen and uncovered, waiting at
+// most `frames` frames for it; false if it never came.
+bool TapButton(app::GameRuntime& game, std::string_view component, std::string_view method,
+               int frames = 600);
+
+// A headless game with its data in `dataDir`, taken from the splash into `level`, which has just
+// begun; null (with `error`) when the game could not be made.
+std::unique_ptr<app::GameRuntime> GameInLevel(const std::filesystem::path& dataDir, int level,
+                                              std::string* error);
+
+}  // namespace heelwell::testing
