@@ -3,13 +3,15 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/util/number_text.hpp"
+
 namespace heelwell::app {
 namespace {
 
 template <class T>
 bool ParseNumber(const std::string& text, T* out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, *out);
+  auto [ptr, ec] = engine::FromChars(text.data(), end, *out);
   return ec == std::errc() && ptr == end;
 }
 
