@@ -6,6 +6,7 @@
 
 #include "app/game_app.hpp"
 #include "app/crosspromo_demo.hpp"
+#include "app/host.hpp"
 #include "app/recording/recorded_http.hpp"
 #include "app/recording/session_recorder.hpp"
 #include "backend/audio/sdl_audio_device.hpp"
@@ -27,7 +28,6 @@
 #include "services/analytics/json_lines_analytics.hpp"
 #include "services/app/desktop_app_service.hpp"
 #include "services/consent/simulated_consent_facility.hpp"
-#include "services/http/curl_http_client.hpp"
 #include "services/images/http_image_loader.hpp"
 #include "services/timing/service_clock.hpp"
 
@@ -119,8 +119,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   // join here. HTTP joins first: headless it waits for the answers due (the loopback demo
   // server), in a window it hands over only those that have arrived, so a real host never holds
   // a frame up.
-  rt->serviceClock_ = std::make_shared<services::ManualServiceClock>(
-      services::ManualServiceClock::Delivery::Lockstep);
+  rt->serviceClock_ = std::make_shared<services::ManualServiceClock>(host::ServiceDelivery());
   world.SetFrameClock([clock = rt->serviceClock_](double now) { clock->AdvanceTo(now); });
   if (replay) {
     auto http = std::make_unique<ReplayHttpClient>(
@@ -129,10 +128,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
     rt->replayHttp_ = http.get();
     rt->http_ = std::move(http);
   } else {
-    rt->http_ = std::make_unique<services::CurlHttpClient>(
-        world.mainThread(),
-        headless ? services::CurlHttpClient::Delivery::Lockstep : services::CurlHttpClient::Delivery::AtFrame,
-        rt->serviceClock_);
+    rt->http_ = host::MakeHttpClient(world.mainThread(), headless, rt->serviceClock_);
   }
   rt->ads_ = std::make_unique<services::SimulatedAdNetwork>(*simulation, rt->serviceClock_);
   services::SimulatedConsentFacility::Config consentConfig;
@@ -147,6 +143,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   appServiceConfig.platform = appConfig.platform;
   appServiceConfig.applicationIdentifier = appConfig.applicationIdentifier;
   appServiceConfig.headless = headless;
+  appServiceConfig.opener = host::UrlOpener();
   rt->appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
 
   InstallEngineSystems(world, *rt->audio_);
@@ -158,8 +155,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   // Headless runs (tests, CI, autoplay) never reach outside the machine: they get the demo too.
   if (replay && replay->catalogueBase) {
     rt->crossPromoDemo_ = UseCrossPromoDemoAt(*replay->catalogueBase, world);
-  } else if (!replay && (options.crosspromoDemo || headless)) {
-    rt->crossPromoDemo_ = StartCrossPromoDemo(content, world);
+  } else if (!replay) {
+    rt->crossPromoDemo_ = host::StartCatalogue(content, world, options.crosspromoDemo || headless);
   }
   if (!options.record.empty()) {
     SessionHeader header;
