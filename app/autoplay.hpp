@@ -14,6 +14,7 @@
 //   back         the level-complete panel's menu button
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct AutoplayOptions {
   std::optional<int> level;             // only this level; otherwise all ten in turn
   std::filesystem::path screenshotDir;  // empty: no screenshots
   float marginSeconds = 30;             // over a level's own time before it counts as failed
+  // Where the finger goes before each frame (window pixels, pressed or not). Empty: straight into
+  // the world's pointer; the page sends real pointer events to its canvas instead.
+  std::function<void(engine::Vec2 pixel, bool down)> finger;
 };
 
 struct AutoplayLevel {

@@ -82,7 +82,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   if (!simulation) return nullptr;
 
   backend::PlatformOptions po;
-  po.headless = options.headless || options.autoplay;
+  po.headless = options.headless;  // the autoplay's options say headless, but for the page's
   rt->platform_ = backend::Platform::Create(po, error);
   if (!rt->platform_) return nullptr;
   const bool headless = rt->platform_->headless();
