@@ -9,8 +9,8 @@ heelwell_link_layers(heelwell)
 set_target_properties(heelwell PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HEELWELL_WEB_OUT}" SUFFIX ".js")
 target_link_options(heelwell PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ENV,addRunDependency,removeRunDependency
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_heelwell_state
+  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ENV,addRunDependency,removeRunDependency,UTF8ToString
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   # What our own SDL build calls in the page (a file: the names start with '$').
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/web/sdl-library-functions.json"
