@@ -34,7 +34,7 @@ EM_JS(void, heelwell_fetch_start, (void* client, double id, const char* url, dou
     const length = body ? body.length : 0;
     const data = _malloc(Math.max(length, 1));
     if (body) HEAPU8.set(body, data);
-    const reason = allocateUTF8(why || '');
+    const reason = allocateUTF8(why || "");
     _heelwell_fetch_done(client, id, status, data, length, reason);
     _free(data);
     _free(reason);
@@ -71,7 +71,7 @@ EM_JS(void, heelwell_fetch_start, (void* client, double id, const char* url, dou
         body.set(chunk, at);
         at += chunk.length;
       }
-      finish(response.status, body, '');
+      finish(response.status, body, "");
     })
     .catch((error) => finish(0, null, timedOut ? 'timed out' : String((error && error.message) || error)));
 });

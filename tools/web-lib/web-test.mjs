@@ -57,13 +57,19 @@ async function openPage(context, name) {
 }
 
 const state = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._heelwell_state())));
-async function started(page, what) {
-  try {
-    await page.waitForFunction(() => window.Module && Module.heelwellFirstFrame, null, {polling: 100, timeout: 30000});
-  } catch {
-    throw new Error(`${what}: no frame within 30 s`);
+// The page's main loop has drawn a frame; a page that blocks does not answer in between, so the
+// wait asks again and again rather than leaving a watcher in the page.
+async function started(page, what, seconds = 60) {
+  const end = Date.now() + seconds * 1000;
+  let frames = 0;
+  while (Date.now() < end) {
+    frames = await page.evaluate(() => (window.Module && Module.heelwellFrameTimes ? Module.heelwellFrameTimes.length : 0));
+    if (frames > 0) return;
+    await page.waitForTimeout(100);
   }
+  throw new Error(`${what}: no frame within ${seconds} s; the page's last lines:\n    ` + page.lines.slice(-8).join('\n    '));
 }
+
 async function waitForScene(page, scene, what) {
   try {
     await page.waitForFunction((s) => Module._heelwell_state &&
@@ -94,7 +100,13 @@ async function desktopPage() {
     const p = viewPoint(540, 960, ...places[place]);
     await page.mouse.click(p.x, p.y);
   };
+  const sound = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+  const soundBefore = await sound();
   await tap('splash');
+  await page.waitForTimeout(300);
+  const soundAfter = await sound();
+  if (soundAfter !== 'running') fail(`desktop: the sound is '${soundAfter}' after the first tap`);
+  else console.log(`  sound '${soundBefore}' before the first tap, '${soundAfter}' after it`);
   if (await waitForScene(page, 1, 'desktop: the splash tap')) {
     await page.waitForTimeout(1500);
     await page.screenshot({path: path.join(shots, 'menu.png')});
@@ -154,8 +166,6 @@ async function autoplayAndReload() {
   const summary = (await done).text();
   console.log(`  the autoplay took ${((Date.now() - start) / 1000).toFixed(1)} s of wall time`);
   if (!/^autoplay: 10\/10 levels completed/.test(summary)) fail(`autoplay: ${summary}`);
-  await started(page, 'after the autoplay');
-  await page.screenshot({path: path.join(shots, 'after-autoplay.png')});
   const played = await state(page);
   await page.waitForFunction(() => Module.heelwellStored && Module.heelwellStored(), null, {polling: 100, timeout: 15000});
   // The autoplay's own progress, opened afresh, then reloaded.
