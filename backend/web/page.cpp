@@ -118,6 +118,4 @@ void RunMainLoop(std::function<bool()> frame) {
 
 void SendPointer(float x, float y, bool down) { heelwell_send_pointer(x, y, down ? 1 : 0); }
 
-double NowMilliseconds() { return emscripten_get_now(); }
-
 }  // namespace heelwell::backend::web

@@ -23,7 +23,5 @@ void PersistData();
 // Moves the finger as a player's mouse would: real mouse events on the canvas at (x, y) in window
 // pixels, a press or release when `down` changed since the last call.
 void SendPointer(float x, float y, bool down);
-// Milliseconds since the page started, at sub-millisecond resolution.
-double NowMilliseconds();
 
 }  // namespace heelwell::backend::web

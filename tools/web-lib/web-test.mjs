@@ -31,7 +31,7 @@ function viewPoint(width, height, fx, fy) {
 // The hand-played pages run with no ads filled, so that nothing covers the level.
 const noAds = '?ads=fill%3D0';
 // Places on the view, read off the game's own layout (1080x1920 canvas).
-const places = {splash: [0.5, 0.5], play: [0.5, 0.51], level1: [0.2685, 0.2896]};
+const places = {splash: [0.5, 0.5], play: [0.5, 0.51], level1: [0.2685, 0.2896], promo: [0.842, 0.226]};
 
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -110,6 +110,21 @@ async function desktopPage() {
   if (await waitForScene(page, 1, 'desktop: the splash tap')) {
     await page.waitForTimeout(1500);
     await page.screenshot({path: path.join(shots, 'menu.png')});
+    // The cross-promotion icon opens its store page in a new tab, cut off from the game's.
+    const opened = context.waitForEvent('page', {timeout: 10000});
+    await tap('promo');
+    try {
+      const tab = await opened;
+      await tab.waitForLoadState();
+      const address = tab.url();
+      const cutOff = await tab.evaluate(() => window.opener === null);
+      if (!address.startsWith(`${url}crosspromo/store/apps/details?id=`) || !cutOff)
+        fail(`desktop: the icon opened ${address}${cutOff ? '' : ' with a way back to the game'}`);
+      else console.log('  the cross-promotion icon opened its store page in a new tab');
+      await tab.close();
+    } catch {
+      fail('desktop: the cross-promotion icon opened no tab');
+    }
     await tap('play');
     await page.waitForTimeout(1000);
     await tap('level1');
