@@ -23,6 +23,9 @@ using namespace heelwell;
 
 std::unique_ptr<app::GameRuntime> runtime;
 
+// The autoplay's own progress, apart from the player's, as on the desktop.
+std::filesystem::path AutoplayDataDir() { return std::filesystem::path(backend::web::kDataDir) / "autoplay"; }
+
 bool MakeGame(const app::AppOptions& options) {
   std::string error;
   runtime = app::GameRuntime::Create(options, &error);
@@ -33,7 +36,7 @@ bool MakeGame(const app::AppOptions& options) {
 // The autoplay runs inside this call, without handing frames to the browser: its pointer events
 // reach the canvas at once, so nothing waits for the display.
 void Autoplay(app::AppOptions options) {
-  options.dataDir = std::filesystem::path(backend::web::kDataDir) / "autoplay";
+  options.dataDir = AutoplayDataDir();
   options = app::AutoplayGameOptions(options);
   options.headless = false;  // the canvas, whose events are the finger
   options.ads += ",autoclose=on";  // nobody closes the ads, as headless
@@ -70,11 +73,11 @@ int main(int argc, char** argv) {
   app::AppOptions options = parsed.options;
   if (options.dataDir.empty()) options.dataDir = backend::web::kDataDir;
   // ?profile=autoplay: the autoplay's own progress, to look at it (the page's only other profile).
-  if (options.dataDir == "autoplay") options.dataDir = std::filesystem::path(backend::web::kDataDir) / "autoplay";
+  if (options.dataDir == "autoplay") options.dataDir = AutoplayDataDir();
   if (options.autoplay) {
     Autoplay(options);  // then the game goes on in the autoplay's profile, for a look
-  } else if (!MakeGame(options)) {
-    return 1;
+  } else {
+    MakeGame(options);
   }
   if (!runtime) return 1;
   backend::web::RunMainLoop([] {
