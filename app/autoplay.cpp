@@ -229,10 +229,15 @@ class Driver {
 
 bool Driver::Step() {
   if (quit_) return false;
-  engine::PointerInput& pointer = world_.pointer();
-  pointer.screenPosition = finger_;
-  pointer.down = down_;
-  if (!game_.Frame(false)) quit_ = true;
+  if (options_.finger) {
+    options_.finger(finger_, down_);
+  } else {
+    engine::PointerInput& pointer = world_.pointer();
+    pointer.screenPosition = finger_;
+    pointer.down = down_;
+  }
+  // The fixed step in a window too (the page's autoplay), so the run is the same anywhere.
+  if (!game_.Frame(false, world_.fixedStep)) quit_ = true;
   if (options_.afterFrame) options_.afterFrame();
   return !quit_;
 }

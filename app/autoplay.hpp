@@ -32,6 +32,9 @@ struct AutoplayOptions {
   std::filesystem::path screenshotDir;  // empty: no screenshots
   float marginSeconds = 30;             // over a level's own time before it counts as failed
   std::function<void()> afterFrame;     // called after every frame the driver plays (to watch it)
+  // Where the finger goes before each frame (window pixels, pressed or not). Empty: straight into
+  // the world's pointer; the page sends real pointer events to its canvas instead.
+  std::function<void(engine::Vec2 pixel, bool down)> finger;
 };
 
 struct AutoplayLevel {

@@ -8,6 +8,7 @@
 
 #include "engine/util/log.hpp"
 #include "services/ads/simulation_config.hpp"
+#include "engine/util/number_text.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T* out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, *out);
+  auto [ptr, ec] = engine::FromChars(text.data(), end, *out);
   return ec == std::errc() && ptr == end;
 }
 

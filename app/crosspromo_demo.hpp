@@ -17,7 +17,8 @@ namespace heelwell::app {
 // store page on a free port of 127.0.0.1, and points the world's CrossPromo there. Keep it alive
 // as long as the world: the server stops when it is destroyed.
 struct CrossPromoDemo {
-  std::unique_ptr<services::LoopbackServer> server;
+  // Shared only so that the page, which has no server, need not link one.
+  std::shared_ptr<services::LoopbackServer> server;
   std::string baseUrl;  // "http://127.0.0.1:<port>", what the CrossPromo fetches from
   game::CrossPromoEndpoints endpoints;  // registered with the world as its service
 };

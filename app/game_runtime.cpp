@@ -7,6 +7,7 @@
 
 #include "app/game_app.hpp"
 #include "app/crosspromo_demo.hpp"
+#include "app/host.hpp"
 #include "app/recording/recorded_http.hpp"
 #include "app/recording/session_recorder.hpp"
 #include "app/splash_content_check.hpp"
@@ -33,7 +34,6 @@
 #include "services/analytics/json_lines_analytics.hpp"
 #include "services/app/desktop_app_service.hpp"
 #include "services/consent/simulated_consent_facility.hpp"
-#include "services/http/curl_http_client.hpp"
 #include "services/images/http_image_loader.hpp"
 #include "services/timing/service_clock.hpp"
 
@@ -106,7 +106,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   if (!simulation) return nullptr;
 
   backend::PlatformOptions po;
-  po.headless = options.headless || options.autoplay;
+  // The desktop autoplay asks for headless in its options; the page's plays in its canvas.
+  po.headless = options.headless;
   po.fullscreen = options.fullscreen;
   if (!options.replay.empty() || options.autoplay) {
     // Not the player's window: its place is not remembered.
@@ -149,8 +150,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   // join here. HTTP joins first: headless it waits for the answers due (the loopback demo
   // server), in a window it hands over only those that have arrived, so a real host never holds
   // a frame up.
-  rt->serviceClock_ = std::make_shared<services::ManualServiceClock>(
-      services::ManualServiceClock::Delivery::Lockstep);
+  rt->serviceClock_ = std::make_shared<services::ManualServiceClock>(host::ServiceDelivery());
   world.SetFrameClock([clock = rt->serviceClock_](double now) { clock->AdvanceTo(now); });
   if (replay) {
     auto http = std::make_unique<ReplayHttpClient>(
@@ -159,10 +159,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
     rt->replayHttp_ = http.get();
     rt->http_ = std::move(http);
   } else {
-    rt->http_ = std::make_unique<services::CurlHttpClient>(
-        world.mainThread(),
-        headless ? services::CurlHttpClient::Delivery::Lockstep : services::CurlHttpClient::Delivery::AtFrame,
-        rt->serviceClock_);
+    rt->http_ = host::MakeHttpClient(world.mainThread(), headless, rt->serviceClock_);
   }
   rt->ads_ = std::make_unique<services::SimulatedAdNetwork>(*simulation, rt->serviceClock_);
   services::SimulatedConsentFacility::Config consentConfig;
@@ -177,6 +174,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   appServiceConfig.platform = appConfig.platform;
   appServiceConfig.applicationIdentifier = appConfig.applicationIdentifier;
   appServiceConfig.headless = headless;
+  appServiceConfig.opener = host::UrlOpener();
   rt->appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
 
   InstallEngineSystems(world, *rt->audio_);
@@ -188,8 +186,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   // Headless runs (tests, CI, autoplay) never reach outside the machine: they get the demo too.
   if (replay && replay->catalogueBase) {
     rt->crossPromoDemo_ = UseCrossPromoDemoAt(*replay->catalogueBase, world);
-  } else if (!replay && (options.crosspromoDemo || headless)) {
-    rt->crossPromoDemo_ = StartCrossPromoDemo(content, world);
+  } else if (!replay) {
+    rt->crossPromoDemo_ = host::StartCatalogue(content, world, options.crosspromoDemo || headless);
   }
   if (!options.record.empty()) {
     SessionHeader header = RecordingHeader(options, content, *simulation, rt->crossPromoDemo_.get());

@@ -32,9 +32,8 @@ struct PendingComponent {
 
 class FileLoader {
  public:
-  FileLoader(World& world, ContentLibrary& library, std::string file, std::vector<ContentError>& errors,
-             std::set<std::string>& loading)
-      : world_(world), library_(library), errors_(errors), loading_(loading) {
+  FileLoader(World& world, ContentLibrary& library, std::string file, std::vector<ContentError>& errors)
+      : world_(world), library_(library), errors_(errors) {
     ctx_.file = std::move(file);
     ctx_.errors = &errors_;
     ctx_.assets = &world.assets();
@@ -219,7 +218,6 @@ class FileLoader {
   World& world_;
   ContentLibrary& library_;
   std::vector<ContentError>& errors_;
-  std::set<std::string>& loading_;
   ReadContext ctx_;
   std::map<int64_t, GameObject*> ids_;
   std::vector<PendingComponent> pending_;
@@ -249,7 +247,7 @@ std::vector<GameObject*> ContentLibrary::Parse(const std::string& name, const st
     if (errors) errors->insert(errors->end(), local.begin(), local.end());
     return {};
   }
-  FileLoader loader(world_, *this, name, local, loading_);
+  FileLoader loader(world_, *this, name, local);
   std::vector<GameObject*> roots = loader.Run(doc);
   if (!local.empty()) {
     // Roots first: destroying a root frees its children, which `created()` also lists.

@@ -14,7 +14,7 @@
 //   Wait(s)            resumes in the first later frame whose game clock has reached start + s;
 //                      Wait(0) therefore resumes in the next frame, never at once
 //   owner deactivated  the sequence is stopped (its frame destroyed); so is its owner's destruction
-#include <coroutine>
+#include "engine/util/coroutine.hpp"
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "engine/store/settings_store.hpp"
 
-#include <charconv>
+#include "engine/util/number_text.hpp"
 #include <system_error>
 
 namespace heelwell::engine {
@@ -12,7 +12,7 @@ StoreEntry StoreEntry::Int(std::string key, int32_t value) {
 StoreEntry StoreEntry::Float(std::string key, float value) {
   // to_chars gives the shortest text that reads back to the same bits, in every locale.
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
+  const auto result = ToChars(text, text + sizeof text, value);
   return {std::move(key), Kind::Float, std::string(text, result.ptr)};
 }
 
@@ -33,7 +33,7 @@ namespace {
 template <class T>
 bool ParseWhole(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, out);
+  const auto result = FromChars(text.data(), end, out);
   return result.ec == std::errc() && result.ptr == end;
 }
 }  // namespace

@@ -93,6 +93,8 @@ class SimulatedAdCore : public std::enable_shared_from_this<SimulatedAdCore> {
   };
 
   void Run();
+  // Caller holds the lock: delivers the first task with the lock released.
+  void DeliverFirst(std::unique_lock<std::mutex>& lock);
   // Caller holds the lock: the first task may be delivered now.
   bool NextDeliverable() const;
   // The clock's listener: wakes the worker, or on a lockstep clock waits until it has delivered
@@ -255,6 +257,7 @@ void SimulatedAdCore::Start() {
       if (auto core = weak.lock()) core->ClockMoved();
     });
   }
+  if (clock_->DeliversInMove()) return;  // no thread: each move of the clock delivers
   // The worker keeps the core alive, so even a network dropped from inside a handler is safe.
   worker_ = std::thread([self = shared_from_this()] { self->Run(); });
   workerId_ = worker_.get_id();
@@ -302,29 +305,34 @@ void SimulatedAdCore::Run() {
       }
       continue;
     }
-    Task task = std::move(next->second);
-    tasks_.erase(next);
-    std::function<void()> deliver = task.prepare();
-    delivering_ = task.owner;
-    running_ = true;
-    lock.unlock();
-    if (deliver) {
-      try {
-        deliver();
-      } catch (const std::exception& e) {
-        Log::Error(Str("ads: a handler threw: ", e.what()));
-      } catch (...) {
-        Log::Error("ads: a handler threw");
-      }
-    }
-    // Both may hold the last reference to an ad, whose destructor takes the lock.
-    deliver = nullptr;
-    task = Task{};
-    lock.lock();
-    delivering_ = 0;
-    running_ = false;
-    delivered_.notify_all();
+    DeliverFirst(lock);
   }
+}
+
+void SimulatedAdCore::DeliverFirst(std::unique_lock<std::mutex>& lock) {
+  auto next = tasks_.begin();
+  Task task = std::move(next->second);
+  tasks_.erase(next);
+  std::function<void()> deliver = task.prepare();
+  delivering_ = task.owner;
+  running_ = true;
+  lock.unlock();
+  if (deliver) {
+    try {
+      deliver();
+    } catch (const std::exception& e) {
+      Log::Error(Str("ads: a handler threw: ", e.what()));
+    } catch (...) {
+      Log::Error("ads: a handler threw");
+    }
+  }
+  // Both may hold the last reference to an ad, whose destructor takes the lock.
+  deliver = nullptr;
+  task = Task{};
+  lock.lock();
+  delivering_ = 0;
+  running_ = false;
+  delivered_.notify_all();
 }
 
 bool SimulatedAdCore::NextDeliverable() const {
@@ -341,6 +349,11 @@ void SimulatedAdCore::ClockMoved() {
   // Lockstep: everything due by now is delivered before the frame goes on. Most frames have
   // nothing due, and then the worker is not woken at all.
   gateOpen_ = true;
+  if (clock_->DeliversInMove()) {  // no thread: the move delivers on its own thread
+    while (!stopping_ && NextDeliverable()) DeliverFirst(lock);
+    gateOpen_ = false;
+    return;
+  }
   if (!NextDeliverable()) {
     gateOpen_ = false;
     return;
@@ -356,7 +369,8 @@ void SimulatedAdCore::Schedule(double due, uint64_t owner, Prepare prepare) {
 }
 
 void SimulatedAdCore::WaitForDelivery(std::unique_lock<std::mutex>& lock, uint64_t owner) {
-  if (std::this_thread::get_id() == workerId_) return;  // from inside its own handler
+  // From inside its own handler; or with no thread, where nothing else can be delivering.
+  if (clock_->DeliversInMove() || std::this_thread::get_id() == workerId_) return;
   delivered_.wait(lock, [&] { return delivering_ != owner; });
 }
 

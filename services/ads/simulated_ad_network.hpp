@@ -8,7 +8,8 @@
 // handler with no lock held, so handlers may call back into the network. Random outcomes (fill,
 // failure kind, latency) are drawn when a request is made, so the same seed and the same calls
 // give the same run whatever the thread timing. Destroy waits for a handler of that object that
-// is running at that moment (unless called from inside it), so nothing arrives afterwards.
+// is running at that moment (unless called from inside it), so nothing arrives afterwards. On a
+// main-loop clock (the page) there is no worker: each move of the clock delivers what fell due.
 //
 // Full-screen ads: Show puts an overlay on screen at once; opened, impression and paid follow.
 // The close is offered after `closeDelay` (rewarded: after `rewardCountdown`, when the reward is

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/util/log.hpp"
+#include "engine/util/number_text.hpp"
 
 namespace heelwell::services {
 namespace {
@@ -23,7 +24,7 @@ std::string_view Trim(std::string_view text) {
 
 std::optional<double> ParseNumber(std::string_view text) {
   double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, ec] = engine::FromChars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }

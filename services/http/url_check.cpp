@@ -1,19 +1,12 @@
 #include "services/http/url_check.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "services/http/url_host.hpp"
+
 namespace heelwell::services {
 namespace {
-
-struct CurlUrlFree {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlTextFree {
-  void operator()(char* text) const { curl_free(text); }
-};
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -42,20 +35,7 @@ std::string CheckUrl(std::string_view url, std::initializer_list<std::string_vie
   // libcurl would read "https:///x" as host "x"; an address from outside must say its host.
   if (url.size() == colon + 3 || url[colon + 3] == '/') return "address has no host";
 
-  std::unique_ptr<CURLU, CurlUrlFree> parsed(curl_url());
-  if (!parsed) return "out of memory";
-  std::string text(url);
-  if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-      CURLUE_OK) {
-    return "malformed address";
-  }
-  char* rawHost = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK || rawHost == nullptr) {
-    return "address has no host";
-  }
-  std::unique_ptr<char, CurlTextFree> host(rawHost);
-  if (host.get()[0] == '\0') return "address has no host";
-  return {};
+  return CheckHost(url);
 }
 
 std::string UrlForLog(std::string_view url) {

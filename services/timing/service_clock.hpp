@@ -1,14 +1,17 @@
 #pragma once
 // The time the simulated services count their latencies and delays on.
 //
-// Three kinds:
+// Four kinds:
 // - real time (SteadyServiceClock): moves by itself; a worker sleeps until its next deadline;
 // - manual (ManualServiceClock, free delivery): moves only when told and wakes its listeners, whose
 //   workers then deliver what fell due in their own time (tests of the asynchronous behaviour);
 // - lockstep (ManualServiceClock, lockstep delivery): the game's own unscaled clock, moved only by
 //   the frame. Nothing is delivered between moves; a move calls every listener in the order they
 //   joined, and each returns only once everything due by then has been delivered. So what is due
-//   by a frame reaches the game in that frame, in a fixed order, however slow the machine is.
+//   by a frame reaches the game in that frame, in a fixed order, however slow the machine is;
+// - main loop (ManualServiceClock, main-loop delivery): lockstep without worker threads, for a
+//   page, which has none: a move delivers what fell due itself, on the thread that moves the
+//   clock, before it returns. The same order and the same frames as lockstep.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -26,6 +29,8 @@ class ServiceClock {
   virtual bool IsRealTime() const = 0;
   // True when work may be delivered only inside a listener call (see above).
   virtual bool IsLockstep() const { return false; }
+  // True when a move delivers on the moving thread and no service may start a worker thread.
+  virtual bool DeliversInMove() const { return false; }
   // Called after every move of a clock that is not real time, in the order of joining; returns an
   // id for RemoveListener.
   virtual int AddListener(std::function<void()> /*listener*/) { return 0; }
@@ -45,12 +50,13 @@ class SteadyServiceClock final : public ServiceClock {
 // Stands still until Advance or AdvanceTo; thread-safe.
 class ManualServiceClock final : public ServiceClock {
  public:
-  enum class Delivery { Free, Lockstep };
+  enum class Delivery { Free, Lockstep, MainLoop };
   explicit ManualServiceClock(Delivery delivery = Delivery::Free) : delivery_(delivery) {}
 
   double Now() const override;
   bool IsRealTime() const override { return false; }
-  bool IsLockstep() const override { return delivery_ == Delivery::Lockstep; }
+  bool IsLockstep() const override { return delivery_ != Delivery::Free; }
+  bool DeliversInMove() const override { return delivery_ == Delivery::MainLoop; }
   int AddListener(std::function<void()> listener) override;
   void RemoveListener(int id) override;
   // Moves time forward (negative steps are ignored) and calls every listener.

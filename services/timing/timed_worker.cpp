@@ -51,6 +51,11 @@ struct TimedWorker::Core {
       return;
     }
     gateOpen = true;
+    if (clock->DeliversInMove()) {  // no thread: the move itself delivers
+      while (!stopping && FrontDeliverable()) RunFront(lock);
+      gateOpen = false;
+      return;
+    }
     if (!FrontDeliverable()) {  // most frames: nothing due, no worker woken
       gateOpen = false;
       return;
@@ -71,22 +76,27 @@ struct TimedWorker::Core {
         }
         continue;
       }
-      Item item = std::move(queue.front());
-      queue.pop_front();
-      running = true;
-      lock.unlock();
-      try {
-        item.closure();
-      } catch (const std::exception& e) {
-        Log::Error(Str(name, ": a callback threw: ", e.what()));
-      } catch (...) {
-        Log::Error(Str(name, ": a callback threw"));
-      }
-      item.closure = nullptr;  // may hold the last reference to anything
-      lock.lock();
-      running = false;
-      settled.notify_all();
+      RunFront(lock);
     }
+  }
+
+  // Runs the first closure with the mutex released.
+  void RunFront(std::unique_lock<std::mutex>& lock) {
+    Item item = std::move(queue.front());
+    queue.pop_front();
+    running = true;
+    lock.unlock();
+    try {
+      item.closure();
+    } catch (const std::exception& e) {
+      Log::Error(Str(name, ": a callback threw: ", e.what()));
+    } catch (...) {
+      Log::Error(Str(name, ": a callback threw"));
+    }
+    item.closure = nullptr;  // may hold the last reference to anything
+    lock.lock();
+    running = false;
+    settled.notify_all();
   }
 };
 
@@ -99,7 +109,7 @@ TimedWorker::TimedWorker(std::string name, std::shared_ptr<ServiceClock> clock)
       if (auto core = weak.lock()) core->ClockMoved();
     });
   }
-  core_->thread = std::thread([core = core_] { core->Run(); });
+  if (!core_->clock->DeliversInMove()) core_->thread = std::thread([core = core_] { core->Run(); });
 }
 
 TimedWorker::~TimedWorker() {
@@ -121,7 +131,11 @@ void TimedWorker::Stop(Pending pending) {
   int listener = 0;
   {
     std::unique_lock lock(core_->mutex);
-    if (pending == Pending::kRun && core_->thread.get_id() != std::this_thread::get_id()) {
+    if (pending == Pending::kRun && core_->clock->DeliversInMove()) {
+      // No thread: what is queued runs here, unless this is a closure of its own stopping it.
+      core_->flushing = true;
+      while (!core_->running && !core_->queue.empty()) core_->RunFront(lock);
+    } else if (pending == Pending::kRun && core_->thread.get_id() != std::this_thread::get_id()) {
       core_->flushing = true;
       core_->wake.notify_all();
       core_->settled.wait(lock, [this] { return core_->stopping || (core_->queue.empty() && !core_->running); });

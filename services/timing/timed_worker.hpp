@@ -1,7 +1,8 @@
 #pragma once
 // One worker thread running closures in the order they were posted, each no earlier than its due
 // time on a service clock. On a lockstep clock closures run only while the clock moves, and the
-// move returns once every closure due by then has run (see service_clock.hpp).
+// move returns once every closure due by then has run (see service_clock.hpp). On a main-loop
+// clock there is no thread at all: the move runs the closures due itself.
 #include <functional>
 #include <memory>
 #include <string>

@@ -25,8 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::shared_ptr<ManualServiceClock> LockstepClock() {
-  return std::make_shared<ManualServiceClock>(ManualServiceClock::Delivery::Lockstep);
+std::shared_ptr<ManualServiceClock> LockstepClock(
+    ManualServiceClock::Delivery delivery = ManualServiceClock::Delivery::Lockstep) {
+  return std::make_shared<ManualServiceClock>(delivery);
 }
 
 // What ran, from any thread, in order.
@@ -43,7 +44,20 @@ struct Journal {
   }
 };
 
-TEST(LockstepWorkerTest, EachMoveDeliversExactlyWhatFellDueByThen) {
+// The same rules with worker threads (the desktop) and without (the page's main loop).
+class LockstepWorkerTest : public ::testing::TestWithParam<ManualServiceClock::Delivery> {
+ protected:
+  std::shared_ptr<ManualServiceClock> LockstepClock() { return services::LockstepClock(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Delivery, LockstepWorkerTest,
+                         ::testing::Values(ManualServiceClock::Delivery::Lockstep,
+                                           ManualServiceClock::Delivery::MainLoop),
+                         [](const auto& info) {
+                           return info.param == ManualServiceClock::Delivery::MainLoop ? "MainLoop" : "Threads";
+                         });
+
+TEST_P(LockstepWorkerTest, EachMoveDeliversExactlyWhatFellDueByThen) {
   auto clock = LockstepClock();
   Journal journal;
   TimedWorker worker("test", clock);
@@ -68,7 +82,7 @@ TEST(LockstepWorkerTest, EachMoveDeliversExactlyWhatFellDueByThen) {
   }
 }
 
-TEST(LockstepWorkerTest, WorkPostedBetweenMovesWaitsForTheNextMoveEvenWhenDueAtOnce) {
+TEST_P(LockstepWorkerTest, WorkPostedBetweenMovesWaitsForTheNextMoveEvenWhenDueAtOnce) {
   auto clock = LockstepClock();
   std::atomic<int> runs{0};
   TimedWorker worker("test", clock);
@@ -81,7 +95,7 @@ TEST(LockstepWorkerTest, WorkPostedBetweenMovesWaitsForTheNextMoveEvenWhenDueAtO
   EXPECT_EQ(runs.load(), 1);
 }
 
-TEST(LockstepWorkerTest, WorkThatPostsMoreDueNowIsAllDeliveredInTheSameMove) {
+TEST_P(LockstepWorkerTest, WorkThatPostsMoreDueNowIsAllDeliveredInTheSameMove) {
   auto clock = LockstepClock();
   Journal journal;
   TimedWorker worker("test", clock);
@@ -98,7 +112,7 @@ TEST(LockstepWorkerTest, WorkThatPostsMoreDueNowIsAllDeliveredInTheSameMove) {
   EXPECT_EQ(journal.Take(), std::vector<std::string>{"later"});
 }
 
-TEST(LockstepWorkerTest, ServicesDeliverInTheOrderTheyJoinedWhateverTheirThreadsDo) {
+TEST_P(LockstepWorkerTest, ServicesDeliverInTheOrderTheyJoinedWhateverTheirThreadsDo) {
   // Many rounds: with free workers the two would interleave at random.
   auto clock = LockstepClock();
   Journal journal;
@@ -114,7 +128,7 @@ TEST(LockstepWorkerTest, ServicesDeliverInTheOrderTheyJoinedWhateverTheirThreads
   }
 }
 
-TEST(LockstepWorkerTest, StopRunningPendingRunsWhatIsQueuedEvenBeforeItIsDue) {
+TEST_P(LockstepWorkerTest, StopRunningPendingRunsWhatIsQueuedEvenBeforeItIsDue) {
   auto clock = LockstepClock();
   std::atomic<int> runs{0};
   {
@@ -130,7 +144,31 @@ TEST(LockstepWorkerTest, StopRunningPendingRunsWhatIsQueuedEvenBeforeItIsDue) {
   EXPECT_EQ(runs.load(), 1);
 }
 
-TEST(LockstepAdNetworkTest, ALoadAnswersInTheMoveThatReachesItsLatencyOnTheNetworksThread) {
+TEST_P(LockstepWorkerTest, ClosuresRunOnTheWorkersThreadOrWithoutThreadsOnTheMovingOne) {
+  auto clock = LockstepClock();
+  TimedWorker worker("test", clock);
+  std::optional<std::thread::id> ranOn;
+  worker.Post(0.0, [&] { ranOn = std::this_thread::get_id(); });
+  clock->Advance(1.0 / 60.0);
+  ASSERT_TRUE(ranOn.has_value());
+  EXPECT_EQ(*ranOn == std::this_thread::get_id(), clock->DeliversInMove());
+}
+
+TEST_P(LockstepWorkerTest, AClosureThatStopsItsOwnWorkerEndsTheDeliveries) {
+  auto clock = LockstepClock();
+  std::atomic<int> runs{0};
+  auto worker = std::make_unique<TimedWorker>("test", clock);
+  worker->Post(0.0, [&] {
+    ++runs;
+    worker->Stop(TimedWorker::Pending::kRun);
+  });
+  worker->Post(0.0, [&] { ++runs; });
+  clock->Advance(1.0 / 60.0);
+  clock->Advance(1.0 / 60.0);
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST_P(LockstepWorkerTest, AnAdLoadAnswersInTheMoveThatReachesItsLatency) {
   auto clock = LockstepClock();
   SimulationConfig config;
   config.loadLatency = 1.0;
@@ -153,7 +191,8 @@ TEST(LockstepAdNetworkTest, ALoadAnswersInTheMoveThatReachesItsLatencyOnTheNetwo
   clock->AdvanceTo(1.0);
   EXPECT_EQ(answers.load(), 1);
   std::lock_guard lock(mutex);
-  EXPECT_NE(answeredOn, std::this_thread::get_id());
+  // The network's own thread, or with no threads the one that moved the clock.
+  EXPECT_EQ(answeredOn == std::this_thread::get_id(), clock->DeliversInMove());
 }
 
 class LockstepHttpTest : public ::testing::Test {

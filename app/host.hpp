@@ -1,0 +1,38 @@
+#pragma once
+// What the desktop and the page do differently when the game is put together: how the services
+// deliver on the frame's clock, what fetches over HTTP, where the demo catalogue comes from and
+// how an address is opened. app/desktop/ and app/web/ each define these once.
+#include <filesystem>
+#include <memory>
+
+#include "services/app/desktop_app_service.hpp"
+#include "services/http/http_client.hpp"
+#include "services/timing/service_clock.hpp"
+
+namespace heelwell::engine {
+class MainThreadQueue;
+class World;
+}  // namespace heelwell::engine
+
+namespace heelwell::app {
+
+struct CrossPromoDemo;
+
+namespace host {
+
+// Lockstep with the services' worker threads on the desktop; on the page, which has no threads,
+// the frame's clock move delivers itself.
+services::ManualServiceClock::Delivery ServiceDelivery();
+// Headless the frame waits for the answers asked before it; in a window it takes those that have
+// arrived (see docs/ARCHITECTURE.md, "One clock").
+std::unique_ptr<services::HttpClient> MakeHttpClient(engine::MainThreadQueue& mainThread, bool headless,
+                                                     std::shared_ptr<services::ServiceClock> frameClock);
+// The demo catalogue, registered with `world`: on the desktop served from a loopback port when
+// `wanted` (headless runs, --crosspromo-demo), else none; the page always has it, beside itself.
+std::unique_ptr<CrossPromoDemo> StartCatalogue(const std::filesystem::path& contentDir,
+                                               engine::World& world, bool wanted);
+// What opens an accepted address; empty for the app service's own default.
+services::DesktopAppService::Opener UrlOpener();
+
+}  // namespace host
+}  // namespace heelwell::app

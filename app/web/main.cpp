@@ -1,0 +1,88 @@
+// heelwell in the browser: the page passes the options of its address as the command line
+// (index.html); the browser drives the frames, and after each frame's commit what changed in the
+// data folder is written through to the browser's storage. With ?autoplay the game first plays
+// itself through real mouse events on the canvas, at the fixed step, in a profile of its own.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.hpp"
+#include "app/command_line.hpp"
+#include "app/game_runtime.hpp"
+#include "backend/web/page.hpp"
+#include "engine/content/scene_manager.hpp"
+#include "engine/core/world.hpp"
+#include "engine/store/settings_store.hpp"
+#include "engine/util/log.hpp"
+#include "game/state/settings_keys.hpp"
+
+namespace {
+
+using namespace heelwell;
+
+std::unique_ptr<app::GameRuntime> runtime;
+
+// The autoplay's own progress, apart from the player's, as on the desktop.
+std::filesystem::path AutoplayDataDir() { return std::filesystem::path(backend::web::kDataDir) / "autoplay"; }
+
+bool MakeGame(const app::AppOptions& options) {
+  std::string error;
+  runtime = app::GameRuntime::Create(options, &error);
+  if (!runtime) std::fprintf(stderr, "heelwell: %s\n", error.c_str());
+  return runtime != nullptr;
+}
+
+// The autoplay runs inside this call, without handing frames to the browser: its pointer events
+// reach the canvas at once, so nothing waits for the display.
+void Autoplay(app::AppOptions options) {
+  options.dataDir = AutoplayDataDir();
+  options = app::AutoplayGameOptions(options);
+  options.headless = false;  // the canvas, whose events are the finger
+  options.ads += ",autoclose=on";  // nobody closes the ads, as headless
+  if (!MakeGame(options)) return;
+  app::AutoplayOptions autoplay;
+  autoplay.level = options.level;
+  autoplay.finger = [](engine::Vec2 pixel, bool down) { backend::web::SendPointer(pixel.x, pixel.y, down); };
+  app::PlayThrough(*runtime, autoplay, stdout);
+  backend::web::PersistData();
+}
+
+}  // namespace
+
+// What the page's tests read back: {"coins":..,"unlocked":..,"level":..,"scene":..} of the running
+// game (the store's coins, highest unlocked level and chosen level; the build index of the scene).
+extern "C" const char* heelwell_state() {
+  static std::string text;
+  if (!runtime) return "{}";
+  const engine::SettingsStore& store = runtime->store();
+  text = engine::Str("{\"coins\":", store.GetInt(game::keys::kTotalCoins),
+                     ",\"unlocked\":", store.GetInt(game::keys::kUnlockedLevels),
+                     ",\"level\":", store.GetInt(game::keys::kSelectedLevel),
+                     ",\"scene\":", runtime->world().scenes().activeSceneBuildIndex(), "}");
+  return text.c_str();
+}
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  app::ParseResult parsed = app::ParseCommandLine(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "heelwell: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  app::AppOptions options = parsed.options;
+  if (options.dataDir.empty()) options.dataDir = backend::web::kDataDir;
+  // ?profile=autoplay: the autoplay's own progress, to look at it (the page's only other profile).
+  if (options.dataDir == "autoplay") options.dataDir = AutoplayDataDir();
+  if (options.autoplay) {
+    Autoplay(options);  // then the game goes on in the autoplay's profile, for a look
+  } else {
+    MakeGame(options);
+  }
+  if (!runtime) return 1;
+  backend::web::RunMainLoop([] {
+    const bool running = runtime->Frame();
+    backend::web::PersistData();
+    return running;
+  });
+}
