@@ -1,7 +1,7 @@
 #include "engine/render/render_system.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 #include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
@@ -93,7 +93,8 @@ const std::vector<Canvas*>& RenderSystem::SortedCanvases() {
 // its bits turned so that a larger z gives a smaller number. Both zeros are one depth.
 uint64_t RenderSystem::PackKey(int order, float depth) {
   if (depth == 0) depth = 0;
-  const uint32_t bits = std::bit_cast<uint32_t>(depth);
+  uint32_t bits;
+  std::memcpy(&bits, &depth, sizeof bits);  // std::bit_cast, which not every library here has
   const uint32_t ascending = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
   return (static_cast<uint64_t>(static_cast<uint32_t>(order) ^ 0x80000000u) << 32) | ~ascending;
 }

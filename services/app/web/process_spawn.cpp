@@ -10,7 +10,10 @@ pid_t SpawnProgram(const std::string& program, const std::string& /*argument*/) 
   return -1;
 }
 
-bool ReapIfFinished(pid_t /*child*/) { return true; }
+bool ReapIfFinished(pid_t /*child*/, int* exitCode) {
+  if (exitCode) *exitCode = 0;
+  return true;
+}
 
 bool DisplayAvailable() { return false; }
 
