@@ -250,7 +250,7 @@ SqliteStore::OpenResult SqliteStore::Classify(int code, bool schemaStep) {
   return damaged ? OpenResult::Unreadable : OpenResult::Failed;
 }
 
-int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, int& skipped) {
+int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, std::vector<std::string>& unreadable) {
   int rc;
   while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
     std::string key(static_cast<const char*>(sqlite3_column_blob(load, 0)),
@@ -261,6 +261,14 @@ int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, int& skipped) {
       const sqlite3_int64 v = sqlite3_column_int64(load, 2);
       if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
         out.emplace(std::move(key), static_cast<int32_t>(v));
+        continue;
+      }
+    } else if (type == kTypeInt && stored == SQLITE_TEXT) {
+      // An integer written as text by something else: its number is what the game had.
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(load, 2));
+      const auto size = static_cast<size_t>(sqlite3_column_bytes(load, 2));
+      if (std::optional<int32_t> v = ParseStoredInt(std::string_view(text ? text : "", size))) {
+        out.emplace(std::move(key), *v);
         continue;
       }
     } else if (type == kTypeFloat && (stored == SQLITE_FLOAT || stored == SQLITE_INTEGER)) {
@@ -276,7 +284,7 @@ int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, int& skipped) {
       out.emplace(std::move(key), bytes ? std::string(bytes, size) : std::string());
       continue;
     }
-    ++skipped;
+    unreadable.push_back(std::move(key));
   }
   return rc;
 }
@@ -321,8 +329,8 @@ SqliteStore::OpenResult SqliteStore::Probe(const fs::path& file, std::string& er
     if (!Prepare(raw, kLoadSql, load, error) || !Prepare(raw, kUpsertSql, upsert, error)) {
       return fail(sqlite3_errcode(raw), true);
     }
-    int skipped = 0;
-    rc = LoadRows(load.get(), values, skipped);
+    std::vector<std::string> unreadable;
+    rc = LoadRows(load.get(), values, unreadable);
     if (rc != SQLITE_DONE) return fail(rc, true);
   }
 
@@ -435,13 +443,20 @@ SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage)
       !Prepare(raw, "COMMIT", commit_, error) || !Prepare(raw, "ROLLBACK", rollback_, error)) {
     return fail(sqlite3_errcode(raw), true);
   }
-  int skipped = 0;
-  rc = LoadRows(load.get(), cache_, skipped);
+  std::vector<std::string> unreadable;
+  rc = LoadRows(load.get(), cache_, unreadable);
   if (rc != SQLITE_DONE) return fail(rc, true);
-  if (skipped > 0) {
-    // A row the game cannot have written reads as its default; the row itself is left alone.
-    Log::Warning(
-        Str("Settings store: ignored ", skipped, " unreadable value(s) in ", file_.string()));
+  // A row the game cannot have written reads as its default and is left in the file as it is, so
+  // that nothing is lost before someone looks; the game's own write of that key replaces it.
+  constexpr size_t kKeysNamed = 10;
+  for (size_t n = 0; n < unreadable.size() && n < kKeysNamed; ++n) {
+    Log::Warning(Str("Settings store: the value of \"", StoreKeyForLog(unreadable[n]), "\" in ",
+                     file_.string(), " cannot be read; it reads as the default and is kept ",
+                     "until the game writes it"));
+  }
+  if (unreadable.size() > kKeysNamed) {
+    Log::Warning(Str("Settings store: ", unreadable.size() - kKeysNamed,
+                     " more value(s) in ", file_.string(), " cannot be read"));
   }
   return OpenResult::Ok;
 }
@@ -575,24 +590,14 @@ void SqliteStore::Save() {
   }
 }
 
-namespace {
-template <class T, class Map, class D>
-T Read(const Map& values, std::string_view key, D defaultValue) {
-  auto it = values.find(key);
-  if (it == values.end()) return T(defaultValue);
-  if (const T* v = std::get_if<T>(&it->second)) return *v;
-  return T(defaultValue);
-}
-}  // namespace
-
 int32_t SqliteStore::GetInt(std::string_view key, int32_t d) const {
-  return Read<int32_t>(cache_, key, d);
+  return ReadInt(cache_, key, d);
 }
 float SqliteStore::GetFloat(std::string_view key, float d) const {
-  return Read<float>(cache_, key, d);
+  return ReadFloat(cache_, key, d);
 }
 std::string SqliteStore::GetString(std::string_view key, std::string_view d) const {
-  return Read<std::string>(cache_, key, d);
+  return ReadString(cache_, key, d);
 }
 
 void SqliteStore::MarkPending(std::string_view key) {

@@ -53,7 +53,6 @@ class SqliteStore final : public SettingsStore {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  using Value = std::variant<int32_t, float, std::string>;
   struct DbCloser {
     void operator()(sqlite3* db) const;
   };
@@ -66,12 +65,13 @@ class SqliteStore final : public SettingsStore {
 
   explicit SqliteStore(std::filesystem::path file);
 
-  using Cache = std::map<std::string, Value, std::less<>>;
+  using Cache = Values;
 
   static OpenResult Classify(int code, bool schemaStep);
   static OpenResult Probe(const std::filesystem::path& file, std::string& error, Cache& salvage);
   static OpenResult Recover(const std::filesystem::path& file, std::string& error);
-  static int LoadRows(sqlite3_stmt* load, Cache& out, int& skipped);
+  // Keys of the rows that could not be read, which stay in the file as they are.
+  static int LoadRows(sqlite3_stmt* load, Cache& out, std::vector<std::string>& unreadable);
   static bool Prepare(sqlite3* db, const char* sql, Statement& out, std::string& error);
   OpenResult TryOpen(std::string& error, Cache* salvage = nullptr);
   bool Commit();

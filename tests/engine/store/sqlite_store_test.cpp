@@ -288,6 +288,85 @@ TEST_F(SqliteStoreTest, ValueReadAsAnotherTypeReadsDefault) {
   EXPECT_EQ(store->GetString("Changed"), "now a text");
 }
 
+// Rows in the form the game never writes them, as another program or a damaged file leaves them.
+void WriteRows(const fs::path& file, const std::string& values) {
+  RawDb raw(file);
+  ASSERT_EQ(raw.Exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type "
+                     "INTEGER NOT NULL, value) WITHOUT ROWID;"
+                     "INSERT INTO settings VALUES" +
+                     values),
+            SQLITE_OK);
+}
+
+TEST_F(SqliteStoreTest, IntegerKeyStoredAsTextReadsAsThatInteger) {
+  // Under the int type, under the text type, and with white space or a sign around the number.
+  WriteRows(File(),
+            "('UnlockedLevels', 3, '4'), ('TotalCoins', 1, '120'), ('SelectedLevel', 1, ' 7 '), "
+            "('SelectedCharacter', 3, '+2'), ('GameToShow', 1, '-1')");
+  LogCapture log;
+  auto store = SqliteStore::Open(File());
+  ASSERT_TRUE(store->persistent());
+  EXPECT_EQ(store->GetInt("UnlockedLevels"), 4);
+  EXPECT_EQ(store->GetInt("TotalCoins"), 120);
+  EXPECT_EQ(store->GetInt("SelectedLevel"), 7);
+  EXPECT_EQ(store->GetInt("SelectedCharacter"), 2);
+  EXPECT_EQ(store->GetInt("GameToShow", 5), -1);
+  EXPECT_EQ(log.CountContaining("", LogLevel::Warning), 0);
+
+  // The game's next write of the key makes it an integer again.
+  store->SetInt("UnlockedLevels", store->GetInt("UnlockedLevels") + 1);
+  store->CommitFrame();
+  RawDb raw(File());
+  EXPECT_EQ(raw.Scalar("SELECT value FROM settings WHERE key = 'UnlockedLevels'"), 5);
+  EXPECT_EQ(raw.Scalar("SELECT typeof(value) = 'integer' FROM settings WHERE key = "
+                       "'UnlockedLevels'"),
+            1);
+}
+
+TEST_F(SqliteStoreTest, UnreadableValueIsLoggedOnceWithItsKeyAndKeptUntilTheGameWritesIt) {
+  WriteRows(File(),
+            "('TotalCoins', 1, 'lots'), ('SoundVolume', 2, 'loud'), ('Odd', 9, 1), "
+            "('Overflow', 1, 99999999999), ('UnlockedLevels', 3, 'four'), ('RewardType', 1, 3)");
+  LogCapture log;
+  auto store = SqliteStore::Open(File());
+  ASSERT_TRUE(store->persistent());
+  // What the file holds but the store cannot read is named at once, each key in one line.
+  for (const char* key : {"\"TotalCoins\"", "\"SoundVolume\"", "\"Odd\"", "\"Overflow\""})
+    EXPECT_EQ(log.CountContaining(key, LogLevel::Warning), 1) << key;
+  // A text where an integer is read, and an integer where a text is read: named when read, once.
+  for (int read = 0; read < 3; ++read) {
+    EXPECT_EQ(store->GetInt("UnlockedLevels", 0), 0);
+    EXPECT_EQ(store->GetString("RewardType", "Coins"), "Coins");
+    EXPECT_EQ(store->GetInt("TotalCoins", 0), 0);
+  }
+  EXPECT_EQ(log.CountContaining("\"UnlockedLevels\"", LogLevel::Warning), 1);
+  EXPECT_EQ(log.CountContaining("\"RewardType\"", LogLevel::Warning), 1);
+  EXPECT_EQ(log.CountContaining("\"TotalCoins\"", LogLevel::Warning), 1);
+
+  // Other writes leave them where they are; deleting an unreadable key does nothing either.
+  store->SetInt("SelectedLevel", 2);
+  store->DeleteKey("TotalCoins");
+  store->Save();
+  RawDb raw(File());
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings WHERE key = 'TotalCoins' AND value = 'lots'"), 1);
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings WHERE key = 'UnlockedLevels' AND value = "
+                       "'four'"),
+            1);
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings"), 7);
+
+  // The game's own write of a key replaces what was there.
+  store->SetInt("TotalCoins", 50);
+  store->SetInt("UnlockedLevels", 1);
+  store->Save();
+  store.reset();
+  log.Clear();
+  auto reopened = SqliteStore::Open(File());
+  EXPECT_EQ(reopened->GetInt("TotalCoins"), 50);
+  EXPECT_EQ(reopened->GetInt("UnlockedLevels"), 1);
+  EXPECT_EQ(log.CountContaining("\"TotalCoins\"", LogLevel::Warning), 0);
+  EXPECT_EQ(log.CountContaining("\"SoundVolume\"", LogLevel::Warning), 1);
+}
+
 TEST_F(SqliteStoreTest, HasKeyAndDeleteKeyReachTheFile) {
   {
     auto store = SqliteStore::Open(File());
