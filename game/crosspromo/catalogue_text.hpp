@@ -18,8 +18,10 @@ std::vector<std::string> SplitLines(std::string_view text);
 // The fields of a line, split at every underscore (a line without one is one field).
 std::vector<std::string_view> Fields(std::string_view line);
 
-// A store identifier as both stores spell them: letters, digits and dots (an Android package),
-// or only digits (an iOS app id). Nothing else may become a settings key or part of an address.
+// A store identifier as both stores spell them: names of letters and digits, each starting with a
+// letter, joined by single dots (an Android package: no empty name, no leading or trailing dot),
+// or only digits (an iOS app id). Nothing else may become a settings key or part of an address;
+// a line of dots alone would become the picture folder's parent in the address.
 bool IsStoreIdentifier(std::string_view package);
 
 // A signed 32-bit decimal number with white space allowed around it and an optional sign;

@@ -36,10 +36,12 @@ TEST(CatalogueText, SettingsNumbers) {
 }
 
 TEST(CatalogueText, StoreIdentifiers) {
-  for (const char* good : {"com.heelwell.footdoctor", "1234567890", "a", "Com.Example2.App"})
+  for (const char* good : {"com.heelwell.footdoctor", "1234567890", "a", "Com.Example2.App", "x.y1"})
     EXPECT_TRUE(IsStoreIdentifier(good)) << good;
   for (const char* bad : {"", "../x", "com.with space", "com/x", "com.x?y", "com-x", "com_x",
-                          "com.x\r", "caf\xC3\xA9", "%2E%2E"})
+                          "com.x\r", "caf\xC3\xA9", "%2E%2E",
+                          // dots alone, and names that are empty or start with a digit
+                          ".", "..", "...", "com..x", ".com", "com.", "com.1x", "1.2", "9com"})
     EXPECT_FALSE(IsStoreIdentifier(bad)) << bad;
 }
 

@@ -463,6 +463,12 @@ TEST_F(CrossPromoFixture, AHostileCatalogueCannotTouchThePlayersStateAndIsReques
                  "GameToShow_5\n"
                  "com.odd_5/../x?y#z\n"
                  "\n"
+                 // dots alone would make the picture address the server's root
+                 "..\n"
+                 "._5\n"
+                 "com..x_5\n"
+                 ".com.x_5\n"
+                 "com.x._5\n"
                  "com.last_5");
   CrossPromo* promo = MakePromo();
   promo->selectCategory = Category::Uncategorized;
@@ -476,12 +482,14 @@ TEST_F(CrossPromoFixture, AHostileCatalogueCannotTouchThePlayersStateAndIsReques
   EXPECT_FALSE(store().HasKey("com.with space"));
   EXPECT_EQ(promo->linesInUse(), Lines({"com.good_5", "com.odd_5/../x?y#z", "com.last_5"}));
   // Each dropped line is reported once, when the catalogue arrives, not at every step.
-  EXPECT_EQ(log_.CountContaining("dropped", engine::LogLevel::Error), 6);
+  EXPECT_EQ(log_.CountContaining("dropped", engine::LogLevel::Error), 11);
   // The line goes into the picture address as one encoded path segment.
   const std::vector<std::string> pictures{PicturesUrl() + "com.good_5",
                                           PicturesUrl() + "com.odd_5%2F..%2Fx%3Fy%23z",
                                           PicturesUrl() + "com.last_5"};
   EXPECT_EQ(http().UrlsUnder(PicturesUrl()), pictures);
+  EXPECT_EQ(server().RequestCount("/"), 0);
+  EXPECT_EQ(server().RequestCount(), 2 + static_cast<int>(pictures.size()));
 }
 
 // ---- content ------------------------------------------------------------------------------------
