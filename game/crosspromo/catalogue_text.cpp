@@ -25,11 +25,11 @@ bool IsSpace(char c) {
 
 }  // namespace
 
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string> SplitLines(std::string_view text, size_t maxLines) {
   std::vector<std::string> lines;
   if (text.empty()) return lines;
   size_t start = 0;
-  for (;;) {
+  while (lines.size() < maxLines) {
     const size_t end = text.find('\n', start);
     lines.emplace_back(
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
@@ -105,8 +105,8 @@ std::string PercentEncode(std::string_view text) {
 AdmittedCatalogue AdmitCatalogue(std::string_view text,
                                  std::span<const std::string_view> reservedKeys) {
   AdmittedCatalogue admitted;
-  const std::vector<std::string> lines = SplitLines(text);
-  for (size_t n = 0; n < lines.size(); ++n) {
+  const std::vector<std::string> lines = SplitLines(text, kMaxCatalogueLines + 1);
+  for (size_t n = 0; n < lines.size() && n < kMaxCatalogueLines; ++n) {
     const std::string& line = lines[n];
     const std::string_view package = Fields(line).front();
     const char* reason = nullptr;
@@ -124,6 +124,9 @@ AdmittedCatalogue AdmitCatalogue(std::string_view text,
       admitted.lines.push_back(line);
     }
   }
+  if (lines.size() > kMaxCatalogueLines)
+    admitted.dropped.push_back(
+        Str("lines after line ", kMaxCatalogueLines, " dropped: a catalogue is read up to there"));
   return admitted;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/util/log.hpp"
+
 namespace heelwell::game::catalogue {
 namespace {
 
@@ -72,6 +74,18 @@ TEST(CatalogueText, AdmitsOnlyWellFormedPackagesThatAreNoKeyOfTheGame) {
   EXPECT_NE(admitted.dropped[0].find("line 2"), std::string::npos);
   EXPECT_NE(admitted.dropped[0].find("game's own settings keys"), std::string::npos);
   EXPECT_NE(admitted.dropped[2].find("\"../b_5\""), std::string::npos);
+}
+
+TEST(CatalogueText, ReadsNoMoreThanTheLineLimit) {
+  constexpr std::string_view reserved[] = {"TotalCoins"};
+  for (size_t count : {kMaxCatalogueLines, kMaxCatalogueLines + 1, size_t{5000}}) {
+    std::string text;
+    for (size_t n = 0; n < count; ++n) text += engine::Str(n == 0 ? "" : "\n", "com.g", n, "_5");
+    const AdmittedCatalogue admitted = AdmitCatalogue(text, reserved);
+    EXPECT_EQ(admitted.lines.size(), kMaxCatalogueLines) << count;
+    EXPECT_EQ(admitted.lines.back(), engine::Str("com.g", kMaxCatalogueLines - 1, "_5"));
+    EXPECT_EQ(admitted.dropped.size(), count > kMaxCatalogueLines ? 1u : 0u) << count;
+  }
 }
 
 TEST(CatalogueText, DroppedLinesAreSafeToLog) {

@@ -492,6 +492,39 @@ TEST_F(CrossPromoFixture, AHostileCatalogueCannotTouchThePlayersStateAndIsReques
   EXPECT_EQ(server().RequestCount(), 2 + static_cast<int>(pictures.size()));
 }
 
+// ---- a catalogue cannot bloat the store ---------------------------------------------------------
+
+// A long catalogue is read up to kMaxCatalogueLines lines; counters of games no longer in use
+// (an earlier catalogue's, another category's) leave the store, the game's own keys stay.
+TEST_F(CrossPromoFixture, ALongCatalogueIsReadInPartAndOnlyTheCountersInUseStay) {
+  store().SetInt(keys::kTotalCoins, 120);
+  store().SetString(keys::kRewardType, keys::kRewardCoins);
+  store().SetInt("com.gone.earlier", 1);  // listed by an earlier catalogue
+  store().SetInt("com.g2", 1);            // listed, but of another category
+  store().SetInt("com.g253", 1);          // listed and in use: offered in the last run
+  // This game's own line, 250 games of another category, then games of this game's category of
+  // which only the first five are within the lines read.
+  std::string text = std::string(kOwnId) + "_5";
+  for (int n = 2; n <= 251; ++n) text += engine::Str("\ncom.g", n, "_2");
+  for (int n = 252; n <= 300; ++n) text += engine::Str("\ncom.g", n, "_5");
+  ASSERT_LE(text.size(), services::kCatalogueBodyCap);
+  ServeCatalogue("3", text);
+  CrossPromo* promo = MakePromo();
+  ASSERT_TRUE(StepUntilOffered(*promo, "com.g252"));
+  ASSERT_TRUE(StepUntilAnswered(2 + 5));
+
+  EXPECT_EQ(promo->linesInUse(),
+            Lines({"com.g252_5", "com.g253_5", "com.g254_5", "com.g255_5", "com.g256_5"}));
+  EXPECT_EQ(http().UrlsUnder(PicturesUrl()).size(), 5u);
+  EXPECT_EQ(log_.CountContaining("after line 256", engine::LogLevel::Error), 1);
+  std::vector<std::string> keys;
+  for (const engine::StoreEntry& entry : store().Entries()) keys.push_back(entry.key);
+  EXPECT_EQ(keys, Lines({keys::kGameToShow, keys::kRewardType, keys::kTotalCoins, "com.g252",
+                         "com.g253"}));
+  EXPECT_EQ(store().GetInt("com.g253"), 1);
+  EXPECT_EQ(store().GetInt(keys::kTotalCoins), 120);
+}
+
 // ---- content ------------------------------------------------------------------------------------
 
 TEST_F(CrossPromoFixture, TheTemplatesConfigurationIsChecked) {
