@@ -82,7 +82,10 @@ int RunGame(const AppOptions& options) {
                            (game->framesRun() + 1) % static_cast<uint64_t>(options.screenshotEvery) == 0;
     if (!game->Frame(everyShot)) break;
     if (everyShot) {
-      std::filesystem::create_directories(options.screenshotDir);
+      // A folder that cannot be made (a full disk) fails the screenshot, which says so; the game
+      // goes on.
+      std::error_code ec;
+      std::filesystem::create_directories(options.screenshotDir, ec);
       char name[32];
       std::snprintf(name, sizeof name, "frame-%05d.png", shot++);
       game->platform().SaveScreenshot(options.screenshotDir / name);
