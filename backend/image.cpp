@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
+
+#include "backend/images/sdl_image_lock.hpp"
 
 namespace heelwell::backend {
 
@@ -19,7 +22,11 @@ Rgba Image::At(int x, int y) const {
 }
 
 std::optional<Image> LoadImageFile(const std::filesystem::path& file, std::string* error) {
-  SDL_Surface* loaded = IMG_Load(file.c_str());
+  SDL_Surface* loaded = nullptr;
+  {
+    std::lock_guard lock(SdlImageMutex());
+    loaded = IMG_Load(file.c_str());
+  }
   if (!loaded) {
     if (error) *error = SDL_GetError();
     return std::nullopt;
@@ -119,7 +126,11 @@ bool SavePng(const Image& image, const std::filesystem::path& file, std::string*
   }
   std::string png;
   SDL_RWops* out = StringWriter(&png);
-  const bool encoded = out && IMG_SavePNG_RW(surface, out, 1) == 0;
+  bool encoded = false;
+  if (out) {
+    std::lock_guard lock(SdlImageMutex());
+    encoded = IMG_SavePNG_RW(surface, out, 1) == 0;
+  }
   if (!encoded && error) *error = SDL_GetError();
   SDL_FreeSurface(surface);
   return encoded && WriteWhole(file, png, error);
