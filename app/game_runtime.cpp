@@ -198,7 +198,14 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
         std::move(rt->http_), [recorder](const RecordedHttpAnswer& answer) { recorder->NoteAnswer(answer); });
   }
   rt->pictureDecoder_ = std::make_unique<backend::SdlPictureDecoder>();
-  rt->images_ = std::make_unique<services::HttpImageLoader>(*rt->http_, *rt->pictureDecoder_);
+  // Pictures are decoded off the main thread. Headless, and whenever the session is recorded, on
+  // the frame clock: each is shown in the frame after its download arrived, which waits for it,
+  // so the frame never depends on how fast the machine decodes. In a window otherwise, as soon
+  // as it can: a frame never waits for a picture.
+  const bool lockstepPictures = headless || !options.record.empty();
+  rt->images_ = std::make_unique<services::HttpImageLoader>(
+      *rt->http_, *rt->pictureDecoder_, world.mainThread(),
+      lockstepPictures ? rt->serviceClock_ : nullptr);
   world.SetService<services::HttpClient>(rt->http_.get());
   world.SetService<services::ImageLoader>(rt->images_.get());
   // Full-screen ads and banners over everything; taps on them never reach the game.

@@ -23,7 +23,8 @@ struct Image {
 
 // PNG (or any format SDL_image reads); nullopt with the reason in `error` on failure.
 std::optional<Image> LoadImageFile(const std::filesystem::path& file, std::string* error = nullptr);
-// Writes a PNG; false with the reason in `error` on failure.
+// Writes a PNG; false with the reason in `error` on failure, a full disk included, and then no
+// file (not even a part of one) is left at `file`.
 bool SavePng(const Image& image, const std::filesystem::path& file, std::string* error = nullptr);
 
 }  // namespace heelwell::backend

@@ -25,6 +25,7 @@ heelwell_web_lib(SDL2::SDL2 SDL2)
 heelwell_web_lib(PkgConfig::SDL2_IMAGE SDL2_image png16 z)
 heelwell_web_lib(PkgConfig::SDL2_TTF SDL2_ttf freetype z)
 heelwell_web_lib(PkgConfig::PNG png16 z)
+heelwell_web_lib(ZLIB::ZLIB z)
 heelwell_web_lib(SQLite::SQLite3 sqlite3)
 # Header-only; the build's copy of it (see build-deps).
 heelwell_web_lib(nlohmann_json::nlohmann_json)

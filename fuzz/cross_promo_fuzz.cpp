@@ -26,6 +26,7 @@
 #include "services/app/desktop_app_service.hpp"
 #include "services/http/fake_http_client.hpp"
 #include "services/images/http_image_loader.hpp"
+#include "services/timing/service_clock.hpp"
 
 namespace {
 
@@ -60,6 +61,11 @@ class TinyDecoder final : public services::PictureDecoder {
 
 struct Fixture {
   engine::MemoryStore store;
+  // The game's lockstep frame clock, on which the image loader decodes: runs do not depend on
+  // thread timing.
+  std::shared_ptr<services::ManualServiceClock> clock =
+      std::make_shared<services::ManualServiceClock>(
+          services::ManualServiceClock::Delivery::Lockstep);
   std::unique_ptr<engine::World> world;
   engine::GameObject* promoTemplate = nullptr;
   TinyDecoder decoder;
@@ -70,6 +76,7 @@ struct Fixture {
     o.contentRoot = HEELWELL_FUZZ_CONTENT_DIR;
     o.store = &store;
     world = std::make_unique<engine::World>(std::move(o));
+    world->SetFrameClock([c = clock](double now) { c->AdvanceTo(now); });
     engine::InstallVisuals(*world);
     std::vector<engine::ContentError> errors;
     promoTemplate = world->content().LoadTemplate(kTemplate, &errors);
@@ -88,9 +95,7 @@ struct Fixture {
 };
 
 bool IsOwnKey(std::string_view key) {
-  for (std::string_view own :
-       {keys::kTotalCoins, keys::kSelectedLevel, keys::kUnlockedLevels, keys::kSelectedCharacter,
-        keys::kRewardType, keys::kSoundVolume, keys::kMusicVolume, keys::kGameToShow}) {
+  for (std::string_view own : keys::kOwnKeys) {
     if (key == own) return true;
   }
   return false;
@@ -120,7 +125,7 @@ void CheckStore(const engine::MemoryStore& store) {
 void Run(Fixture& f, uint8_t options, const std::string& settings, const std::string& text) {
   engine::World& world = *f.world;
   services::FakeHttpClient http(world.mainThread());
-  services::HttpImageLoader loader(http, f.decoder);
+  services::HttpImageLoader loader(http, f.decoder, world.mainThread(), f.clock);
   services::DesktopAppService::Config appConfig;
   appConfig.platform = static_cast<services::Platform>(((options >> 4) & 0x03) % 3);
   appConfig.applicationIdentifier = kOwnId;

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cctype>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -12,6 +12,8 @@
 #include <regex>
 #include <string>
 
+#include "backend/images/picture_checks.hpp"
+#include "backend/images/sdl_image_lock.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::backend {
@@ -21,7 +23,7 @@ using engine::Str;
 namespace {
 
 constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// The root element of an SVG must start within this many bytes (SDL2_image looks no further).
+// The svg element must start within this many bytes (SDL2_image looks no further).
 constexpr size_t kSvgHeadBytes = 4096;
 
 uint32_t Byte(std::string_view bytes, size_t at) {
@@ -74,52 +76,45 @@ PictureHeader ReadJpeg(std::string_view bytes) {
   return {};
 }
 
-// The quoted value of attribute `name` in an element's opening tag, or nullopt.
-std::optional<std::string> Attribute(const std::string& tag, const char* name) {
-  std::smatch m;
-  const std::regex re(std::string("\\s") + name + "\\s*=\\s*(\"([^\"]*)\"|'([^']*)')");
-  if (!std::regex_search(tag, m, re)) return std::nullopt;
-  return m[2].matched ? m[2].str() : m[3].str();
-}
-
-// A length of the root element in pixels: a plain number or one in "px"; -1 for anything else.
-double PixelLength(const std::string& text) {
-  std::smatch m;
-  static const std::regex re("\\s*([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\s*(px)?\\s*");
-  if (!std::regex_match(text, m, re)) return -1;
+// A length of the svg element in pixels: a plain number or one in "px", nothing around it and
+// short enough that the SVG parser reads the same number; -1 for anything else.
+double PixelLength(std::string_view text) {
+  static const std::regex re("([0-9]{1,16}(\\.[0-9]{0,8})?|\\.[0-9]{1,8})(px)?");
+  std::match_results<std::string_view::const_iterator> m;
+  if (!std::regex_match(text.begin(), text.end(), m, re)) return -1;
   return std::stod(m[1]);
 }
 
-// Width and height of the root <svg> element, else those of its viewBox. Lengths in other units
-// are refused: the size must be known before the picture is drawn.
+// Width and height of the svg element, each else from its viewBox, read as SDL2_image's parser
+// reads the element, which must be the first. Lengths in other units are refused: the size must
+// be known before the picture is drawn.
 PictureHeader ReadSvg(std::string_view bytes) {
-  const std::string head(bytes.substr(0, kSvgHeadBytes));
-  size_t start = 0;
-  if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-  start = head.find_first_not_of(" \t\r\n", start);
-  if (start == std::string::npos || head[start] != '<') return {};
-  const size_t svg = head.find("<svg", start);
-  if (svg == std::string::npos) return {};
-  const size_t end = head.find('>', svg);
-  if (end == std::string::npos || end == svg + 4) return {};
-  const std::string tag = head.substr(svg, end - svg);
-  if (!std::isspace(static_cast<unsigned char>(tag[4]))) return {};
+  // The parser reads a text up to its first NUL byte: a picture with one is no SVG it could read
+  // as a whole.
+  if (bytes.find('\0') != std::string_view::npos) return {};
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  start = bytes.find_first_not_of(" \t\r\n", start);
+  if (start == std::string_view::npos || bytes[start] != '<') return {};
+  // The svg element comes first: inside any other (defs, say) the parser would pass it over.
+  const std::vector<SvgStartTag> tags = ReadSvgMarkup(bytes).startTags;
+  if (tags.empty() || tags.front().name != "svg" || tags.front().at >= kSvgHeadBytes) return {};
+  const SvgStartTag& svg = tags.front();
+  // The parser stops reading the element's attributes at a viewBox of fewer than four numbers:
+  // every viewBox must be one it reads whole.
+  for (const auto& [name, value] : svg.attributes)
+    if (name == "viewBox" && !SvgViewBoxSize(value)) return {};
 
-  const std::optional<std::string> widthText = Attribute(tag, "width");
-  const std::optional<std::string> heightText = Attribute(tag, "height");
+  const std::optional<std::string_view> widthText = svg.Attribute("width");
+  const std::optional<std::string_view> heightText = svg.Attribute("height");
   double width = widthText ? PixelLength(*widthText) : 0;
   double height = heightText ? PixelLength(*heightText) : 0;
   if (width < 0 || height < 0) return {};
   if (width == 0 || height == 0) {
-    const std::optional<std::string> viewBox = Attribute(tag, "viewBox");
-    if (!viewBox) return {};
-    std::smatch m;
-    static const std::regex re(
-        "\\s*[-+0-9.eE]+[\\s,]+[-+0-9.eE]+[\\s,]+([0-9]+(\\.[0-9]*)?)[\\s,]+([0-9]+(\\.[0-9]*)?)"
-        "\\s*");
-    if (!std::regex_match(*viewBox, m, re)) return {};
-    width = std::stod(m[1]);
-    height = std::stod(m[3]);
+    const std::optional<std::string_view> viewBox = svg.Attribute("viewBox");
+    const auto size = viewBox ? SvgViewBoxSize(*viewBox) : std::nullopt;
+    if (!size) return {};
+    if (width == 0) width = size->first;
+    if (height == 0) height = size->second;
   }
   if (!(width > 0) || !(height > 0) || width > 1e9 || height > 1e9) return {};
   return {"SVG", static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
@@ -160,16 +155,33 @@ std::optional<services::DecodedPicture> SdlPictureDecoder::Decode(std::string_vi
                     " pixels, over the limit of ", maxSide_, "x", maxSide_));
   }
 
+  // The work a picture may cost is checked before any of it is done.
+  std::optional<std::string> png;
+  if (std::strcmp(header.format, "PNG") == 0) {
+    std::string reason;
+    png = BoundedPng(bytes, &reason);
+    if (!png) return fail(std::move(reason));
+    bytes = *png;
+  } else {
+    std::string reason = std::strcmp(header.format, "JPG") == 0
+                             ? JpegRefusal(bytes)
+                             : SvgRefusal(bytes, header.width, header.height);
+    if (!reason.empty()) return fail(std::move(reason));
+  }
+
   SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!source) return fail(Str("could not read the picture: ", SDL_GetError()));
   SurfacePtr decoded;
-  // The loader of the checked format itself, so nothing else guesses the format again.
-  if (std::strcmp(header.format, "PNG") == 0) {
-    decoded.reset(IMG_LoadPNG_RW(source));
-  } else if (std::strcmp(header.format, "JPG") == 0) {
-    decoded.reset(IMG_LoadJPG_RW(source));
-  } else {
-    decoded.reset(IMG_LoadSizedSVG_RW(source, header.width, header.height));
+  {
+    std::lock_guard lock(SdlImageMutex());
+    // The loader of the checked format itself, so nothing else guesses the format again.
+    if (std::strcmp(header.format, "PNG") == 0) {
+      decoded.reset(IMG_LoadPNG_RW(source));
+    } else if (std::strcmp(header.format, "JPG") == 0) {
+      decoded.reset(IMG_LoadJPG_RW(source));
+    } else {
+      decoded.reset(IMG_LoadSizedSVG_RW(source, header.width, header.height));
+    }
   }
   SDL_RWclose(source);
   if (!decoded)

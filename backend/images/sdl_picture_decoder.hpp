@@ -6,8 +6,10 @@ namespace heelwell::backend {
 
 // The size a picture declares is read from its own header before anything is decoded, and a
 // picture over `maxSide` pixels on a side is refused then, so a small body cannot make the game
-// allocate a huge surface. The format is told to SDL2_image, so the decoder that runs is the one
-// whose header was checked; an SVG is drawn at exactly the checked size. Other formats are refused.
+// allocate a huge surface; the work it may cost is bounded too (picture_checks.hpp): a PNG
+// is inflated no further than its declared image, an SVG must keep within a budget. The format
+// is told to SDL2_image, so the decoder that runs is the one whose header was checked; an SVG is
+// drawn at exactly the checked size. Other formats are refused. Safe to call from any thread.
 class SdlPictureDecoder final : public services::PictureDecoder {
  public:
   explicit SdlPictureDecoder(int maxSide = services::kMaxPictureSide) : maxSide_(maxSide) {}

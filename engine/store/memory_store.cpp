@@ -1,20 +1,10 @@
 #include "engine/store/memory_store.hpp"
 
 namespace heelwell::engine {
-namespace {
-template <class T, class Map, class D>
-T Read(const Map& values, std::string_view key, D defaultValue) {
-  auto it = values.find(key);
-  if (it == values.end()) return T(defaultValue);
-  if (const T* v = std::get_if<T>(&it->second)) return *v;
-  return T(defaultValue);
-}
-}  // namespace
-
-int32_t MemoryStore::GetInt(std::string_view key, int32_t d) const { return Read<int32_t>(values_, key, d); }
-float MemoryStore::GetFloat(std::string_view key, float d) const { return Read<float>(values_, key, d); }
+int32_t MemoryStore::GetInt(std::string_view key, int32_t d) const { return ReadInt(values_, key, d); }
+float MemoryStore::GetFloat(std::string_view key, float d) const { return ReadFloat(values_, key, d); }
 std::string MemoryStore::GetString(std::string_view key, std::string_view d) const {
-  return Read<std::string>(values_, key, d);
+  return ReadString(values_, key, d);
 }
 void MemoryStore::SetInt(std::string_view key, int32_t v) { values_[std::string(key)] = v; }
 void MemoryStore::SetFloat(std::string_view key, float v) { values_[std::string(key)] = v; }

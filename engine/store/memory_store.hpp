@@ -9,7 +9,7 @@ namespace heelwell::engine {
 
 class MemoryStore final : public SettingsStore {
  public:
-  using Value = std::variant<int32_t, float, std::string>;
+  using SettingsStore::Value;
 
   int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const override;
   float GetFloat(std::string_view key, float defaultValue = 0.0f) const override;

@@ -1,13 +1,19 @@
 #pragma once
 // The persistent key-value settings store of integers, floats and texts.
 //
-// Contract: a missing key, or a key stored under another type, reads as the reader's default.
-// Writes made during a frame are committed together when the world calls CommitFrame() at the end
+// Contract: a missing key, or a key stored under another type, reads as the reader's default,
+// except that an integer read from a text that is a whole decimal number (an integer key the file
+// holds as text) reads as that number. A value that cannot be read as asked is logged once per key
+// and left as it is until the game writes that key. Writes made during a frame are committed together when the world calls CommitFrame() at the end
 // of that frame; Save() commits at once. Backends never throw and never report a failure to the
 // game: outside-world problems are logged.
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace heelwell::engine {
@@ -48,7 +54,29 @@ class SettingsStore {
   virtual void Save() = 0;
   // Called by the world at the end of each frame: commits that frame's writes, if any.
   virtual void CommitFrame() = 0;
+
+ protected:
+  using Value = std::variant<int32_t, float, std::string>;
+  using Values = std::map<std::string, Value, std::less<>>;
+
+  // The reading rules of the contract above, for a backend that holds its values in `values`.
+  int32_t ReadInt(const Values& values, std::string_view key, int32_t defaultValue) const;
+  float ReadFloat(const Values& values, std::string_view key, float defaultValue) const;
+  std::string ReadString(const Values& values, std::string_view key,
+                         std::string_view defaultValue) const;
+
+ private:
+  // Logs, once per key, that the value under `key` is not a `wanted`.
+  void NoteUnreadable(std::string_view key, const Value& held, const char* wanted) const;
+  mutable std::set<std::string, std::less<>> unreadableLogged_;
 };
+
+// A key made safe for one log line: bytes outside printable ASCII, quotes and '%' become %XX, and a
+// long key is cut short. Keys may come from outside (a catalogue).
+std::string StoreKeyForLog(std::string_view key);
+
+// A whole decimal number with an optional sign and white space around it, within 32 bits.
+std::optional<int32_t> ParseStoredInt(std::string_view text);
 
 // Sets the entry's value in the store; false (and the store untouched) when the value text is not
 // a value of its kind.

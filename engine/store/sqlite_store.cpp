@@ -1,8 +1,12 @@
 #include "engine/store/sqlite_store.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <system_error>
@@ -41,6 +45,8 @@ constexpr const char* kEraseSql = "DELETE FROM settings WHERE key = ?1";
 
 // SQLite's own files beside the store; they belong to the store file and move with it.
 constexpr const char* kSiblingSuffixes[] = {"-wal", "-shm", "-journal"};
+// A new store is made under this name beside its place and renamed there once it is complete.
+constexpr const char* kMakingSuffix = ".new";
 
 fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
   fs::path result = file;
@@ -60,6 +66,74 @@ std::string Timestamp() {
 bool Exists(const fs::path& path) {
   std::error_code ec;
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Nothing SQLite would read is in `file`: it is absent, or empty (a journal or log beside an empty
+// database file holds nothing SQLite uses; it removes such a log itself).
+bool HoldsNothing(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(file, ec);
+  if (status.type() == fs::file_type::not_found) return true;
+  if (ec || status.type() != fs::file_type::regular) return false;
+  return fs::file_size(file, ec) == 0 && !ec;
+}
+
+// Pushes a file (or a folder's list of names) through to the disk.
+bool SyncToDisk(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Makes a new, empty store at `file` so that a kill at any moment leaves either no store there or
+// a complete one: the store is made beside its place, its log folded in when it closes, synced and
+// renamed into place. The remains of a making cut short, and anything SQLite left beside an empty
+// store, are removed first; a journal left there would otherwise be played into the new store.
+bool MakeStore(const fs::path& file, std::string& error) {
+  const fs::path making = WithSuffix(file, kMakingSuffix);
+  std::error_code ec;
+  fs::remove(making, ec);
+  for (const char* suffix : kSiblingSuffixes) {
+    fs::remove(WithSuffix(making, suffix), ec);
+    fs::remove(WithSuffix(file, suffix), ec);
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(making.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) error = Str(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), " [", rc, "]");
+  // The last connection to close folds the log into the file and removes it.
+  const int closed = sqlite3_close(db);
+  if (rc == SQLITE_OK && closed != SQLITE_OK) {
+    rc = closed;
+    error = Str("could not close the new store: ", sqlite3_errstr(closed), " [", closed, "]");
+  }
+  if (rc == SQLITE_OK && Exists(WithSuffix(making, "-wal"))) {
+    rc = SQLITE_IOERR;
+    error = "the new store kept its log";
+  }
+  if (rc == SQLITE_OK && !SyncToDisk(making, O_RDONLY)) {
+    rc = SQLITE_IOERR;
+    error = Str("could not sync the new store: ", std::strerror(errno));
+  }
+  if (rc == SQLITE_OK) {
+    fs::rename(making, file, ec);
+    if (ec) {
+      rc = SQLITE_IOERR;
+      error = Str("could not put the new store in place: ", ec.message());
+    }
+  }
+  if (rc != SQLITE_OK) {
+    fs::remove(making, ec);
+    for (const char* suffix : kSiblingSuffixes) fs::remove(WithSuffix(making, suffix), ec);
+    return false;
+  }
+  // Without this a power cut could still lose the name; a kill cannot.
+  if (file.has_parent_path()) SyncToDisk(file.parent_path(), O_RDONLY | O_DIRECTORY);
+  return true;
 }
 
 // Renames the unreadable store and its SQLite siblings to <name>.corrupt-<stamp>[-n], never over
@@ -176,7 +250,7 @@ SqliteStore::OpenResult SqliteStore::Classify(int code, bool schemaStep) {
   return damaged ? OpenResult::Unreadable : OpenResult::Failed;
 }
 
-int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, int& skipped) {
+int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, std::vector<std::string>& unreadable) {
   int rc;
   while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
     std::string key(static_cast<const char*>(sqlite3_column_blob(load, 0)),
@@ -187,6 +261,14 @@ int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, int& skipped) {
       const sqlite3_int64 v = sqlite3_column_int64(load, 2);
       if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
         out.emplace(std::move(key), static_cast<int32_t>(v));
+        continue;
+      }
+    } else if (type == kTypeInt && stored == SQLITE_TEXT) {
+      // An integer written as text by something else: its number is what the game had.
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(load, 2));
+      const auto size = static_cast<size_t>(sqlite3_column_bytes(load, 2));
+      if (std::optional<int32_t> v = ParseStoredInt(std::string_view(text ? text : "", size))) {
+        out.emplace(std::move(key), *v);
         continue;
       }
     } else if (type == kTypeFloat && (stored == SQLITE_FLOAT || stored == SQLITE_INTEGER)) {
@@ -202,7 +284,7 @@ int SqliteStore::LoadRows(sqlite3_stmt* load, Cache& out, int& skipped) {
       out.emplace(std::move(key), bytes ? std::string(bytes, size) : std::string());
       continue;
     }
-    ++skipped;
+    unreadable.push_back(std::move(key));
   }
   return rc;
 }
@@ -227,6 +309,8 @@ SqliteStore::OpenResult SqliteStore::Probe(const fs::path& file, std::string& er
   sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   auto fail = [&](int code, bool schemaStep) {
     if (error.empty()) error = Str(sqlite3_errmsg(raw), " [", code, "]");
+    if (code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY)
+      return OpenResult::NeedsRecovery;
     return Classify(code, schemaStep);
   };
 
@@ -245,8 +329,8 @@ SqliteStore::OpenResult SqliteStore::Probe(const fs::path& file, std::string& er
     if (!Prepare(raw, kLoadSql, load, error) || !Prepare(raw, kUpsertSql, upsert, error)) {
       return fail(sqlite3_errcode(raw), true);
     }
-    int skipped = 0;
-    rc = LoadRows(load.get(), values, skipped);
+    std::vector<std::string> unreadable;
+    rc = LoadRows(load.get(), values, unreadable);
     if (rc != SQLITE_DONE) return fail(rc, true);
   }
 
@@ -270,20 +354,49 @@ SqliteStore::OpenResult SqliteStore::Probe(const fs::path& file, std::string& er
   return OpenResult::Ok;
 }
 
+// A write cut short by a kill leaves a journal that only a writer may roll back (or a log whose
+// index only a writer may rebuild), so the read-only probe cannot look at the file. Opening it for
+// writing and reading it once does just that and nothing more: the file is then as its last
+// complete commit left it, and is probed as usual.
+SqliteStore::OpenResult SqliteStore::Recover(const fs::path& file, std::string& error) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<sqlite3, DbCloser> db(raw);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    error = Str("cannot finish a write cut short: ", raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc),
+                " [", rc, "]");
+    return Classify(rc, false);
+  }
+  Log::Info(Str("Settings store: ", file.string(), " held a write cut short; rolled it back"));
+  return OpenResult::Ok;
+}
+
 SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage) {
   cache_.clear();
   error.clear();
-  if (Exists(file_)) {
+  if (!HoldsNothing(file_)) {
     Cache readable;
-    const OpenResult probe = Probe(file_, error, readable);
+    OpenResult probe = Probe(file_, error, readable);
+    if (probe == OpenResult::NeedsRecovery) {
+      error.clear();
+      probe = Recover(file_, error);
+      // What is left may be nothing: the first start of a game that was killed making its store.
+      if (probe == OpenResult::Ok && !HoldsNothing(file_)) probe = Probe(file_, error, readable);
+      if (probe == OpenResult::NeedsRecovery) probe = OpenResult::Failed;
+    }
     if (salvage) *salvage = std::move(readable);
     if (probe != OpenResult::Ok) return probe;
   }
+  if (HoldsNothing(file_) && !MakeStore(file_, error)) return OpenResult::Failed;
 
+  // Only the complete store just checked (or made) is opened: never made here, half-way.
   sqlite3* raw = nullptr;
-  int rc =
-      sqlite3_open_v2(file_.c_str(), &raw,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   db_.reset(raw);
   if (rc != SQLITE_OK) {
     error = Str(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), " [", rc, "]");
@@ -330,13 +443,20 @@ SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage)
       !Prepare(raw, "COMMIT", commit_, error) || !Prepare(raw, "ROLLBACK", rollback_, error)) {
     return fail(sqlite3_errcode(raw), true);
   }
-  int skipped = 0;
-  rc = LoadRows(load.get(), cache_, skipped);
+  std::vector<std::string> unreadable;
+  rc = LoadRows(load.get(), cache_, unreadable);
   if (rc != SQLITE_DONE) return fail(rc, true);
-  if (skipped > 0) {
-    // A row the game cannot have written reads as its default; the row itself is left alone.
-    Log::Warning(
-        Str("Settings store: ignored ", skipped, " unreadable value(s) in ", file_.string()));
+  // A row the game cannot have written reads as its default and is left in the file as it is, so
+  // that nothing is lost before someone looks; the game's own write of that key replaces it.
+  constexpr size_t kKeysNamed = 10;
+  for (size_t n = 0; n < unreadable.size() && n < kKeysNamed; ++n) {
+    Log::Warning(Str("Settings store: the value of \"", StoreKeyForLog(unreadable[n]), "\" in ",
+                     file_.string(), " cannot be read; it reads as the default and is kept ",
+                     "until the game writes it"));
+  }
+  if (unreadable.size() > kKeysNamed) {
+    Log::Warning(Str("Settings store: ", unreadable.size() - kKeysNamed,
+                     " more value(s) in ", file_.string(), " cannot be read"));
   }
   return OpenResult::Ok;
 }
@@ -470,24 +590,14 @@ void SqliteStore::Save() {
   }
 }
 
-namespace {
-template <class T, class Map, class D>
-T Read(const Map& values, std::string_view key, D defaultValue) {
-  auto it = values.find(key);
-  if (it == values.end()) return T(defaultValue);
-  if (const T* v = std::get_if<T>(&it->second)) return *v;
-  return T(defaultValue);
-}
-}  // namespace
-
 int32_t SqliteStore::GetInt(std::string_view key, int32_t d) const {
-  return Read<int32_t>(cache_, key, d);
+  return ReadInt(cache_, key, d);
 }
 float SqliteStore::GetFloat(std::string_view key, float d) const {
-  return Read<float>(cache_, key, d);
+  return ReadFloat(cache_, key, d);
 }
 std::string SqliteStore::GetString(std::string_view key, std::string_view d) const {
-  return Read<std::string>(cache_, key, d);
+  return ReadString(cache_, key, d);
 }
 
 void SqliteStore::MarkPending(std::string_view key) {

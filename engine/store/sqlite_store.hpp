@@ -22,6 +22,9 @@ class SqliteStore final : public SettingsStore {
  public:
   // Never fails: a file that cannot be read is moved aside and a fresh store is started; if no
   // store file can be made at all, the values are kept in memory for this run. Both are logged.
+  // A new store file is made whole beside its place and renamed there, so a kill while it is made
+  // (the very first start) leaves no store or a complete one; a write that a kill cut short is
+  // rolled back before the file is read.
   // A file that turns out damaged only when it is written goes aside the same way, and the fresh
   // store receives every value the game holds, so no committed write is lost.
   static std::unique_ptr<SqliteStore> Open(const std::filesystem::path& file);
@@ -50,7 +53,6 @@ class SqliteStore final : public SettingsStore {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  using Value = std::variant<int32_t, float, std::string>;
   struct DbCloser {
     void operator()(sqlite3* db) const;
   };
@@ -58,15 +60,18 @@ class SqliteStore final : public SettingsStore {
     void operator()(sqlite3_stmt* stmt) const;
   };
   using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-  enum class OpenResult { Ok, Unreadable, Failed };
+  // NeedsRecovery: a write cut short must be rolled back before the file can be read.
+  enum class OpenResult { Ok, Unreadable, Failed, NeedsRecovery };
 
   explicit SqliteStore(std::filesystem::path file);
 
-  using Cache = std::map<std::string, Value, std::less<>>;
+  using Cache = Values;
 
   static OpenResult Classify(int code, bool schemaStep);
   static OpenResult Probe(const std::filesystem::path& file, std::string& error, Cache& salvage);
-  static int LoadRows(sqlite3_stmt* load, Cache& out, int& skipped);
+  static OpenResult Recover(const std::filesystem::path& file, std::string& error);
+  // Keys of the rows that could not be read, which stay in the file as they are.
+  static int LoadRows(sqlite3_stmt* load, Cache& out, std::vector<std::string>& unreadable);
   static bool Prepare(sqlite3* db, const char* sql, Statement& out, std::string& error);
   OpenResult TryOpen(std::string& error, Cache* salvage = nullptr);
   bool Commit();

@@ -3,6 +3,7 @@
 #include "engine/core/world.hpp"
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
+#include "game/audio/volume.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace heelwell::game {
@@ -69,7 +70,7 @@ void GameSoundsManager::Awake() {
   if (!Play) Play = this;
   sm = GetComponent<engine::AudioSource>();
   if (engine::AudioSource* source = sm.Get())
-    source->SetVolume(world().store().GetFloat(keys::kSoundVolume, 1.0f));
+    source->SetVolume(ClampVolume(world().store().GetFloat(keys::kSoundVolume, 1.0f)));
   else
     engine::Log::Warning(engine::Str("GameSoundsManager on '", gameObject().name(),
                                      "' has no AudioSource; effects stay silent"));

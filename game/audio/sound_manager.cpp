@@ -1,13 +1,11 @@
 #include "game/audio/sound_manager.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/audio/audio_install.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
+#include "game/audio/volume.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace heelwell::game {
@@ -15,12 +13,6 @@ namespace heelwell::game {
 namespace {
 
 const engine::Registrar<SoundManager> kRegister("SoundManager");
-
-// Volumes come from buttons and the store: kept within 0..1, and a value that is not a number
-// counts as 0.
-float ClampVolume(float volume) {
-  return std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-}
 
 }  // namespace
 

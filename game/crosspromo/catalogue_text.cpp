@@ -25,11 +25,11 @@ bool IsSpace(char c) {
 
 }  // namespace
 
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string> SplitLines(std::string_view text, size_t maxLines) {
   std::vector<std::string> lines;
   if (text.empty()) return lines;
   size_t start = 0;
-  for (;;) {
+  while (lines.size() < maxLines) {
     const size_t end = text.find('\n', start);
     lines.emplace_back(
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
@@ -53,9 +53,18 @@ std::vector<std::string_view> Fields(std::string_view line) {
 }
 
 bool IsStoreIdentifier(std::string_view package) {
-  return !package.empty() && std::all_of(package.begin(), package.end(), [](char c) {
-    return IsLetter(c) || IsDigit(c) || c == '.';
-  });
+  if (package.empty()) return false;
+  if (std::all_of(package.begin(), package.end(), IsDigit)) return true;
+  for (size_t start = 0;;) {
+    const size_t end = package.find('.', start);
+    const std::string_view name =
+        package.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (name.empty() || !IsLetter(name.front()) ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return IsLetter(c) || IsDigit(c); }))
+      return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
 }
 
 std::optional<int32_t> ParseInteger(std::string_view text) {
@@ -96,13 +105,15 @@ std::string PercentEncode(std::string_view text) {
 AdmittedCatalogue AdmitCatalogue(std::string_view text,
                                  std::span<const std::string_view> reservedKeys) {
   AdmittedCatalogue admitted;
-  const std::vector<std::string> lines = SplitLines(text);
-  for (size_t n = 0; n < lines.size(); ++n) {
+  const std::vector<std::string> lines = SplitLines(text, kMaxCatalogueLines + 1);
+  for (size_t n = 0; n < lines.size() && n < kMaxCatalogueLines; ++n) {
     const std::string& line = lines[n];
     const std::string_view package = Fields(line).front();
     const char* reason = nullptr;
     if (!IsStoreIdentifier(package)) {
-      reason = "its package is not a store identifier (letters, digits and dots)";
+      reason =
+          "its package is not a store identifier (names of letters and digits that each start "
+          "with a letter, joined by dots; or only digits)";
     } else if (std::find(reservedKeys.begin(), reservedKeys.end(), package) != reservedKeys.end()) {
       reason = "its package is one of the game's own settings keys";
     }
@@ -113,6 +124,9 @@ AdmittedCatalogue AdmitCatalogue(std::string_view text,
       admitted.lines.push_back(line);
     }
   }
+  if (lines.size() > kMaxCatalogueLines)
+    admitted.dropped.push_back(
+        Str("lines after line ", kMaxCatalogueLines, " dropped: a catalogue is read up to there"));
   return admitted;
 }
 

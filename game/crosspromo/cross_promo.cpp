@@ -1,5 +1,7 @@
 #include "game/crosspromo/cross_promo.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -26,12 +28,6 @@ using engine::Str;
 namespace {
 
 const engine::Registrar<CrossPromo> kRegister("CrossPromo");
-
-// The game's own settings keys: a catalogue package equal to one of them is never admitted.
-constexpr std::string_view kOwnKeys[] = {
-    keys::kTotalCoins, keys::kSelectedLevel, keys::kUnlockedLevels, keys::kSelectedCharacter,
-    keys::kRewardType, keys::kSoundVolume,   keys::kMusicVolume,    keys::kGameToShow,
-};
 
 // Outside text in a log line: escaped and cut short.
 std::string ForLog(std::string_view text) {
@@ -225,7 +221,7 @@ engine::Sequence CrossPromo::FetchCatalogue() {
   }
   // Packages become settings keys and parts of addresses: only well-formed ones that are none of
   // the game's own keys get in, so a catalogue can never touch the wallet or the levels.
-  const catalogue::AdmittedCatalogue admitted = catalogue::AdmitCatalogue(result.body, kOwnKeys);
+  const catalogue::AdmittedCatalogue admitted = catalogue::AdmitCatalogue(result.body, keys::kOwnKeys);
   for (const std::string& reason : admitted.dropped)
     Log::Error("cross-promotion: catalogue " + reason);
   downloadedString.clear();
@@ -294,6 +290,10 @@ bool CrossPromo::RotationPass() {
     }
     appsText = std::move(kept);
   }
+  if (!countersPruned_) {
+    PruneCounters();
+    countersPruned_ = true;
+  }
   if (appsText.empty()) return false;
 
   engine::SettingsStore& store = world().store();
@@ -360,6 +360,27 @@ bool CrossPromo::RotationPass() {
     store.SetInt(keys::kGameToShow, position + 1);
   }
   return true;
+}
+
+// Every game of a catalogue keeps a counter in the player's store while its line is in use; the
+// counters of games no longer listed (or in another category now) go, so that catalogues that
+// change over the months never pile up keys.
+void CrossPromo::PruneCounters() {
+  engine::SettingsStore& store = world().store();
+  std::vector<std::string_view> inUse;
+  for (const std::string& line : appsText) inUse.push_back(catalogue::Fields(line).front());
+  auto listed = [](const auto& list, std::string_view key) {
+    return std::find(std::begin(list), std::end(list), key) != std::end(list);
+  };
+  int removed = 0;
+  for (const engine::StoreEntry& entry : store.Entries()) {
+    if (listed(keys::kOwnKeys, entry.key) || listed(inUse, entry.key)) continue;
+    store.DeleteKey(entry.key);
+    ++removed;
+  }
+  if (removed > 0)
+    Log::Info(Str("cross-promotion: removed the counters of ", removed,
+                  " game(s) no longer in the catalogue"));
 }
 
 void CrossPromo::BuildStoreLink() {

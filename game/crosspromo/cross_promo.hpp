@@ -9,7 +9,8 @@
 //   first frame    GET storeSettingLink (the rotation interval in seconds)
 //   settings ok    GET storeTextLink; its lines are admitted (see catalogue_text.hpp)
 //   catalogue ok   ProcessTextData now and every repeatRate s of game time (once, for a rate
-//                  of 0 or less); the first step that selects a game requests every picture
+//                  of 0 or less); the first step removes the store's counters of games not in
+//                  use, and the first step that selects a game requests every picture
 //   any failure    logged; nothing more this run, and show requests stay pending
 //
 // Icon states (ShowCrossPromotionIcon / HideCrossPromotionIcon, static, act on `i`):
@@ -127,6 +128,7 @@ class CrossPromo : public engine::Component {
   void Show();
   void Hide();
   void BuildStoreLink();
+  void PruneCounters();
   std::string OwnIdentifier() const;
   engine::Sequence FetchSettings();
   engine::Sequence FetchCatalogue();
@@ -135,6 +137,7 @@ class CrossPromo : public engine::Component {
   services::HttpRequestId settingsRequest_ = 0;
   services::HttpRequestId catalogueRequest_ = 0;
   std::vector<services::ImageLoadId> pictureLoads_;
+  bool countersPruned_ = false;
 };
 
 const engine::EnumDesc& DescribeEnum(CrossPromo::Category*);

@@ -3,6 +3,8 @@
 //
 // Keys are compared exactly (case matters). A missing key reads as the reader's default: 0, 0.0,
 // empty text, or 1.0 for "SoundVolume".
+#include <string_view>
+
 namespace heelwell::game::keys {
 
 // int: the coin wallet; never below 0.
@@ -22,6 +24,13 @@ inline constexpr char kMusicVolume[] = "MusicVolume";
 // int: position of the next cross-promotion game to consider. Each offered game has a key of its
 // own, named by its package text (0: not yet offered in this cycle, 1: offered or opened).
 inline constexpr char kGameToShow[] = "GameToShow";
+
+// Every key above. Any other key in the store is the counter of one cross-promotion game, which
+// the cross-promotion removes once that game's line is no longer in use.
+inline constexpr std::string_view kOwnKeys[] = {
+    kTotalCoins, kSelectedLevel, kUnlockedLevels, kSelectedCharacter,
+    kRewardType, kSoundVolume,   kMusicVolume,    kGameToShow,
+};
 
 // Values of kRewardType.
 inline constexpr char kRewardCoins[] = "Coins";

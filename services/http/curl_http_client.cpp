@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <utility>
 
 #include "engine/util/log.hpp"
@@ -42,6 +45,7 @@ struct CurlHttpClient::Request {
 namespace {
 
 struct Transfer {
+  CURL* easy = nullptr;
   std::string body;
   size_t cap = 0;
   bool overCap = false;
@@ -49,9 +53,34 @@ struct Transfer {
   const std::atomic<bool>* cancelled = nullptr;
 };
 
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The scheme of an address already checked by CheckUrl, in lower case.
+std::string SchemeOf(const std::string& url) {
+  std::string scheme = url.substr(0, url.find(':'));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+// Why a redirect from `from` to `to` is not followed, or empty. Only http and https are fetched,
+// and an https request stays https: a redirect must not drop the encryption on the way.
+std::string RedirectRefusal(const std::string& from, const std::string& to) {
+  const std::string refusal = CheckUrl(to, {"http", "https"});
+  if (!refusal.empty())
+    return Str("redirected to ", UrlForLog(to), ", which is not fetched (", refusal, ")");
+  if (SchemeOf(from) == "https" && SchemeOf(to) != "https")
+    return Str("redirected from https to ", UrlForLog(to), ", which would drop the encryption");
+  return {};
+}
+
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t bytes = size * count;
+  long status = 0;
+  curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+  if (IsRedirect(status)) return bytes;  // the body of a redirect is not the answer
   if (bytes > transfer->cap - transfer->body.size()) {
     transfer->overCap = true;
     return 0;  // anything but `bytes` makes libcurl abort with a write error
@@ -68,10 +97,12 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery delivery,
-                               std::shared_ptr<ServiceClock> frameClock)
+                               std::shared_ptr<ServiceClock> frameClock,
+                               std::string trustedCertificates)
     : mainThread_(mainThread),
       delivery_(frameClock ? delivery : Delivery::Posted),
-      frameClock_(std::move(frameClock)) {
+      frameClock_(std::move(frameClock)),
+      trustedCertificates_(std::move(trustedCertificates)) {
   InitCurlOnce();
   if (delivery_ != Delivery::Posted) clockListener_ = frameClock_->AddListener([this] { HandOver(); });
   worker_ = std::thread([this] { WorkerLoop(); });
@@ -155,20 +186,18 @@ HttpResult CurlHttpClient::Perform(Request& request) {
     return result;
   }
   Transfer transfer;
+  transfer.easy = easy.get();
   transfer.cap = request.options.maxBodyBytes;
   transfer.stopping = &stopping_;
   transfer.cancelled = &request.cancelled;
   char errorText[CURL_ERROR_SIZE] = {};
 
   CURL* h = easy.get();
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+  // Redirects are followed here, hop by hop, so that each target is checked before it is asked.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(request.options.connectTimeout.count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.options.totalTimeout.count()));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "heelwell/" HEELWELL_VERSION);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
@@ -177,13 +206,40 @@ HttpResult CurlHttpClient::Perform(Request& request) {
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbort);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  if (!trustedCertificates_.empty())
+    curl_easy_setopt(h, CURLOPT_CAINFO, trustedCertificates_.c_str());
   // Refuses an announced oversized body before it is read; 0 would mean "no limit" to libcurl.
   if (transfer.cap > 0) {
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap));
   }
 
-  CURLcode code = curl_easy_perform(h);
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+  // The total time-out covers every hop.
+  const auto deadline = std::chrono::steady_clock::now() + request.options.totalTimeout;
+  std::string url = request.url;
+  CURLcode code = CURLE_OK;
+  for (int redirects = 0;; ++redirects) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
+    transfer.body.clear();
+    errorText[0] = '\0';
+    code = curl_easy_perform(h);
+    result.status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    const char* location = nullptr;
+    if (code != CURLE_OK || !IsRedirect(result.status) ||
+        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+      break;
+    if (redirects == kMaxRedirects) {
+      result.error = Str("more than ", kMaxRedirects, " redirects");
+      return result;
+    }
+    const std::string next = location;
+    result.error = RedirectRefusal(url, next);
+    if (!result.error.empty()) return result;
+    url = next;
+  }
 
   if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED) {
     result.error = Str("body over its cap of ", transfer.cap, " bytes");

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -15,9 +16,11 @@
 namespace heelwell::services {
 
 // Requests run one at a time, in the order asked. Only http and https are fetched (redirects
-// included), at most kMaxRedirects redirects are followed, and a non-2xx status, a time-out or a
-// body over its cap fails the request; every failure is logged. Destruction aborts the transfer
-// under way, drops the queued ones and joins the worker: no callback runs after that.
+// included), at most kMaxRedirects redirects are followed, a request made with https is only ever
+// redirected to https (http may go on to https), and a non-2xx status, a time-out, a refused
+// redirect or a body over its cap fails the request; every failure is one line in the log.
+// Destruction aborts the transfer under way, drops the queued ones and joins the worker: no
+// callback runs after that.
 class CurlHttpClient final : public HttpClient {
  public:
   // How answers reach the main thread's queue.
@@ -32,9 +35,11 @@ class CurlHttpClient final : public HttpClient {
     Lockstep,
   };
 
-  // `frameClock` is required for AtFrame and Lockstep.
+  // `frameClock` is required for AtFrame and Lockstep. `trustedCertificates`, a PEM file of
+  // certificate authorities, replaces the system's (a test's own loopback server with TLS).
   explicit CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery delivery = Delivery::Posted,
-                          std::shared_ptr<ServiceClock> frameClock = nullptr);
+                          std::shared_ptr<ServiceClock> frameClock = nullptr,
+                          std::string trustedCertificates = {});
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -55,6 +60,7 @@ class CurlHttpClient final : public HttpClient {
   engine::MainThreadQueue& mainThread_;
   const Delivery delivery_;
   const std::shared_ptr<ServiceClock> frameClock_;
+  const std::string trustedCertificates_;
   int clockListener_ = 0;
   // AtFrame and Lockstep: asked for and not yet handed over, in the order asked.
   std::deque<std::shared_ptr<Request>> undelivered_;

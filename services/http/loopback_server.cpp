@@ -54,8 +54,13 @@ const char* ContentTypeFor(const std::filesystem::path& file) {
 }  // namespace
 
 struct LoopbackServer::Impl {
+  // A plain server, or one that speaks TLS.
+  explicit Impl(std::unique_ptr<httplib::Server> s) : serverPtr(std::move(s)), server(*serverPtr) {}
+
   std::filesystem::path root;
-  httplib::Server server;
+  bool tls = false;
+  std::unique_ptr<httplib::Server> serverPtr;
+  httplib::Server& server;
   std::thread thread;
   int port = -1;
   std::atomic<bool> stopping{false};
@@ -154,8 +159,12 @@ struct LoopbackServer::Impl {
   }
 };
 
-LoopbackServer::LoopbackServer(std::filesystem::path root) : impl_(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer(std::filesystem::path root, std::optional<LoopbackTls> tls)
+    : impl_(std::make_unique<Impl>(tls ? std::make_unique<httplib::SSLServer>(
+                                             tls->certificateFile.c_str(), tls->keyFile.c_str())
+                                       : std::make_unique<httplib::Server>())) {
   impl_->root = std::move(root);
+  impl_->tls = tls.has_value();
   impl_->server.Get(
       ".*", [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
         impl->Answer(request, response);
@@ -170,6 +179,10 @@ bool LoopbackServer::Start() {
   if (Running()) return true;
   if (impl_->thread.joinable()) {
     Log::Error("loopback server: a stopped server cannot start again");
+    return false;
+  }
+  if (!impl_->server.is_valid()) {
+    Log::Error("loopback server: its certificate or key cannot be used");
     return false;
   }
   impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
@@ -215,7 +228,7 @@ int LoopbackServer::Port() const {
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
-  return Str("http://127.0.0.1:", impl_->port, path);
+  return Str(impl_->tls ? "https" : "http", "://127.0.0.1:", impl_->port, path);
 }
 
 void LoopbackServer::ServeText(std::string path, std::string body, int status,

@@ -4,18 +4,26 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace heelwell::services {
+
+// The certificate and private key (PEM files) a server speaks TLS with.
+struct LoopbackTls {
+  std::filesystem::path certificateFile;
+  std::filesystem::path keyFile;
+};
 
 // Answers GET only. Scripted routes (exact path, query ignored) are answered first, then the
 // regular files under the root folder; anything else is 404. A path that leaves the root (dot-dot
 // segments, links pointing outside) is refused. Routes may be added while running. Thread-safe.
 class LoopbackServer {
  public:
-  // `root` empty serves no files.
-  explicit LoopbackServer(std::filesystem::path root = {});
+  // `root` empty serves no files. With `tls` the server answers https only.
+  explicit LoopbackServer(std::filesystem::path root = {},
+                          std::optional<LoopbackTls> tls = std::nullopt);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -26,7 +34,7 @@ class LoopbackServer {
   void Stop();
   bool Running() const;
   int Port() const;
-  // "http://127.0.0.1:<port>" followed by `path` (which starts with '/').
+  // "http://127.0.0.1:<port>" (https with TLS) followed by `path` (which starts with '/').
   std::string Url(std::string_view path) const;
 
   void ServeText(std::string path, std::string body, int status = 200,

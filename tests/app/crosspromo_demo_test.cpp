@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/game_runtime.hpp"
+#include "engine/store/sqlite_store.hpp"
 #include "game/crosspromo/cross_promo_fixture.hpp"
+#include "game/state/settings_keys.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -52,6 +55,39 @@ TEST_F(CrossPromoDemoTest, TheIconRotatesThroughTheDemoCatalogue) {
   EXPECT_TRUE(page->ok) << page->error;
   EXPECT_NE(page->body.find("demo catalogue"), std::string::npos);
   EXPECT_EQ(http().urls.size(), before + 1);
+}
+
+// A player's store file holding the counters of a thousand games that earlier catalogues listed:
+// the game's first rotation step leaves only the game's own keys and the demo games in use.
+TEST(CrossPromoDemoStore, CountersOfGamesNoLongerListedLeaveThePlayersStoreFile) {
+  const std::filesystem::path dataDir =
+      std::filesystem::temp_directory_path() / engine::Str("heelwell-counters-", getpid());
+  std::filesystem::remove_all(dataDir);
+  {
+    auto store = engine::SqliteStore::Open(dataDir / "settings.db");
+    for (int n = 0; n < 1000; ++n) store->SetInt(engine::Str("com.earlier.game", n), 1);
+    store->SetInt("com.heelwell.pawsvet", 1);
+    store->SetInt(game::keys::kTotalCoins, 350);
+    store->SetInt(game::keys::kUnlockedLevels, 7);
+  }
+  {
+    AppOptions options;
+    options.headless = true;
+    options.dataDir = dataDir;
+    std::string error;
+    std::unique_ptr<GameRuntime> game = GameRuntime::Create(options, &error);
+    ASSERT_NE(game, nullptr) << error;
+    for (int frame = 0; frame < 30; ++frame) game->Frame();
+    ASSERT_NE(CrossPromo::i.Get(), nullptr);
+    EXPECT_EQ(CrossPromo::i->linesInUse().size(), 3u);
+  }
+  std::vector<std::string> keys;
+  for (const engine::StoreEntry& entry : engine::SqliteStore::Open(dataDir / "settings.db")->Entries())
+    keys.push_back(entry.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{game::keys::kGameToShow, game::keys::kTotalCoins,
+                                            game::keys::kUnlockedLevels, "com.heelwell.pawsvet",
+                                            "com.heelwell.toothclinic"}));
+  std::filesystem::remove_all(dataDir);
 }
 
 TEST(CrossPromoDemoContent, EveryListedGameHasAPictureTheGameCanShow) {

@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -128,6 +132,47 @@ TEST_F(FrameTest, ScreenshotNeedsADrawnFrameAndAWritablePlace) {
   EXPECT_EQ(log.CountContaining("could not be written", engine::LogLevel::Error), 1);
   EXPECT_TRUE(platform->SaveScreenshot(dir_ / "shot.png"));
   EXPECT_TRUE(LoadImageFile(dir_ / "shot.png"));
+}
+
+// The disk fills up part-way through a screenshot (here the process may put no more than 512
+// bytes into a file, far less than a frame's PNG): the failed write is one line in the log, no
+// part of the file is left, and the next screenshot, with room again, is written.
+TEST_F(FrameTest, ScreenshotOnAFullDiskIsReportedAndLeavesNoPartialFile) {
+  const fs::path full = dir_ / "full.png";
+  const fs::path after = dir_ / "after.png";
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // No test macros in the child: each bit of the exit code is one thing that went wrong.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit room = limit;
+    limit.rlim_cur = 512;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto platform = Headless();
+    platform->Render(RenderList{});
+    engine::LogCapture log;
+    int wrong = 0;
+    if (platform->SaveScreenshot(full)) wrong |= 1;
+    if (fs::exists(full)) wrong |= 2;
+    if (log.CountContaining("", engine::LogLevel::Warning) != 1 ||
+        log.CountContaining("could not be written", engine::LogLevel::Error) != 1)
+      wrong |= 4;
+    setrlimit(RLIMIT_FSIZE, &room);
+    if (!platform->SaveScreenshot(after)) wrong |= 8;
+    _exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int wrong = WEXITSTATUS(status);
+  EXPECT_EQ(wrong & 1, 0) << "the failed screenshot was reported as written";
+  EXPECT_EQ(wrong & 2, 0) << "a partial file was left";
+  EXPECT_EQ(wrong & 4, 0) << "not exactly one error line";
+  EXPECT_EQ(wrong & 8, 0) << "the next screenshot failed";
+  EXPECT_FALSE(fs::exists(full));
+  EXPECT_TRUE(LoadImageFile(after));
 }
 
 TEST(PlatformOptionsTest, RefusesAnImpossibleWindowSize) {

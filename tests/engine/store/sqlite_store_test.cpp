@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/store/killing_vfs.hpp"
 #include "engine/store/memory_store.hpp"
 #include "engine/util/log.hpp"
 
@@ -287,6 +288,85 @@ TEST_F(SqliteStoreTest, ValueReadAsAnotherTypeReadsDefault) {
   EXPECT_EQ(store->GetString("Changed"), "now a text");
 }
 
+// Rows in the form the game never writes them, as another program or a damaged file leaves them.
+void WriteRows(const fs::path& file, const std::string& values) {
+  RawDb raw(file);
+  ASSERT_EQ(raw.Exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type "
+                     "INTEGER NOT NULL, value) WITHOUT ROWID;"
+                     "INSERT INTO settings VALUES" +
+                     values),
+            SQLITE_OK);
+}
+
+TEST_F(SqliteStoreTest, IntegerKeyStoredAsTextReadsAsThatInteger) {
+  // Under the int type, under the text type, and with white space or a sign around the number.
+  WriteRows(File(),
+            "('UnlockedLevels', 3, '4'), ('TotalCoins', 1, '120'), ('SelectedLevel', 1, ' 7 '), "
+            "('SelectedCharacter', 3, '+2'), ('GameToShow', 1, '-1')");
+  LogCapture log;
+  auto store = SqliteStore::Open(File());
+  ASSERT_TRUE(store->persistent());
+  EXPECT_EQ(store->GetInt("UnlockedLevels"), 4);
+  EXPECT_EQ(store->GetInt("TotalCoins"), 120);
+  EXPECT_EQ(store->GetInt("SelectedLevel"), 7);
+  EXPECT_EQ(store->GetInt("SelectedCharacter"), 2);
+  EXPECT_EQ(store->GetInt("GameToShow", 5), -1);
+  EXPECT_EQ(log.CountContaining("", LogLevel::Warning), 0);
+
+  // The game's next write of the key makes it an integer again.
+  store->SetInt("UnlockedLevels", store->GetInt("UnlockedLevels") + 1);
+  store->CommitFrame();
+  RawDb raw(File());
+  EXPECT_EQ(raw.Scalar("SELECT value FROM settings WHERE key = 'UnlockedLevels'"), 5);
+  EXPECT_EQ(raw.Scalar("SELECT typeof(value) = 'integer' FROM settings WHERE key = "
+                       "'UnlockedLevels'"),
+            1);
+}
+
+TEST_F(SqliteStoreTest, UnreadableValueIsLoggedOnceWithItsKeyAndKeptUntilTheGameWritesIt) {
+  WriteRows(File(),
+            "('TotalCoins', 1, 'lots'), ('SoundVolume', 2, 'loud'), ('Odd', 9, 1), "
+            "('Overflow', 1, 99999999999), ('UnlockedLevels', 3, 'four'), ('RewardType', 1, 3)");
+  LogCapture log;
+  auto store = SqliteStore::Open(File());
+  ASSERT_TRUE(store->persistent());
+  // What the file holds but the store cannot read is named at once, each key in one line.
+  for (const char* key : {"\"TotalCoins\"", "\"SoundVolume\"", "\"Odd\"", "\"Overflow\""})
+    EXPECT_EQ(log.CountContaining(key, LogLevel::Warning), 1) << key;
+  // A text where an integer is read, and an integer where a text is read: named when read, once.
+  for (int read = 0; read < 3; ++read) {
+    EXPECT_EQ(store->GetInt("UnlockedLevels", 0), 0);
+    EXPECT_EQ(store->GetString("RewardType", "Coins"), "Coins");
+    EXPECT_EQ(store->GetInt("TotalCoins", 0), 0);
+  }
+  EXPECT_EQ(log.CountContaining("\"UnlockedLevels\"", LogLevel::Warning), 1);
+  EXPECT_EQ(log.CountContaining("\"RewardType\"", LogLevel::Warning), 1);
+  EXPECT_EQ(log.CountContaining("\"TotalCoins\"", LogLevel::Warning), 1);
+
+  // Other writes leave them where they are; deleting an unreadable key does nothing either.
+  store->SetInt("SelectedLevel", 2);
+  store->DeleteKey("TotalCoins");
+  store->Save();
+  RawDb raw(File());
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings WHERE key = 'TotalCoins' AND value = 'lots'"), 1);
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings WHERE key = 'UnlockedLevels' AND value = "
+                       "'four'"),
+            1);
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings"), 7);
+
+  // The game's own write of a key replaces what was there.
+  store->SetInt("TotalCoins", 50);
+  store->SetInt("UnlockedLevels", 1);
+  store->Save();
+  store.reset();
+  log.Clear();
+  auto reopened = SqliteStore::Open(File());
+  EXPECT_EQ(reopened->GetInt("TotalCoins"), 50);
+  EXPECT_EQ(reopened->GetInt("UnlockedLevels"), 1);
+  EXPECT_EQ(log.CountContaining("\"TotalCoins\"", LogLevel::Warning), 0);
+  EXPECT_EQ(log.CountContaining("\"SoundVolume\"", LogLevel::Warning), 1);
+}
+
 TEST_F(SqliteStoreTest, HasKeyAndDeleteKeyReachTheFile) {
   {
     auto store = SqliteStore::Open(File());
@@ -389,6 +469,101 @@ TEST_F(SqliteStoreTest, KillRightAfterCommitLosesNothingOfThatFrame) {
   EXPECT_EQ(store->GetString("RewardType"), "Time");
   EXPECT_FALSE(store->HasKey("UnlockedLevels"));
   EXPECT_FALSE(store->HasKey("SelectedLevel"));
+}
+
+// The first start of the game: the store is opened (and so made) and the first frame commits.
+// In a forked child, killed just before change number `killAt` to the disk (0: never); returns
+// the child, which writes the number of changes it made to `out` if it lives to the end.
+pid_t FirstStart(const fs::path& file, int killAt, int out) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  // No test macros in the child: it only writes and dies.
+  testing::KillingVfs::Install(killAt);
+  {
+    auto store = SqliteStore::Open(file);
+    store->SetInt("GameToShow", 0);
+    store->CommitFrame();
+  }
+  const int changes = testing::KillingVfs::Changes();
+  if (write(out, &changes, sizeof changes) != sizeof changes) _exit(3);
+  _exit(0);
+}
+
+// Wherever a kill cuts the very first start (before any of its writes, truncations, syncs and
+// removals of files, the first commit's included), the next start opens a store that keeps what
+// it is given, with nothing moved aside and no failure logged.
+TEST_F(SqliteStoreTest, FirstStartKilledBeforeAnyChangeLeavesAStoreThatSaves) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  int changes = 0;
+  {
+    TempDir dir;
+    const pid_t child = FirstStart(dir.path() / "settings.db", 0, pipeFds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(read(pipeFds[0], &changes, sizeof changes), static_cast<ssize_t>(sizeof changes));
+  }
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  ASSERT_GT(changes, 3);
+
+  for (int killAt = 1; killAt <= changes; ++killAt) {
+    SCOPED_TRACE(Str("killed before change ", killAt, " of ", changes));
+    TempDir dir;
+    const fs::path file = dir.path() / "settings.db";
+    const pid_t child = FirstStart(file, killAt, -1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    LogCapture log;
+    {
+      auto store = SqliteStore::Open(file);
+      EXPECT_TRUE(store->persistent());
+      store->SetInt("TotalCoins", 70);
+      store->Save();
+    }
+    auto reopened = SqliteStore::Open(file);
+    EXPECT_TRUE(reopened->persistent());
+    EXPECT_EQ(reopened->GetInt("TotalCoins"), 70);
+    EXPECT_EQ(log.CountContaining("", LogLevel::Warning), 0);
+    EXPECT_TRUE(CorruptCopies(dir.path(), "settings.db").empty());
+  }
+}
+
+// What a kill in the first start of an earlier version could leave: the store's first page
+// written, with the journal of that write still beside it, which only a writer may roll back.
+// The next start must get past it and save.
+TEST_F(SqliteStoreTest, FirstPageLeftWithItsJournalIsRolledBackAndTheStoreSaves) {
+  // Made as that version made its store, and killed where the first page is on the disk and its
+  // journal not yet removed.
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    testing::KillingVfs::Install(1, testing::KillingVfs::kRemovals);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(File().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(fs::file_size(File()), 4096u);
+  ASSERT_TRUE(fs::exists(File().string() + "-journal"));
+
+  LogCapture log;
+  {
+    auto store = SqliteStore::Open(File());
+    ASSERT_TRUE(store->persistent());
+    store->SetInt("UnlockedLevels", 3);
+    store->Save();
+  }
+  EXPECT_EQ(log.CountContaining("", LogLevel::Warning), 0);
+  EXPECT_FALSE(fs::exists(File().string() + "-journal"));
+  EXPECT_TRUE(CorruptCopies(dir_.path(), "settings.db").empty());
+  EXPECT_EQ(SqliteStore::Open(File())->GetInt("UnlockedLevels"), 3);
 }
 
 // Zeroes the size of the second record on the table's page (page 2), so that reading that row

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "audio_scene.hpp"
 #include "game/audio/sound_script.hpp"
@@ -263,6 +264,24 @@ TEST_F(GameSoundsManagerTest, EffectVolumeIsTheStoredSoundVolumeWhenThePlayerIsC
   player->ShowerSound();
   Step(2);
   EXPECT_EQ(Peak(), 0.0f) << "a later setting reaches the effects only through the listener";
+}
+
+// A store that was edited or damaged: the effects take the volume within 0..1, as the music does.
+TEST_F(GameSoundsManagerTest, StoredSoundVolumeOutsideZeroToOneIsClamped) {
+  const struct {
+    float stored;
+    float effects;
+  } cases[] = {{5.0f, 1.0f}, {1.5f, 1.0f}, {-2.0f, 0.0f},
+               {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+               {std::numeric_limits<float>::infinity(), 1.0f}, {0.25f, 0.25f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    world().UnloadSceneObjects();
+    store().SetFloat(game::keys::kSoundVolume, c.stored);
+    player = Spawn(kGameSoundsManagerTemplate)->GetComponent<GameSoundsManager>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetComponent<engine::AudioSource>()->volume, c.effects);
+  }
 }
 
 TEST_F(GameSoundsManagerTest, EveryEffectOperationPlaysItsOwnClipByName) {

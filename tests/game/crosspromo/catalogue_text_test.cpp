@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/util/log.hpp"
+
 namespace heelwell::game::catalogue {
 namespace {
 
@@ -36,10 +38,12 @@ TEST(CatalogueText, SettingsNumbers) {
 }
 
 TEST(CatalogueText, StoreIdentifiers) {
-  for (const char* good : {"com.heelwell.footdoctor", "1234567890", "a", "Com.Example2.App"})
+  for (const char* good : {"com.heelwell.footdoctor", "1234567890", "a", "Com.Example2.App", "x.y1"})
     EXPECT_TRUE(IsStoreIdentifier(good)) << good;
   for (const char* bad : {"", "../x", "com.with space", "com/x", "com.x?y", "com-x", "com_x",
-                          "com.x\r", "caf\xC3\xA9", "%2E%2E"})
+                          "com.x\r", "caf\xC3\xA9", "%2E%2E",
+                          // dots alone, and names that are empty or start with a digit
+                          ".", "..", "...", "com..x", ".com", "com.", "com.1x", "1.2", "9com"})
     EXPECT_FALSE(IsStoreIdentifier(bad)) << bad;
 }
 
@@ -70,6 +74,18 @@ TEST(CatalogueText, AdmitsOnlyWellFormedPackagesThatAreNoKeyOfTheGame) {
   EXPECT_NE(admitted.dropped[0].find("line 2"), std::string::npos);
   EXPECT_NE(admitted.dropped[0].find("game's own settings keys"), std::string::npos);
   EXPECT_NE(admitted.dropped[2].find("\"../b_5\""), std::string::npos);
+}
+
+TEST(CatalogueText, ReadsNoMoreThanTheLineLimit) {
+  constexpr std::string_view reserved[] = {"TotalCoins"};
+  for (size_t count : {kMaxCatalogueLines, kMaxCatalogueLines + 1, size_t{5000}}) {
+    std::string text;
+    for (size_t n = 0; n < count; ++n) text += engine::Str(n == 0 ? "" : "\n", "com.g", n, "_5");
+    const AdmittedCatalogue admitted = AdmitCatalogue(text, reserved);
+    EXPECT_EQ(admitted.lines.size(), kMaxCatalogueLines) << count;
+    EXPECT_EQ(admitted.lines.back(), engine::Str("com.g", kMaxCatalogueLines - 1, "_5"));
+    EXPECT_EQ(admitted.dropped.size(), count > kMaxCatalogueLines ? 1u : 0u) << count;
+  }
 }
 
 TEST(CatalogueText, DroppedLinesAreSafeToLog) {

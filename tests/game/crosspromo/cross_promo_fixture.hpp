@@ -76,7 +76,7 @@ class CrossPromoFixture : public ::testing::Test {
     engine::InstallVisuals(world());
     curl_ = std::make_unique<services::CurlHttpClient>(world().mainThread());
     http_ = std::make_unique<RecordingHttpClient>(*curl_, 1000ms);
-    loader_ = std::make_unique<services::HttpImageLoader>(*http_, decoder_);
+    loader_ = std::make_unique<services::HttpImageLoader>(*http_, decoder_, world().mainThread());
     services::DesktopAppService::Config app;
     app.platform = services::Platform::Android;
     app.applicationIdentifier = kOwnId;
@@ -138,11 +138,12 @@ class CrossPromoFixture : public ::testing::Test {
     }
     return done();
   }
-  // Until `requests` requests were made and every request made so far has its answer.
+  // Until `requests` requests were made, every request made so far has its answer and every
+  // picture downloaded has been decoded and handed over (or refused).
   bool StepUntilAnswered(size_t requests) {
     return StepUntil([&] {
       return http_->urls.size() >= requests &&
-             static_cast<size_t>(http_->answered) == http_->urls.size();
+             static_cast<size_t>(http_->answered) == http_->urls.size() && loader_->Pending() == 0;
     });
   }
   bool StepUntilOffered(CrossPromo& promo, const std::string& package) {

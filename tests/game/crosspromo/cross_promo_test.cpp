@@ -463,6 +463,12 @@ TEST_F(CrossPromoFixture, AHostileCatalogueCannotTouchThePlayersStateAndIsReques
                  "GameToShow_5\n"
                  "com.odd_5/../x?y#z\n"
                  "\n"
+                 // dots alone would make the picture address the server's root
+                 "..\n"
+                 "._5\n"
+                 "com..x_5\n"
+                 ".com.x_5\n"
+                 "com.x._5\n"
                  "com.last_5");
   CrossPromo* promo = MakePromo();
   promo->selectCategory = Category::Uncategorized;
@@ -476,12 +482,47 @@ TEST_F(CrossPromoFixture, AHostileCatalogueCannotTouchThePlayersStateAndIsReques
   EXPECT_FALSE(store().HasKey("com.with space"));
   EXPECT_EQ(promo->linesInUse(), Lines({"com.good_5", "com.odd_5/../x?y#z", "com.last_5"}));
   // Each dropped line is reported once, when the catalogue arrives, not at every step.
-  EXPECT_EQ(log_.CountContaining("dropped", engine::LogLevel::Error), 6);
+  EXPECT_EQ(log_.CountContaining("dropped", engine::LogLevel::Error), 11);
   // The line goes into the picture address as one encoded path segment.
   const std::vector<std::string> pictures{PicturesUrl() + "com.good_5",
                                           PicturesUrl() + "com.odd_5%2F..%2Fx%3Fy%23z",
                                           PicturesUrl() + "com.last_5"};
   EXPECT_EQ(http().UrlsUnder(PicturesUrl()), pictures);
+  EXPECT_EQ(server().RequestCount("/"), 0);
+  EXPECT_EQ(server().RequestCount(), 2 + static_cast<int>(pictures.size()));
+}
+
+// ---- a catalogue cannot bloat the store ---------------------------------------------------------
+
+// A long catalogue is read up to kMaxCatalogueLines lines; counters of games no longer in use
+// (an earlier catalogue's, another category's) leave the store, the game's own keys stay.
+TEST_F(CrossPromoFixture, ALongCatalogueIsReadInPartAndOnlyTheCountersInUseStay) {
+  store().SetInt(keys::kTotalCoins, 120);
+  store().SetString(keys::kRewardType, keys::kRewardCoins);
+  store().SetInt("com.gone.earlier", 1);  // listed by an earlier catalogue
+  store().SetInt("com.g2", 1);            // listed, but of another category
+  store().SetInt("com.g253", 1);          // listed and in use: offered in the last run
+  // This game's own line, 250 games of another category, then games of this game's category of
+  // which only the first five are within the lines read.
+  std::string text = std::string(kOwnId) + "_5";
+  for (int n = 2; n <= 251; ++n) text += engine::Str("\ncom.g", n, "_2");
+  for (int n = 252; n <= 300; ++n) text += engine::Str("\ncom.g", n, "_5");
+  ASSERT_LE(text.size(), services::kCatalogueBodyCap);
+  ServeCatalogue("3", text);
+  CrossPromo* promo = MakePromo();
+  ASSERT_TRUE(StepUntilOffered(*promo, "com.g252"));
+  ASSERT_TRUE(StepUntilAnswered(2 + 5));
+
+  EXPECT_EQ(promo->linesInUse(),
+            Lines({"com.g252_5", "com.g253_5", "com.g254_5", "com.g255_5", "com.g256_5"}));
+  EXPECT_EQ(http().UrlsUnder(PicturesUrl()).size(), 5u);
+  EXPECT_EQ(log_.CountContaining("after line 256", engine::LogLevel::Error), 1);
+  std::vector<std::string> keys;
+  for (const engine::StoreEntry& entry : store().Entries()) keys.push_back(entry.key);
+  EXPECT_EQ(keys, Lines({keys::kGameToShow, keys::kRewardType, keys::kTotalCoins, "com.g252",
+                         "com.g253"}));
+  EXPECT_EQ(store().GetInt("com.g253"), 1);
+  EXPECT_EQ(store().GetInt(keys::kTotalCoins), 120);
 }
 
 // ---- content ------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/core/main_thread_queue.hpp"
 #include "engine/util/log.hpp"
 #include "services/http/loopback_server.hpp"
+#include "support/test_certificate.hpp"
 
 namespace heelwell::services {
 namespace {
@@ -132,16 +134,22 @@ TEST_F(CurlHttpClientTest, FollowsThreeRedirectsButNotFour) {
   HttpResult four = Fetch(server.Url("/hop4"), Capped(kSettingsTextBodyCap));
   EXPECT_FALSE(four.ok);
   EXPECT_TRUE(four.body.empty());
+  EXPECT_NE(four.error.find("more than 3 redirects"), std::string::npos) << four.error;
   EXPECT_EQ(server.RequestCount("/target"), 1) << "the fourth redirect must not be followed";
+  EXPECT_EQ(log.CountContaining("", engine::LogLevel::Warning), 1);
 }
 
-TEST_F(CurlHttpClientTest, RedirectToAnotherSchemeIsNotFollowed) {
+TEST_F(CurlHttpClientTest, RedirectToAnotherSchemeFailsInOneLine) {
   server.ServeRedirect("/to-ftp", engine::Str("ftp://127.0.0.1:", server.Port(), "/target"));
   server.ServeRedirect("/to-file", "file:///etc/hostname");
   for (const char* path : {"/to-ftp", "/to-file"}) {
+    log.Clear();
     HttpResult result = Fetch(server.Url(path), Capped(kSettingsTextBodyCap));
     EXPECT_FALSE(result.ok) << path;
     EXPECT_TRUE(result.body.empty()) << path;
+    EXPECT_EQ(result.status, 302) << path;
+    EXPECT_NE(result.error.find("which is not fetched"), std::string::npos) << result.error;
+    EXPECT_EQ(log.CountContaining("", engine::LogLevel::Warning), 1) << path;
   }
 }
 
@@ -202,6 +210,93 @@ TEST_F(CurlHttpClientTest, CancelledRequestNeverCallsBack) {
   queue.RunAll();
   EXPECT_FALSE(slowCalled);
   EXPECT_TRUE(quickCalled);
+}
+
+// ---- https: a second loopback server that speaks TLS, with a certificate made for this run
+
+class CurlHttpClientTlsTest : public CurlHttpClientTest {
+ protected:
+  CurlHttpClientTlsTest()
+      : folder_(std::filesystem::temp_directory_path() / engine::Str("heelwell-tls-", getpid())),
+        certificate_(MakeCertificate(folder_)),
+        https(std::filesystem::path(),
+              LoopbackTls{certificate_.certificateFile, certificate_.keyFile}),
+        trusting{queue, CurlHttpClient::Delivery::Posted, nullptr,
+                 certificate_.certificateFile.string()} {}
+  ~CurlHttpClientTlsTest() override {
+    https.Stop();
+    std::filesystem::remove_all(folder_);
+  }
+  void SetUp() override {
+    CurlHttpClientTest::SetUp();
+    ASSERT_TRUE(https.Start());
+  }
+
+  HttpResult FetchTrusting(const std::string& url) {
+    std::optional<HttpResult> answer;
+    trusting.Get(url, Capped(kSettingsTextBodyCap), [&](HttpResult r) { answer = std::move(r); });
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!answer && std::chrono::steady_clock::now() < deadline) {
+      queue.RunAll();
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(answer.has_value()) << "no answer for " << url;
+    return answer.value_or(HttpResult{});
+  }
+
+ private:
+  static testing::TestCertificate MakeCertificate(const std::filesystem::path& folder) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string error;
+    testing::TestCertificate made = testing::MakeLoopbackCertificate(folder, &error);
+    EXPECT_TRUE(error.empty()) << error;
+    return made;
+  }
+  std::filesystem::path folder_;
+  testing::TestCertificate certificate_;
+
+ protected:
+  LoopbackServer https;
+  CurlHttpClient trusting;
+};
+
+TEST_F(CurlHttpClientTlsTest, HttpsRedirectsToHttpsAndHttpMayMoveUpToHttps) {
+  https.ServeText("/target", "arrived");
+  https.ServeRedirect("/hop", https.Url("/target"));
+  server.ServeRedirect("/upgrade", https.Url("/hop"));
+  for (const std::string& url : {https.Url("/target"), https.Url("/hop"), server.Url("/upgrade")}) {
+    HttpResult result = FetchTrusting(url);
+    EXPECT_TRUE(result.ok) << url << ": " << result.error;
+    EXPECT_EQ(result.body, "arrived") << url;
+  }
+  EXPECT_EQ(log.CountContaining("", engine::LogLevel::Warning), 0);
+}
+
+TEST_F(CurlHttpClientTlsTest, ARedirectFromHttpsToHttpFailsInOneLineAndIsNotAsked) {
+  server.ServeText("/target", "in the clear");
+  https.ServeRedirect("/down", server.Url("/target"));
+  https.ServeRedirect("/down-later", https.Url("/down"));  // the second hop drops the encryption
+  server.ServeRedirect("/up-then-down", https.Url("/down"));
+  for (const char* path : {"/down", "/down-later", "/up-then-down"}) {
+    log.Clear();
+    const std::string url =
+        std::string(path) == "/up-then-down" ? server.Url(path) : https.Url(path);
+    HttpResult result = FetchTrusting(url);
+    EXPECT_FALSE(result.ok) << path;
+    EXPECT_TRUE(result.body.empty()) << path;
+    EXPECT_NE(result.error.find("from https to http"), std::string::npos) << result.error;
+    EXPECT_EQ(log.CountContaining("", engine::LogLevel::Warning), 1) << path;
+  }
+  EXPECT_EQ(server.RequestCount("/target"), 0);
+}
+
+// The system's authorities do not know the loopback certificate: without trusting it, it fails.
+TEST_F(CurlHttpClientTlsTest, AnUnknownCertificateFails) {
+  https.ServeText("/target", "arrived");
+  HttpResult result = Fetch(https.Url("/target"), Capped(kSettingsTextBodyCap));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(log.CountContaining("", engine::LogLevel::Warning), 1);
 }
 
 TEST(CurlHttpClientShutdownTest, DestroyingAbortsPendingRequestsWithoutCallbacks) {
