@@ -1,8 +1,12 @@
 #include "engine/store/memory_store.hpp"
 
 namespace heelwell::engine {
-int32_t MemoryStore::GetInt(std::string_view key, int32_t d) const { return ReadInt(values_, key, d); }
-float MemoryStore::GetFloat(std::string_view key, float d) const { return ReadFloat(values_, key, d); }
+int32_t MemoryStore::GetInt(std::string_view key, int32_t d) const {
+  return ReadInt(values_, key, d);
+}
+float MemoryStore::GetFloat(std::string_view key, float d) const {
+  return ReadFloat(values_, key, d);
+}
 std::string MemoryStore::GetString(std::string_view key, std::string_view d) const {
   return ReadString(values_, key, d);
 }

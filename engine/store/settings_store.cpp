@@ -85,8 +85,8 @@ void SettingsStore::NoteUnreadable(std::string_view key, const Value& held,
                                    const char* wanted) const {
   if (unreadableLogged_.count(key) > 0) return;
   unreadableLogged_.emplace(key);
-  Log::Warning(Str("Settings store: \"", StoreKeyForLog(key), "\" holds ", KindOf(held), ", not ", wanted,
-                   "; it reads as the default and is kept until the game writes it"));
+  Log::Warning(Str("Settings store: \"", StoreKeyForLog(key), "\" holds ", KindOf(held), ", not ",
+                   wanted, "; it reads as the default and is kept until the game writes it"));
 }
 
 int32_t SettingsStore::ReadInt(const Values& values, std::string_view key,

@@ -4,9 +4,9 @@
 // Contract: a missing key, or a key stored under another type, reads as the reader's default,
 // except that an integer read from a text that is a whole decimal number (an integer key the file
 // holds as text) reads as that number. A value that cannot be read as asked is logged once per key
-// and left as it is until the game writes that key. Writes made during a frame are committed together when the world calls CommitFrame() at the end
-// of that frame; Save() commits at once. Backends never throw and never report a failure to the
-// game: outside-world problems are logged.
+// and left as it is until the game writes that key. Writes made during a frame are committed
+// together when the world calls CommitFrame() at the end of that frame; Save() commits at once.
+// Backends never throw and never report a failure to the game: outside-world problems are logged.
 #include <cstdint>
 #include <map>
 #include <optional>

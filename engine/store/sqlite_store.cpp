@@ -100,8 +100,9 @@ bool MakeStore(const fs::path& file, std::string& error) {
     fs::remove(WithSuffix(file, suffix), ec);
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(making.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(making.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) error = Str(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), " [", rc, "]");
@@ -360,7 +361,8 @@ SqliteStore::OpenResult SqliteStore::Probe(const fs::path& file, std::string& er
 // complete commit left it, and is probed as usual.
 SqliteStore::OpenResult SqliteStore::Recover(const fs::path& file, std::string& error) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<sqlite3, DbCloser> db(raw);
   if (rc == SQLITE_OK) {
     sqlite3_extended_result_codes(raw, 1);
@@ -396,7 +398,8 @@ SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage)
 
   // Only the complete store just checked (or made) is opened: never made here, half-way.
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   db_.reset(raw);
   if (rc != SQLITE_OK) {
     error = Str(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), " [", rc, "]");
@@ -455,8 +458,8 @@ SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage)
                      "until the game writes it"));
   }
   if (unreadable.size() > kKeysNamed) {
-    Log::Warning(Str("Settings store: ", unreadable.size() - kKeysNamed,
-                     " more value(s) in ", file_.string(), " cannot be read"));
+    Log::Warning(Str("Settings store: ", unreadable.size() - kKeysNamed, " more value(s) in ",
+                     file_.string(), " cannot be read"));
   }
   return OpenResult::Ok;
 }

@@ -221,7 +221,8 @@ engine::Sequence CrossPromo::FetchCatalogue() {
   }
   // Packages become settings keys and parts of addresses: only well-formed ones that are none of
   // the game's own keys get in, so a catalogue can never touch the wallet or the levels.
-  const catalogue::AdmittedCatalogue admitted = catalogue::AdmitCatalogue(result.body, keys::kOwnKeys);
+  const catalogue::AdmittedCatalogue admitted =
+      catalogue::AdmitCatalogue(result.body, keys::kOwnKeys);
   for (const std::string& reason : admitted.dropped)
     Log::Error("cross-promotion: catalogue " + reason);
   downloadedString.clear();

@@ -82,7 +82,8 @@ TEST(CrossPromoDemoStore, CountersOfGamesNoLongerListedLeaveThePlayersStoreFile)
     EXPECT_EQ(CrossPromo::i->linesInUse().size(), 3u);
   }
   std::vector<std::string> keys;
-  for (const engine::StoreEntry& entry : engine::SqliteStore::Open(dataDir / "settings.db")->Entries())
+  for (const engine::StoreEntry& entry :
+       engine::SqliteStore::Open(dataDir / "settings.db")->Entries())
     keys.push_back(entry.key);
   EXPECT_EQ(keys, (std::vector<std::string>{game::keys::kGameToShow, game::keys::kTotalCoins,
                                             game::keys::kUnlockedLevels, "com.heelwell.pawsvet",

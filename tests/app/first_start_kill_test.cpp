@@ -45,8 +45,8 @@ pid_t StartGame(const fs::path& dataDir, const fs::path& errors) {
   if (err >= 0) dup2(err, STDERR_FILENO);
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  execl(HEELWELL_BINARY, HEELWELL_BINARY, "--autoplay", "--headless", "--level", "0",
-        "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
+  execl(HEELWELL_BINARY, HEELWELL_BINARY, "--autoplay", "--headless", "--level", "0", "--data-dir",
+        dataDir.c_str(), static_cast<char*>(nullptr));
   _exit(127);
 }
 

@@ -348,7 +348,8 @@ TEST_F(SqliteStoreTest, UnreadableValueIsLoggedOnceWithItsKeyAndKeptUntilTheGame
   store->DeleteKey("TotalCoins");
   store->Save();
   RawDb raw(File());
-  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings WHERE key = 'TotalCoins' AND value = 'lots'"), 1);
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings WHERE key = 'TotalCoins' AND value = 'lots'"),
+            1);
   EXPECT_EQ(raw.Scalar("SELECT count(*) FROM settings WHERE key = 'UnlockedLevels' AND value = "
                        "'four'"),
             1);

@@ -271,9 +271,12 @@ TEST_F(GameSoundsManagerTest, StoredSoundVolumeOutsideZeroToOneIsClamped) {
   const struct {
     float stored;
     float effects;
-  } cases[] = {{5.0f, 1.0f}, {1.5f, 1.0f}, {-2.0f, 0.0f},
+  } cases[] = {{5.0f, 1.0f},
+               {1.5f, 1.0f},
+               {-2.0f, 0.0f},
                {std::numeric_limits<float>::quiet_NaN(), 0.0f},
-               {std::numeric_limits<float>::infinity(), 1.0f}, {0.25f, 0.25f}};
+               {std::numeric_limits<float>::infinity(), 1.0f},
+               {0.25f, 0.25f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     world().UnloadSceneObjects();

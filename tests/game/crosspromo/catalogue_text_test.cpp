@@ -38,7 +38,8 @@ TEST(CatalogueText, SettingsNumbers) {
 }
 
 TEST(CatalogueText, StoreIdentifiers) {
-  for (const char* good : {"com.heelwell.footdoctor", "1234567890", "a", "Com.Example2.App", "x.y1"})
+  for (const char* good :
+       {"com.heelwell.footdoctor", "1234567890", "a", "Com.Example2.App", "x.y1"})
     EXPECT_TRUE(IsStoreIdentifier(good)) << good;
   for (const char* bad : {"", "../x", "com.with space", "com/x", "com.x?y", "com-x", "com_x",
                           "com.x\r", "caf\xC3\xA9", "%2E%2E",
