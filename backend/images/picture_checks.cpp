@@ -336,15 +336,21 @@ std::string SvgRefusal(std::string_view text, int width, int height) {
   }
   if (stops == size_t{1}) return "the SVG has a gradient of one stop";
   // The parser trips over a rule it finds open at the end of a style sheet; every brace must
-  // pair with the next.
+  // pair with the next, and nothing but white space may follow the last rule (a selector with no
+  // rule after it is open too).
   for (std::string_view sheet : markup.styleSheets) {
     bool open = false;
+    bool pending = false;  // text since the last closing brace
     for (char c : sheet) {
-      if (c != '{' && c != '}') continue;
+      if (c != '{' && c != '}') {
+        if (!open && !IsSpace(c)) pending = true;
+        continue;
+      }
       if (open == (c == '{')) return "the SVG has a style sheet whose braces do not pair up";
       open = c == '{';
+      if (!open) pending = false;
     }
-    if (open) return "the SVG has a style sheet whose braces do not pair up";
+    if (open || pending) return "the SVG has a style sheet whose braces do not pair up";
   }
   return {};
 }

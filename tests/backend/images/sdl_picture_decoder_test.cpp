@@ -365,6 +365,12 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         SvgTrapCase{"StyleRuleLeftOpen", Svg(4, "<style>.a{fill:red</style><line class=\"a\"/>"),
                     false},
+        // Found by the fuzz target in CI: a selector with no rule after it, the sheet ended by
+        // the next tag (SDL2_image read through a null pointer).
+        SvgTrapCase{"SelectorWithoutARule",
+                    std::string("<svg width=\"4\"height=\"2><style>.\t<ellipse class=\">"), false},
+        SvgTrapCase{"StyleSheetWithRules", Svg(4, "<style> .a{fill:red} </style><line class=\"a\"/>"),
+                    true},
         SvgTrapCase{"SecondStyleRuleLeftOpen",
                     Svg(4, "<style>.a{fill:red}</style><style>.b{</style><line class=\"b\"/>"),
                     false},
