@@ -201,8 +201,9 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   // Pictures are decoded off the main thread. Headless, and whenever the session is recorded, on
   // the frame clock: each is shown in the frame after its download arrived, which waits for it,
   // so the frame never depends on how fast the machine decodes. In a window otherwise, as soon
-  // as it can: a frame never waits for a picture.
-  const bool lockstepPictures = headless || !options.record.empty();
+  // as it can: a frame never waits for a picture. The page has no threads: there its clock's
+  // move decodes them.
+  const bool lockstepPictures = headless || !options.record.empty() || rt->serviceClock_->DeliversInMove();
   rt->images_ = std::make_unique<services::HttpImageLoader>(
       *rt->http_, *rt->pictureDecoder_, world.mainThread(),
       lockstepPictures ? rt->serviceClock_ : nullptr);
