@@ -34,7 +34,8 @@ struct TimedWorker::Core {
   bool gateOpen = false;
   bool flushing = false;  // stopping after everything queued has run
   int listener = 0;
-  std::thread thread;
+  std::thread thread;  // taken, under the mutex, by the first Stop
+  std::thread::id threadId;
 
   // Caller holds the mutex: the first closure may run now.
   bool FrontDeliverable() const {
@@ -109,7 +110,10 @@ TimedWorker::TimedWorker(std::string name, std::shared_ptr<ServiceClock> clock)
       if (auto core = weak.lock()) core->ClockMoved();
     });
   }
-  if (!core_->clock->DeliversInMove()) core_->thread = std::thread([core = core_] { core->Run(); });
+  if (!core_->clock->DeliversInMove()) {
+    core_->thread = std::thread([core = core_] { core->Run(); });
+    core_->threadId = core_->thread.get_id();
+  }
 }
 
 TimedWorker::~TimedWorker() {
@@ -129,13 +133,15 @@ void TimedWorker::Post(double delaySeconds, std::function<void()> closure) {
 void TimedWorker::Stop(Pending pending) {
   std::deque<Core::Item> dropped;  // let go of outside the lock: a closure may own anything
   int listener = 0;
+  std::thread thread;
+  const bool onOwnThread = core_->threadId == std::this_thread::get_id();
   {
     std::unique_lock lock(core_->mutex);
     if (pending == Pending::kRun && core_->clock->DeliversInMove()) {
       // No thread: what is queued runs here, unless this is a closure of its own stopping it.
       core_->flushing = true;
       while (!core_->running && !core_->queue.empty()) core_->RunFront(lock);
-    } else if (pending == Pending::kRun && core_->thread.get_id() != std::this_thread::get_id()) {
+    } else if (pending == Pending::kRun && !onOwnThread) {
       core_->flushing = true;
       core_->wake.notify_all();
       core_->settled.wait(lock, [this] { return core_->stopping || (core_->queue.empty() && !core_->running); });
@@ -143,14 +149,18 @@ void TimedWorker::Stop(Pending pending) {
     core_->stopping = true;
     dropped.swap(core_->queue);
     std::swap(listener, core_->listener);
+    thread.swap(core_->thread);
+    if (!thread.joinable() && core_->threadId != std::thread::id{} && !onOwnThread) {
+      // A closure stopped its own worker: wait for it to return before the owner goes.
+      core_->settled.wait(lock, [this] { return !core_->running; });
+    }
   }
   if (listener != 0) core_->clock->RemoveListener(listener);
   core_->wake.notify_all();
   core_->settled.notify_all();
-  std::thread& thread = core_->thread;
   if (!thread.joinable()) return;
-  if (thread.get_id() == std::this_thread::get_id()) {
-    thread.detach();
+  if (onOwnThread) {
+    thread.detach();  // it ends on its own once the closure returns
   } else {
     thread.join();
   }

@@ -168,6 +168,20 @@ TEST_P(LockstepWorkerTest, AClosureThatStopsItsOwnWorkerEndsTheDeliveries) {
   EXPECT_EQ(runs.load(), 1);
 }
 
+TEST_P(LockstepWorkerTest, TheOwnerGoingRightAfterAClosureStoppedItsWorkerWaitsForThatClosure) {
+  auto clock = LockstepClock();
+  std::atomic<bool> closureReturned{false};
+  auto worker = std::make_unique<TimedWorker>("test", clock);
+  worker->Post(0.0, [&] {
+    worker->Stop(TimedWorker::Pending::kRun);
+    for (int i = 0; i < 2000; ++i) std::this_thread::yield();  // the owner goes meanwhile
+    closureReturned = true;
+  });
+  clock->Advance(1.0 / 60.0);
+  worker.reset();
+  EXPECT_TRUE(closureReturned.load());
+}
+
 TEST_P(LockstepWorkerTest, AnAdLoadAnswersInTheMoveThatReachesItsLatency) {
   auto clock = LockstepClock();
   SimulationConfig config;
