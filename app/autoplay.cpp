@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <variant>
 
+#include "app/autoplay/scene_view.hpp"
+#include "app/autoplay/screen_spots.hpp"
+#include "app/autoplay/task_hand.hpp"
 #include "app/game_runtime.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
-#include "engine/input/pointer_router.hpp"
-#include "engine/input/pointer_space.hpp"
-#include "engine/physics2d/collider2d.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/store/settings_store.hpp"
@@ -23,16 +22,6 @@
 #include "game/menus/consent_form_overlay.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/menus/splash_manager.hpp"
-#include "game/procedures/animation_on_trigger_enter.hpp"
-#include "game/procedures/bottle_item_script.hpp"
-#include "game/procedures/cutter_mover.hpp"
-#include "game/procedures/dragger.hpp"
-#include "game/procedures/liquid_making_manager.hpp"
-#include "game/procedures/screw_driver_manager.hpp"
-#include "game/procedures/screw_script.hpp"
-#include "game/procedures/spray_script.hpp"
-#include "game/procedures/tap_to_open_object.hpp"
-#include "game/procedures/trigger_script.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/consent/consent_facility.hpp"
@@ -47,19 +36,16 @@ int AutoplayReport::completed() const {
 namespace {
 
 using engine::GameObject;
-using engine::Ref;
 using engine::Vec2;
 using engine::World;
+using autoplay::SceneView;
+using autoplay::Usable;
 
 constexpr int kSplashScene = 0;
 constexpr int kMenuScene = 1;
 constexpr int kGameplayScene = 2;
 
-// How the finger moves: fast, but along a path a player could follow, so contacts happen the
-// way they do in play.
-constexpr float kDragSpeed = 14.0f;    // world units a second
-constexpr float kRubAmplitude = 0.5f;  // world units either side of where the rub began
-constexpr int kLostTargetFrames = 45;  // holding with nothing to reach before letting go
+// The level's picture: a tool this many frames at work on a target.
 constexpr int kShotAfterContactFrames = 24;
 
 // Phase bounds in game seconds.
@@ -68,80 +54,11 @@ constexpr double kMenuSeconds = 40;
 constexpr double kSceneLoadSeconds = 15;
 constexpr double kLeaveSeconds = 20;
 
-bool Usable(const GameObject* go) {
-  return go && go->activeInHierarchy() && !go->markedForDestroy();
-}
-
-engine::Collider2D* EnabledCollider(const GameObject& go) {
-  for (const auto& c : go.components())
-    if (auto* col = dynamic_cast<engine::Collider2D*>(c.get()); col && col->enabled()) return col;
-  return nullptr;
-}
-
-Vec2 CenterOf(const GameObject& go) {
-  if (engine::Collider2D* col = EnabledCollider(go)) {
-    const engine::Rect b = col->WorldBounds();
-    return {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
-  }
-  // A switched-off collider (a tool's contact point before it is held) still has its place.
-  for (const auto& c : go.components())
-    if (auto* col = dynamic_cast<engine::Collider2D*>(c.get())) {
-      const engine::Rect b = col->WorldBounds();
-      return {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
-    }
-  return go.transform().position().xy();
-}
-
-float Distance(Vec2 a, Vec2 b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-// Everything the driver looks at in one frame, gathered in one walk over the live objects.
-struct SceneView {
-  std::vector<GameObject*> objects;  // active, in hierarchy order
-  std::vector<game::Dragger*> draggers;
-  std::vector<game::CutterMover*> cutters;
-  std::vector<game::TapToOpenObject*> taps;
-  std::vector<engine::Button*> buttons;
-
-  void Gather(World& world) {
-    objects.clear();
-    draggers.clear();
-    cutters.clear();
-    taps.clear();
-    buttons.clear();
-    for (GameObject* root : world.RootObjects()) Walk(*root);
-  }
-
- private:
-  void Walk(GameObject& go) {
-    if (!go.activeInHierarchy() || go.markedForDestroy()) return;
-    objects.push_back(&go);
-    // Every frame walks the whole scene: exact type descriptors, no casts for most components.
-    static const engine::TypeDesc& dragger = engine::TypeRegistry::Of<game::Dragger>();
-    static const engine::TypeDesc& cutter = engine::TypeRegistry::Of<game::CutterMover>();
-    static const engine::TypeDesc& tap = engine::TypeRegistry::Of<game::TapToOpenObject>();
-    static const engine::TypeDesc& button = engine::TypeRegistry::Of<engine::Button>();
-    for (const auto& c : go.components()) {
-      if (!c->enabled()) continue;
-      const engine::TypeDesc* type = &c->type();
-      if (type == &dragger)
-        draggers.push_back(static_cast<game::Dragger*>(c.get()));
-      else if (type == &cutter)
-        cutters.push_back(static_cast<game::CutterMover*>(c.get()));
-      else if (type == &tap)
-        taps.push_back(static_cast<game::TapToOpenObject*>(c.get()));
-      else if (type == &button)
-        buttons.push_back(static_cast<engine::Button*>(c.get()));
-    }
-    for (GameObject* child : go.children()) Walk(*child);
-  }
-};
-
 class Driver {
  public:
   Driver(GameRuntime& game, const AutoplayOptions& options, std::FILE* out)
-      : game_(game), world_(game.world()), options_(options), out_(out) {}
+      : game_(game), world_(game.world()), options_(options), out_(out),
+        hand_(world_, finger_, down_) {}
 
   AutoplayReport Run();
   AutoplayLevel RunCurrentLevel();
@@ -162,8 +79,6 @@ class Driver {
   // Something over the game takes every press: a full-screen ad (left to close itself) or the
   // consent form (answered; it may come up at any moment after the splash asked for it).
   bool Covered();
-  Vec2 FingerWorld() { return engine::ScreenToWorldPoint(world_, finger_); }
-  void MoveFingerTo(Vec2 worldPoint) { finger_ = engine::WorldToScreenPoint(world_, worldPoint); }
   bool Tap(Vec2 pixel);
   bool TapButton(engine::Button& button);
 
@@ -173,10 +88,6 @@ class Driver {
   Vec2 CanvasToScreen(Vec2 canvasPixel);
   // The window pixel at the centre of `button`, if a press there would reach it.
   std::optional<Vec2> ButtonPixel(engine::Button& button);
-  // A pixel inside `collider` where a press reaches it (nothing above it, no interface there).
-  std::optional<Vec2> PressPixel(engine::Collider2D& collider);
-  bool FreeForPress(Vec2 pixel);
-  std::optional<Vec2> FreeSpot();
 
   // ---- phases
   bool PassSplash();
@@ -191,13 +102,8 @@ class Driver {
   void Shot(const std::string& name);
 
   // ---- a level's tasks
-  enum class Mode { Idle, Tapping, Holding, Rubbing };
   void Act(game::GameManager& gm);
   GameObject* CurrentTask(const game::GameManager& gm) const;
-  std::vector<GameObject*> TargetsOf(GameObject& tool);
-  bool Pressable(const game::Dragger& d) const;
-  game::Dragger* ChooseTool(const game::GameManager& gm);
-  void Release();
 
   GameRuntime& game_;
   World& world_;
@@ -207,21 +113,12 @@ class Driver {
 
   Vec2 finger_{270, 480};
   bool down_ = false;
+  autoplay::TaskHand hand_;
 
-  Mode mode_ = Mode::Idle;
-  Ref<GameObject> tool_;
-  Ref<GameObject> target_;
-  Ref<game::CutterMover> cutter_;
-  int heldFrames_ = 0;
-  int lostFrames_ = 0;
-  int rubFrames_ = 0;
-  int restFrames_ = 0;
-  Vec2 rubOrigin_{};
   int last_ = 0;  // the last level of the run
   bool menuShot_ = false;
   bool levelsShot_ = false;
   int shotQuality_ = 0;  // 0 none yet, 1 of the first task, 2 of a later one
-  int contactFrames_ = 0;
   bool quit_ = false;
 };
 
@@ -315,41 +212,6 @@ std::optional<Vec2> Driver::ButtonPixel(engine::Button& button) {
   return std::nullopt;
 }
 
-bool Driver::FreeForPress(Vec2 pixel) {
-  // The banner's strip at the bottom of the window belongs to the ads.
-  if (pixel.y > static_cast<float>(world_.screenHeight()) - 60.0f * world_.screenHeight() / 960.0f)
-    return false;
-  auto* ui = world_.GetSystem<engine::UiSystem>();
-  return !ui || ui->Raycast(world_, pixel) == nullptr;
-}
-
-std::optional<Vec2> Driver::PressPixel(engine::Collider2D& collider) {
-  const engine::Rect b = collider.WorldBounds();
-  // The centre first, then a grid over the collider's box.
-  std::vector<Vec2> tries{{b.x + b.width * 0.5f, b.y + b.height * 0.5f}};
-  for (int i = 1; i <= 4; ++i)
-    for (int j = 1; j <= 4; ++j)
-      tries.push_back({b.x + b.width * i / 5.0f, b.y + b.height * j / 5.0f});
-  for (Vec2 p : tries) {
-    if (!collider.OverlapPoint(p)) continue;
-    if (engine::PointerRouter::TopmostAt(world_, p) != &collider) continue;
-    const Vec2 pixel = engine::WorldToScreenPoint(world_, p);
-    if (FreeForPress(pixel)) return pixel;
-  }
-  return std::nullopt;
-}
-
-std::optional<Vec2> Driver::FreeSpot() {
-  // Somewhere on the picture with nothing to press: a rub must not pick a tool up.
-  for (float y : {-2.2f, -1.6f, 2.8f, -1.0f, 3.2f, 0.0f})
-    for (float x : {-2.3f, 2.3f, -1.9f, 1.9f, 0.0f}) {
-      if (engine::PointerRouter::TopmostAt(world_, {x, y})) continue;
-      const Vec2 pixel = engine::WorldToScreenPoint(world_, {x, y});
-      if (FreeForPress(pixel)) return pixel;
-    }
-  return std::nullopt;
-}
-
 void Driver::Shot(const std::string& name) {
   if (options_.screenshotDir.empty()) return;
   std::error_code ec;
@@ -376,7 +238,7 @@ bool Driver::Covered() {
   if (!form) return AdShown();
   if (down_) {
     // A press held on the game ends first; the answer is a press of its own.
-    Release();
+    hand_.Release();
     Step();
   }
   AnswerConsent();
@@ -481,7 +343,7 @@ bool Driver::LeaveLevel() {
 AutoplayLevel Driver::PlayLevel(int level) {
   AutoplayLevel result;
   result.level = level;
-  mode_ = Mode::Idle;
+  hand_.Idle();
   shotQuality_ = 0;
   down_ = false;
   game::GameManager* gm = game::GameManager::instance.Get();
@@ -526,185 +388,14 @@ GameObject* Driver::CurrentTask(const game::GameManager& gm) const {
   return list[static_cast<size_t>(gm.taskIndex)].Get();
 }
 
-std::vector<GameObject*> Driver::TargetsOf(GameObject& tool) {
-  std::vector<GameObject*> out;
-  const game::TriggerScript* ts = tool.GetComponentInChildren<game::TriggerScript>();
-  if (!ts) return out;
-  const std::string& tag = ts->tagToFind();
-  auto take = [&](const std::vector<Ref<GameObject>>& list) {
-    for (const auto& ref : list) {
-      GameObject* go = ref.Get();
-      if (Usable(go) && go->CompareTag(tag) && EnabledCollider(*go)) out.push_back(go);
-    }
-  };
-  // Procedures that keep a list of what is left: only those count (a reached target may keep its
-  // tag and collider).
-  if (const auto* spray = tool.GetComponent<game::SprayScript>()) {
-    take(spray->objectives);
-    return out;
-  }
-  if (const auto* anim = tool.GetComponent<game::AnimationOnTriggerEnter>()) {
-    take(anim->objectives);
-    return out;
-  }
-  if (const auto* screw = tool.GetComponent<game::ScrewScript>()) {
-    if (const game::ScrewDriverManager* m = screw->screwDriverManager.Get()) take(m->rodScrews);
-    return out;
-  }
-  for (GameObject* go : view_.objects)
-    if (go->CompareTag(tag) && !go->IsDescendantOf(tool) && go != &tool && EnabledCollider(*go))
-      out.push_back(go);
-  return out;
-}
-
-bool Driver::Pressable(const game::Dragger& d) const {
-  const auto* box = d.gameObject().GetComponent<engine::BoxCollider2D>();
-  if (!box || !box->enabled()) return false;
-  // The potion's shelf: only the item the recipe asks for next.
-  if (const auto* item = d.gameObject().GetComponent<game::BottleItemScript>()) {
-    const game::LiquidMakingManager* m = item->liquidMakingManager.Get();
-    return m && !m->sequence.empty() && m->sequence.front() == item->itemIndex;
-  }
-  return true;
-}
-
-game::Dragger* Driver::ChooseTool(const game::GameManager& gm) {
-  const GameObject* task = CurrentTask(gm);
-  game::Dragger* elsewhere = nullptr;
-  for (game::Dragger* d : view_.draggers) {
-    if (!Pressable(*d) || TargetsOf(d->gameObject()).empty()) continue;
-    if (task && (d->gameObject().IsDescendantOf(*task) || &d->gameObject() == task)) return d;
-    if (!elsewhere) elsewhere = d;
-  }
-  return elsewhere;
-}
-
-void Driver::Release() {
-  down_ = false;
-  mode_ = Mode::Idle;
-  tool_ = nullptr;
-  target_ = nullptr;
-  cutter_ = nullptr;
-  restFrames_ = 2;
-}
-
 void Driver::Act(game::GameManager& gm) {
-  view_.Gather(world_);
-  switch (mode_) {
-    case Mode::Tapping:
-      Release();
-      return;
-
-    case Mode::Rubbing: {
-      game::CutterMover* cutter = cutter_.Get();
-      if (!cutter || !cutter->isActiveAndEnabled() || cutter->isCompleted() ||
-          ++rubFrames_ > 60 * 30) {
-        Release();
-        return;
-      }
-      // Back and forth, a new place every frame: the cutter moves only while the finger does.
-      const Vec2 origin = engine::ScreenToWorldPoint(world_, rubOrigin_);
-      const float phase = static_cast<float>(rubFrames_) * 0.35f;
-      MoveFingerTo({origin.x + kRubAmplitude * std::sin(phase), origin.y});
-      return;
-    }
-
-    case Mode::Holding: {
-      GameObject* tool = tool_.Get();
-      const game::Dragger* dragger = tool ? tool->GetComponent<game::Dragger>() : nullptr;
-      ++heldFrames_;
-      if (!Usable(tool) || !dragger || (heldFrames_ > 2 && !dragger->pressed)) {
-        Release();
-        return;
-      }
-      const std::vector<GameObject*> targets = TargetsOf(*tool);
-      const game::TriggerScript* ts = tool->GetComponentInChildren<game::TriggerScript>();
-      const Vec2 contact = ts ? CenterOf(ts->gameObject()) : tool->transform().position().xy();
-      GameObject* target = target_.Get();
-      if (!target || std::find(targets.begin(), targets.end(), target) == targets.end()) {
-        target = nullptr;
-        float best = 1e9f;
-        for (GameObject* t : targets)
-          if (const float d = Distance(CenterOf(*t), contact); d < best) {
-            best = d;
-            target = t;
-          }
-        target_ = target;
-      }
-      if (!target) {
-        if (++lostFrames_ > kLostTargetFrames) Release();
-        return;
-      }
-      lostFrames_ = 0;
-      // The level's picture: a tool some time at work on a target, preferably after the first
-      // task (the first is often the same washing); a later one replaces a first-task picture.
-      contactFrames_ = ts && ts->GetTriggerObject() ? contactFrames_ + 1 : 0;
-      const int quality = gm.taskIndex >= 1 || gm.switchedToFrontFoot ? 2 : 1;
-      if (contactFrames_ == kShotAfterContactFrames && quality > shotQuality_) {
-        Shot(engine::Str("level-", gm.levelIndex));
-        shotQuality_ = quality;
-      }
-      const Vec2 goal = CenterOf(*target);
-      const Vec2 finger = FingerWorld();
-      const float step = kDragSpeed * world_.fixedStep;
-      const Vec2 delta{goal.x - contact.x, goal.y - contact.y};
-      const float length = std::hypot(delta.x, delta.y);
-      if (length < 0.01f) return;
-      const float k = std::min(1.0f, step / length);
-      MoveFingerTo({finger.x + delta.x * k, finger.y + delta.y * k});
-      return;
-    }
-
-    case Mode::Idle:
-      break;
-  }
-
-  if (down_) {
-    down_ = false;
-    return;
-  }
-  if (restFrames_ > 0) {
-    --restFrames_;
-    return;
-  }
-  // A closed object that opens with a tap.
-  for (game::TapToOpenObject* tap : view_.taps) {
-    if (tap->opensWith() != game::TapToOpenObject::OpenWith::tap) continue;
-    engine::Collider2D* col = EnabledCollider(tap->gameObject());
-    if (!col) continue;
-    if (const std::optional<Vec2> pixel = PressPixel(*col)) {
-      finger_ = *pixel;
-      down_ = true;
-      mode_ = Mode::Tapping;
-      return;
-    }
-  }
-  // A cutter: rub anywhere the finger picks nothing up.
-  for (game::CutterMover* cutter : view_.cutters) {
-    if (cutter->isCompleted()) continue;
-    if (const std::optional<Vec2> pixel = FreeSpot()) {
-      finger_ = *pixel;
-      rubOrigin_ = *pixel;
-      down_ = true;
-      cutter_ = cutter;
-      rubFrames_ = 0;
-      mode_ = Mode::Rubbing;
-      return;
-    }
-  }
-  // The current tool: press it where it can be pressed.
-  if (game::Dragger* d = ChooseTool(gm)) {
-    auto* box = d->gameObject().GetComponent<engine::BoxCollider2D>();
-    if (const std::optional<Vec2> pixel = box ? PressPixel(*box) : std::nullopt) {
-      finger_ = *pixel;
-      down_ = true;
-      tool_ = &d->gameObject();
-      target_ = nullptr;
-      heldFrames_ = 0;
-      lostFrames_ = 0;
-      contactFrames_ = 0;
-      mode_ = Mode::Holding;
-    }
+  const std::optional<int> contactFrames = hand_.Act(view_, CurrentTask(gm));
+  // The level's picture: a tool some time at work on a target, preferably after the first task
+  // (the first is often the same washing); a later one replaces a first-task picture.
+  const int quality = gm.taskIndex >= 1 || gm.switchedToFrontFoot ? 2 : 1;
+  if (contactFrames == kShotAfterContactFrames && quality > shotQuality_) {
+    Shot(engine::Str("level-", gm.levelIndex));
+    shotQuality_ = quality;
   }
 }
 

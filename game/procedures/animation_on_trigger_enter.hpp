@@ -13,10 +13,13 @@
 //   EnableTool the hidden object and the tool come back; ready again while targets remain,
 //              otherwise the tray goes and the procedure hands over or reports
 // Contacts with tagged objects that are not listed (a target already reached) do nothing.
+//
+// Finger plan: carry the tool onto each of the objectives still listed.
 #include <vector>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflection.hpp"
+#include "game/procedures/finger_plan.hpp"
 #include "game/procedures/tool_hints.hpp"
 
 namespace heelwell::game {
@@ -24,7 +27,8 @@ namespace heelwell::game {
 class TriggerScript;
 
 class AnimationOnTriggerEnter : public engine::Component,
-                                public ToolHints<AnimationOnTriggerEnter> {
+                                public ToolHints<AnimationOnTriggerEnter>,
+                                public CarryRule {
   friend class ToolHints<AnimationOnTriggerEnter>;
 
   // Fields in declared order.
@@ -53,6 +57,7 @@ class AnimationOnTriggerEnter : public engine::Component,
   bool destroyTutorial = false;
 
   static void Describe(engine::TypeInfo<AnimationOnTriggerEnter>& t);
+  void NarrowCarry(FingerPlan& plan) const override { plan.ListTargets(objectives); }
 
   // Gives the tool back after a target's animation, or completes the procedure after the last.
   void EnableTool();

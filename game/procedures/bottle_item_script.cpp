@@ -26,6 +26,11 @@ void BottleItemScript::Describe(engine::TypeInfo<BottleItemScript>& t) {
       .Check(CheckBottleItem);
 }
 
+void BottleItemScript::NarrowCarry(FingerPlan& plan) const {
+  const LiquidMakingManager* m = liquidMakingManager.Get();
+  if (!m || m->sequence.empty() || m->sequence.front() != itemIndex) plan.press = nullptr;
+}
+
 void BottleItemScript::Awake() {
   ts = procedure::FindDetector(gameObject());
 }

@@ -2,15 +2,24 @@
 // The cutter: while the finger is down and moving anywhere on the screen, the cutter advances by
 // a fixed velocity along its own axes until it reaches its goal height; then the authored event
 // hands over (usually to TaskComplete).
+//
+// Finger plan: Rub, anywhere, until the cut is finished.
 #include <vector>
 
 #include "engine/core/game_object.hpp"
+#include "game/procedures/finger_plan.hpp"
 
 namespace heelwell::game {
 
-class CutterMover : public engine::Component {
+class CutterMover : public engine::Component, public FingerPlanSource {
  public:
   static void Describe(engine::TypeInfo<CutterMover>& t);
+  FingerPlan PlanFinger() const override {
+    FingerPlan plan;
+    plan.action = FingerAction::Rub;
+    plan.done = completed;
+    return plan;
+  }
   void Update() override;
   void TaskComplete();
   bool isCompleted() const { return completed; }

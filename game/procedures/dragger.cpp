@@ -3,6 +3,7 @@
 #include "engine/core/world.hpp"
 #include "engine/input/pointer_space.hpp"
 #include "game/audio/game_sounds_manager.hpp"
+#include "game/procedures/trigger_script.hpp"
 
 namespace heelwell::game {
 
@@ -33,6 +34,23 @@ engine::BoxCollider2D* Dragger::PressArea() const {
   for (engine::BoxCollider2D* box : gameObject().GetComponents<engine::BoxCollider2D>())
     if (box != triggerCollider.Get()) return box;
   return nullptr;
+}
+
+FingerPlan Dragger::PlanFinger() const {
+  FingerPlan plan;
+  plan.action = FingerAction::Carry;
+  plan.tool = &gameObject();
+  plan.held = pressed;
+  // The first box on the tool is what a finger takes it up by.
+  auto* box = gameObject().GetComponent<engine::BoxCollider2D>();
+  plan.press = box && box->enabled() ? box : nullptr;
+  if (const TriggerScript* ts = gameObject().GetComponentInChildren<TriggerScript>()) {
+    plan.contact = &ts->gameObject();
+    plan.touching = ts->GetTriggerObject() != nullptr;
+    plan.targetTag = ts->tagToFind();
+  }
+  for (const CarryRule* rule : gameObject().GetComponents<CarryRule>()) rule->NarrowCarry(plan);
+  return plan;
 }
 
 void Dragger::EnableTool() {

@@ -16,15 +16,20 @@
 //                      |                       |   at once), disableTutorial raised (once)
 // Both branches write the z of local position and local scale as 0 every frame; the held
 // rotation is set as a local rotation, the rest rotation as a world rotation.
+//
+// Finger plan: Carry. Press the tool's box, bring its contact point (the TriggerScript in it) onto
+// what that point looks for; the procedures on the tool narrow that (CarryRule).
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/physics2d/collider2d.hpp"
+#include "game/procedures/finger_plan.hpp"
 
 namespace heelwell::game {
 
-class Dragger : public engine::Component {
+class Dragger : public engine::Component, public FingerPlanSource {
  public:
   static void Describe(engine::TypeInfo<Dragger>& t);
+  FingerPlan PlanFinger() const override;
 
   void EnableTool();
   void DisableTool();

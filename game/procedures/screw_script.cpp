@@ -40,6 +40,12 @@ void ScrewScript::Describe(engine::TypeInfo<ScrewScript>& t) {
   t.Field("screwDriverManager", &ScrewScript::screwDriverManager).Check(CheckScrew);
 }
 
+void ScrewScript::NarrowCarry(FingerPlan& plan) const {
+  const ScrewDriverManager* manager = screwDriverManager.Get();
+  plan.ListTargets(manager ? std::span<const engine::Ref<GameObject>>(manager->rodScrews)
+                           : std::span<const engine::Ref<GameObject>>());
+}
+
 void ScrewScript::Start() {
   ts = procedure::FindDetector(gameObject());
 }

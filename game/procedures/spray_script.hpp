@@ -16,6 +16,8 @@
 //                   box collider off, the countdown reloads from waitTime for the next target
 // Everything is multiplied by the frame time, so nothing moves while the game is paused.
 // A contact object that is not listed is treated like a target; only completion reads the list.
+//
+// Finger plan: carry the tool onto each of the objectives still listed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,16 +27,19 @@
 #include "engine/core/reflection.hpp"
 #include "engine/render/particle_effect.hpp"
 #include "engine/ui/widgets.hpp"
+#include "game/procedures/finger_plan.hpp"
 #include "game/procedures/tool_hints.hpp"
 
 namespace heelwell::game {
 
 class TriggerScript;
 
-class SprayScript : public engine::Component, public ToolHints<SprayScript> {
+class SprayScript : public engine::Component, public ToolHints<SprayScript>, public CarryRule {
   friend class ToolHints<SprayScript>;
 
  public:
+  void NarrowCarry(FingerPlan& plan) const override { plan.ListTargets(objectives); }
+
   enum class Type : int32_t {
     Fade = 0,
     Shrink = 1,

@@ -30,6 +30,18 @@ void TapToOpenObject::Describe(engine::TypeInfo<TapToOpenObject>& t) {
 
 static const engine::Registrar<TapToOpenObject> kRegisterTapToOpen("TapToOpenObject");
 
+FingerPlan TapToOpenObject::PlanFinger() const {
+  FingerPlan plan;
+  if (openWith != OpenWith::tap) return plan;
+  plan.action = FingerAction::Tap;
+  for (const auto& c : gameObject().components())
+    if (auto* col = dynamic_cast<engine::Collider2D*>(c.get()); col && col->enabled()) {
+      plan.press = col;
+      break;
+    }
+  return plan;
+}
+
 void TapToOpenObject::Start() {
   if (openWith == OpenWith::magnifier) procedure::SetActive(tray, true);
   else procedure::SetActive(tray, false);

@@ -1,0 +1,65 @@
+#pragma once
+// The autoplay's hand at a level's tasks: reads the finger plans of what is on screen and plays
+// one at a time, a frame at a time, in window pixels, as a player's finger would.
+//
+// Each frame (Act) the hand goes on with what it does, or, idle, begins the first of:
+//   a Tap plan     press where a press reaches its collider; let go the next frame
+//   a Rub plan     finger down on a free spot, then back and forth, a new place every frame,
+//                  until the plan is done (or half a minute has gone)
+//   a Carry plan   the current task's tool first, else the first tool that may be taken up and
+//                  has a target left: press it, then every frame move its contact point a step
+//                  towards the nearest target left (keeping to one target while it is left);
+//                  let go when the tool no longer follows the finger, or nothing was left to
+//                  reach for a while
+// After letting go the hand rests two frames, so the game sees the release.
+#include <optional>
+
+#include "app/autoplay/scene_view.hpp"
+#include "engine/core/math.hpp"
+
+namespace heelwell::app::autoplay {
+
+class TaskHand {
+ public:
+  // The finger is the caller's: the hand moves it, the caller hands it to the game each frame.
+  TaskHand(engine::World& world, engine::Vec2& finger, bool& down)
+      : world_(world), finger_(finger), down_(down) {}
+
+  // Decides the finger for the next frame. `task`: the level's current task, whose tool goes
+  // first. While a held tool reaches for a target, returns how many frames in a row its contact
+  // point has touched one.
+  std::optional<int> Act(SceneView& view, const engine::GameObject* task);
+  // Lets go at once and rests.
+  void Release();
+  // Takes up nothing more of what it was doing (a new level); the finger stays as it is.
+  void Idle() { mode_ = Mode::Idle; }
+
+ private:
+  enum class Mode { Idle, Tapping, Holding, Rubbing };
+
+  void Rub();
+  std::optional<int> Hold(const SceneView& view);
+  void Begin(const SceneView& view, const engine::GameObject* task);
+  // The targets of a Carry plan that are left, in the order the plan or the scene has them.
+  std::vector<engine::GameObject*> TargetsOf(const game::FingerPlan& plan,
+                                             const SceneView& view) const;
+  engine::Vec2 FingerWorld() const;
+  void MoveFingerTo(engine::Vec2 worldPoint);
+
+  engine::World& world_;
+  engine::Vec2& finger_;
+  bool& down_;
+
+  Mode mode_ = Mode::Idle;
+  engine::Ref<engine::Component> source_;  // what gave the plan being played
+  engine::Ref<engine::GameObject> tool_;
+  engine::Ref<engine::GameObject> target_;
+  int heldFrames_ = 0;
+  int lostFrames_ = 0;
+  int rubFrames_ = 0;
+  int restFrames_ = 0;
+  int contactFrames_ = 0;
+  engine::Vec2 rubOrigin_{};
+};
+
+}  // namespace heelwell::app::autoplay
