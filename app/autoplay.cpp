@@ -35,11 +35,11 @@ int AutoplayReport::completed() const {
 
 namespace {
 
+using autoplay::SceneView;
+using autoplay::Usable;
 using engine::GameObject;
 using engine::Vec2;
 using engine::World;
-using autoplay::SceneView;
-using autoplay::Usable;
 
 constexpr int kSplashScene = 0;
 constexpr int kMenuScene = 1;
@@ -57,7 +57,10 @@ constexpr double kLeaveSeconds = 20;
 class Driver {
  public:
   Driver(GameRuntime& game, const AutoplayOptions& options, std::FILE* out)
-      : game_(game), world_(game.world()), options_(options), out_(out),
+      : game_(game),
+        world_(game.world()),
+        options_(options),
+        out_(out),
         hand_(world_, finger_, down_) {}
 
   AutoplayReport Run();

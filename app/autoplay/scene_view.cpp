@@ -20,8 +20,8 @@ bool SceneView::GivesPlans(const engine::Component& c) {
   const engine::TypeDesc* type = &c.type();
   auto it = givesPlans_.find(type);
   if (it == givesPlans_.end())
-    it = givesPlans_.emplace(type, dynamic_cast<const game::FingerPlanSource*>(&c) != nullptr)
-             .first;
+    it =
+        givesPlans_.emplace(type, dynamic_cast<const game::FingerPlanSource*>(&c) != nullptr).first;
   return it->second;
 }
 
