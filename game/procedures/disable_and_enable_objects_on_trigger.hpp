@@ -5,6 +5,8 @@
 // Completion, in order: the tray goes, the objects to destroy are destroyed, then either the
 // arrows go and the pulse starts and the task is reported (the component's parent), or, handing
 // over, the tool is destroyed and the next tool shown. The touched object itself is not changed.
+//
+// Finger plan: the tool's plain Carry onto any object of the detector's tag.
 #include <vector>
 
 #include "engine/core/game_object.hpp"

@@ -13,7 +13,8 @@
 //
 // A Carry plan is begun by the tool (its Dragger: the press area, the contact point and the tag
 // that point looks for) and narrowed by every CarryRule on the tool's object: the procedure's own
-// list of what is left, and whether the tool may be taken up now.
+// list of what is left, and whether the tool may be taken up now. Without a rule it is the plain
+// Carry: onto any object outside the tool with that tag and an enabled collider.
 #include <span>
 #include <string_view>
 

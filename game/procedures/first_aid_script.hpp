@@ -13,6 +13,8 @@
 //               sound plays
 // The template is positioned before it is activated, so its draggable tool takes the spawn
 // position as its rest pose.
+//
+// Finger plan: each bandage tool's plain Carry onto a wound of its detector's tag.
 #include <vector>
 
 #include "engine/core/game_object.hpp"

@@ -13,6 +13,8 @@
 //                                    "Next Stitch" with the next point and the hidden object
 //                                    shown again, or after the last one the hand-over and
 //                                    "Task Completed" (the hidden object stays hidden)
+//
+// Finger plan: the needle's plain Carry onto the offered point (only that one is active).
 #include <vector>
 
 #include "engine/core/game_object.hpp"

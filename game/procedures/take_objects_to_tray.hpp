@@ -16,6 +16,8 @@
 // After a delivery the detector keeps answering the tray (its end of contact no longer matches
 // the tag), and the pick-up step finds no tool item with the tray's picture: nothing happens.
 // Pictures match when both renderers show the same sprite; an object without one matches nothing.
+//
+// Finger plan: the tool's plain Carry; its detector's tag leads it to an item, then to the tray.
 #include <string>
 #include <vector>
 

@@ -10,6 +10,8 @@
 //             of the detector's tag: the effect and the second tutorial go, the vein shows, the
 //             procedure completes, then the foot-open sound plays
 //   done      the tool goes at the end of the frame, directly (hand-over) or with the task
+//
+// Finger plan: the plain Carry onto each end of the vein (a reached end loses its collider).
 #include <vector>
 
 #include "engine/core/game_object.hpp"
