@@ -1,5 +1,7 @@
 #include "game/ads/app_open_slot.hpp"
 
+#include <utility>
+
 #include "engine/util/log.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
 
@@ -10,11 +12,10 @@ AppOpenSlot::AppOpenSlot(AdsInappManager& m)
                          "App-open ad"}) {}
 
 void AppOpenSlot::Request() {
-  services::AdService* service = m_.Service();
-  if (!service) return;
-  Drop(f_.held);
-  service->LoadAppOpenAd(m_.admobAppOpenAdID, m_.appOpenAdOrientation, services::AdRequest{},
-                         Answer());
+  Load([this](services::AdService& service, services::AdLoadCallback<services::AppOpenAd> answer) {
+    service.LoadAppOpenAd(m_.admobAppOpenAdID, m_.appOpenAdOrientation, services::AdRequest{},
+                          std::move(answer));
+  });
 }
 
 void AppOpenSlot::OnAppStateChanged(services::AppState state) {

@@ -6,6 +6,11 @@
 namespace heelwell::game {
 
 template <class Ad>
+services::AdService* FullScreenSlot<Ad>::Service() const {
+  return m_.Service();
+}
+
+template <class Ad>
 services::AdLoadCallback<Ad> FullScreenSlot<Ad>::Answer() {
   auto post = m_.Poster();
   // The posted task runs only while the manager lives, and the slot lives in the manager.

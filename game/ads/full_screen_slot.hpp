@@ -54,8 +54,16 @@ class FullScreenSlot {
  protected:
   ~FullScreenSlot() = default;
 
-  // The callback to hand to the service's load: its answer reaches Settle on the main thread.
-  services::AdLoadCallback<Ad> Answer();
+  // A fresh load, if the service exists: the held ad is dropped, the load marked in flight, and
+  // `request(service, answer)` asks the service with the callback whose answer reaches Settle.
+  template <class Request>
+  void Load(Request&& request) {
+    services::AdService* service = Service();
+    if (!service) return;
+    Drop(f_.held);
+    if (f_.loading) *f_.loading = true;
+    request(*service, Answer());
+  }
   // The ad a handler holds weakly is over (closed, or failed to show): it is released, the field
   // forgets it if it still holds it, and the screen is no longer covered by it.
   void Finished(const std::weak_ptr<Ad>& weak);
@@ -64,6 +72,8 @@ class FullScreenSlot {
   Fields f_;
 
  private:
+  services::AdService* Service() const;
+  services::AdLoadCallback<Ad> Answer();
   // A load succeeds only with an ad and no error; an ad that comes with an error is not kept.
   void Settle(const std::shared_ptr<Ad>& ad, const std::optional<services::AdError>& error);
 };

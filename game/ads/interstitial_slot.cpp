@@ -1,5 +1,7 @@
 #include "game/ads/interstitial_slot.hpp"
 
+#include <utility>
+
 #include "engine/util/log.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
 
@@ -20,11 +22,10 @@ void InterstitialSlot::Show() {
 
 void InterstitialSlot::Request() {
   if (Available() || *f_.loading) return;
-  services::AdService* service = m_.Service();
-  if (!service) return;
-  Drop(f_.held);
-  *f_.loading = true;
-  service->LoadInterstitialAd(m_.admobInterstitialID1, services::AdRequest{}, Answer());
+  Load([this](services::AdService& service,
+              services::AdLoadCallback<services::InterstitialAd> answer) {
+    service.LoadInterstitialAd(m_.admobInterstitialID1, services::AdRequest{}, std::move(answer));
+  });
 }
 
 void InterstitialSlot::RegisterEventHandlers(const std::shared_ptr<services::InterstitialAd>& ad) {

@@ -1,6 +1,7 @@
 #include "game/ads/rewarded_slot.hpp"
 
 #include <mutex>
+#include <utility>
 
 #include "engine/core/world.hpp"
 #include "engine/store/settings_store.hpp"
@@ -42,11 +43,9 @@ void RewardedSlot::Check() {
 
 void RewardedSlot::Request() {
   if (Available()) return;
-  services::AdService* service = m_.Service();
-  if (!service) return;
-  *f_.loading = true;
-  Drop(f_.held);
-  service->LoadRewardedAd(m_.admobRewardedID, services::AdRequest{}, Answer());
+  Load([this](services::AdService& service, services::AdLoadCallback<services::RewardedAd> answer) {
+    service.LoadRewardedAd(m_.admobRewardedID, services::AdRequest{}, std::move(answer));
+  });
 }
 
 void RewardedSlot::RegisterEventHandlers(const std::shared_ptr<services::RewardedAd>& ad) {
