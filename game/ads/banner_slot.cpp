@@ -52,14 +52,15 @@ void BannerSlot::Listen() {
     });
   });
   // On the service thread only what was copied: the slot may be gone by then.
-  f_.view->SetOnBannerAdLoadFailed([post, weak, this, what = f_.what](const services::AdError& error) {
-    engine::Log::Warning(engine::Str(what, " failed to load: ", services::Describe(error)));
-    post([weak, this](AdsInappManager&) {
-      if (!Current(weak)) return;
-      Drop(f_.view);
-      m_.ApplyRetry(f_.retryCounter, f_.requestMethod);
-    });
-  });
+  f_.view->SetOnBannerAdLoadFailed(
+      [post, weak, this, what = f_.what](const services::AdError& error) {
+        engine::Log::Warning(engine::Str(what, " failed to load: ", services::Describe(error)));
+        post([weak, this](AdsInappManager&) {
+          if (!Current(weak)) return;
+          Drop(f_.view);
+          m_.ApplyRetry(f_.retryCounter, f_.requestMethod);
+        });
+      });
 }
 
 }  // namespace heelwell::game

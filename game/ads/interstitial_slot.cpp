@@ -8,8 +8,8 @@
 namespace heelwell::game {
 
 InterstitialSlot::InterstitialSlot(AdsInappManager& m)
-    : FullScreenSlot(m, {m.interstitial, m.interstitialRefreshMultiplier,
-                         &m.isInterstitial1Loading, "RequestAdmobInterstitial", "Interstitial"}) {}
+    : FullScreenSlot(m, {m.interstitial, m.interstitialRefreshMultiplier, &m.isInterstitial1Loading,
+                         "RequestAdmobInterstitial", "Interstitial"}) {}
 
 void InterstitialSlot::Show() {
   if (Available()) {

@@ -103,5 +103,4 @@ class SimBannerView final : public BannerView {
   AdPosition position_;
 };
 
-
 }  // namespace heelwell::services

@@ -32,12 +32,12 @@ void SimulatedAdScreen::ScheduleFullScreenEvent(
     uint64_t adId, double due, std::function<void(const FullScreenAd::Handlers&)> call) {
   core_.Schedule(due, adId,
                  [this, adId, call = std::move(call)]() mutable -> std::function<void()> {
-    const auto it = core_.ads_.find(adId);
-    if (it == core_.ads_.end()) return nullptr;  // destroyed meanwhile
-    return [object = it->second.object, call = std::move(call)] {
-      if (auto ad = object.lock()) call(ad->CopyHandlers());
-    };
-  });
+                   const auto it = core_.ads_.find(adId);
+                   if (it == core_.ads_.end()) return nullptr;  // destroyed meanwhile
+                   return [object = it->second.object, call = std::move(call)] {
+                     if (auto ad = object.lock()) call(ad->CopyHandlers());
+                   };
+                 });
 }
 
 void SimulatedAdScreen::Show(uint64_t adId, RewardedAd::EarnedRewardCallback onReward) {
@@ -75,10 +75,9 @@ void SimulatedAdScreen::Show(uint64_t adId, RewardedAd::EarnedRewardCallback onR
   ScheduleFullScreenEvent(adId, now, [](const FullScreenAd::Handlers& h) {
     if (h.impressionRecorded) h.impressionRecorded();
   });
-  ScheduleFullScreenEvent(adId, now,
-                          [value = core_.DrawValue()](const FullScreenAd::Handlers& h) {
-                            if (h.paid) h.paid(value);
-                          });
+  ScheduleFullScreenEvent(adId, now, [value = core_.DrawValue()](const FullScreenAd::Handlers& h) {
+    if (h.paid) h.paid(value);
+  });
   // Scheduled before any close, and due no later, so the reward always precedes the close.
   if (rewarded) ScheduleReward(adId, ad.rewardAt);
   if (core_.config_.autoClose) ScheduleAutoClose(adId, ad.closeAt);
@@ -156,16 +155,16 @@ void SimulatedAdScreen::ClickOverlay() {
 
 // ---- banner views ---------------------------------------------------------------------------
 
-void SimulatedAdScreen::ScheduleBannerEvent(
-    uint64_t viewId, double due, std::function<void(const BannerView::Handlers&)> call) {
+void SimulatedAdScreen::ScheduleBannerEvent(uint64_t viewId, double due,
+                                            std::function<void(const BannerView::Handlers&)> call) {
   core_.Schedule(due, viewId,
                  [this, viewId, call = std::move(call)]() mutable -> std::function<void()> {
-    const auto it = core_.banners_.find(viewId);
-    if (it == core_.banners_.end()) return nullptr;
-    return [object = it->second.object, call = std::move(call)] {
-      if (auto view = object.lock()) call(view->CopyHandlers());
-    };
-  });
+                   const auto it = core_.banners_.find(viewId);
+                   if (it == core_.banners_.end()) return nullptr;
+                   return [object = it->second.object, call = std::move(call)] {
+                     if (auto view = object.lock()) call(view->CopyHandlers());
+                   };
+                 });
 }
 
 void SimulatedAdScreen::ScheduleImpression(uint64_t viewId, double now) {
