@@ -5,7 +5,6 @@
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/main_thread_queue.hpp"
 #include "engine/core/world.hpp"
-#include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/menus/open_link.hpp"
 #include "services/app/app_service.hpp"
