@@ -5,11 +5,8 @@
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/main_thread_queue.hpp"
 #include "engine/core/world.hpp"
-#include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
-#include "game/levelplay/game_manager.hpp"
 #include "game/menus/open_link.hpp"
-#include "game/state/settings_keys.hpp"
 #include "services/app/app_service.hpp"
 
 namespace heelwell::services {
@@ -44,21 +41,6 @@ namespace {
 
 const engine::Registrar<AdsInappManager> kRegister("AdsInappManager");
 
-bool Held(const std::shared_ptr<services::FullScreenAd>& ad) {
-  return ad && ad->CanShowAd();
-}
-
-// A load succeeds only with an ad and no error; an ad that comes with an error is not kept.
-template <class Ad>
-bool LoadSucceeded(const std::shared_ptr<Ad>& ad, const std::optional<services::AdError>& error) {
-  return ad && !error;
-}
-
-template <class Ad>
-void DestroyIfAny(const std::shared_ptr<Ad>& ad) {
-  if (ad) ad->Destroy();
-}
-
 void CheckLinkTable(const std::vector<std::string>& table, const char* field,
                     engine::CheckContext& ctx) {
   if (table.size() != static_cast<size_t>(AdsInappManager::kStoreCount)) {
@@ -91,7 +73,25 @@ const engine::EnumDesc& DescribeEnum(AdsInappManager::Stores*) {
   return d;
 }
 
-AdsInappManager::AdsInappManager() : mailbox_(std::make_shared<Mailbox>()) {}
+AdsInappManager::AdsInappManager()
+    : mailbox_(std::make_shared<Mailbox>()),
+      bannerSlot_(*this,
+                  {admobBannerID, bannerView, isBannerShowing, bannerRefreshMultiplier,
+                   selectAdmobAdPosition, "RequestAdmobBanner", "Banner",
+                   /*loadWhenShownWithoutView=*/true},
+                  [this] {
+                    return isUsingAdaptiveBanner
+                               ? services::AdSize::AnchoredAdaptive(CurrentOrientation())
+                               : services::AdSize::Banner();
+                  }),
+      mrecSlot_(*this,
+                {admobBannerMRECID, bannerMREC, isMRECShowing, mrecRefreshMultiplier,
+                 MRECBannerPosition, "RequestAdmobMREC", "Medium rectangle",
+                 /*loadWhenShownWithoutView=*/false},
+                [] { return services::AdSize::MediumRectangle(); }),
+      appOpenSlot_(*this),
+      interstitialSlot_(*this),
+      rewardedSlot_(*this) {}
 
 AdsInappManager::~AdsInappManager() {
   // A manager that never woke (a template copy) has nothing to release; OnDestroy did the rest.
@@ -175,6 +175,10 @@ services::ScreenOrientation AdsInappManager::CurrentOrientation() const {
                                                          : services::ScreenOrientation::Landscape;
 }
 
+void AdsInappManager::SetPanel(const engine::Ref<engine::GameObject>& panel, bool active) {
+  if (engine::GameObject* go = panel.Get()) go->SetActive(active);
+}
+
 bool AdsInappManager::IsRegisteredInstance() const {
   return instance.Get() == this;
 }
@@ -240,16 +244,11 @@ void AdsInappManager::OnDestroy() {
     service->UnsubscribeAppState(appStateSubscription_);
   appStateSubscription_ = 0;
   // The manager owns its ads: none outlives it.
-  DestroyIfAny(bannerView);
-  DestroyIfAny(bannerMREC);
-  DestroyIfAny(interstitial);
-  DestroyIfAny(appOpenAd);
-  DestroyIfAny(rewardedAd);
-  bannerView.reset();
-  bannerMREC.reset();
-  interstitial.reset();
-  appOpenAd.reset();
-  rewardedAd.reset();
+  Drop(bannerView);
+  Drop(bannerMREC);
+  Drop(interstitial);
+  Drop(appOpenAd);
+  Drop(rewardedAd);
 }
 
 // ---- start-up and app-open ads ---------------------------------------------------------------
@@ -283,34 +282,11 @@ void AdsInappManager::InitializeGoogleAds() {
 }
 
 void AdsInappManager::RequestAppOpenAd() {
-  services::AdService* service = Service();
-  if (!service) return;
-  if (appOpenAd) {
-    appOpenAd->Destroy();
-    appOpenAd.reset();
-  }
-  auto post = Poster();
-  service->LoadAppOpenAd(
-      admobAppOpenAdID, appOpenAdOrientation, services::AdRequest{},
-      [post](std::shared_ptr<services::AppOpenAd> ad, std::optional<services::AdError> error) {
-        post([ad, error](AdsInappManager& m) {
-          if (!LoadSucceeded(ad, error)) {
-            DestroyIfAny(ad);
-            if (error) Log::Warning("App-open ad failed to load: " + services::Describe(*error));
-            m.ApplyRetry(m.appopenRefreshMultiplier, "RequestAppOpenAd");
-            return;
-          }
-          // Two loads may be in flight; the older ad is released before it is replaced.
-          if (m.appOpenAd && m.appOpenAd != ad) m.appOpenAd->Destroy();
-          m.appOpenAd = ad;
-          m.RegisterEventHandlers(ad);
-          m.appopenRefreshMultiplier = 1;
-        });
-      });
+  appOpenSlot_.Request();
 }
 
 bool AdsInappManager::IsAdAvailableAppOpen() const {
-  return Held(appOpenAd);
+  return appOpenSlot_.Available();
 }
 
 engine::Sequence AdsInappManager::PermitAppOpenAdShow() {
@@ -319,333 +295,115 @@ engine::Sequence AdsInappManager::PermitAppOpenAdShow() {
 }
 
 void AdsInappManager::OnAppStateChanged(services::AppState state) {
-  if (state == services::AppState::Foreground && Held(appOpenAd)) ShowAdIfAvailable();
+  appOpenSlot_.OnAppStateChanged(state);
 }
 
 void AdsInappManager::ShowAdIfAvailable() {
-  if (!showAppOpenAd || isShowingAd || !IsAdAvailableAppOpen()) return;
-  FullScreenAdShown();
-  appOpenAd->Show();
+  appOpenSlot_.ShowIfAvailable();
 }
 
 void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::AppOpenAd>& ad) {
-  auto post = Poster();
-  // The handlers hold the ad weakly: the ad holds its handlers.
-  std::weak_ptr<services::AppOpenAd> weak = ad;
-  ad->SetOnAdFullScreenContentOpened(
-      [post] { post([](AdsInappManager& m) { m.isShowingAd = true; }); });
-  ad->SetOnAdFullScreenContentClosed([post, weak] {
-    post([weak](AdsInappManager& m) {
-      auto shown = weak.lock();
-      DestroyIfAny(shown);
-      if (m.appOpenAd == shown) m.appOpenAd.reset();
-      m.isShowingAd = false;
-      m.FullScreenAdGone();
-      m.RequestAppOpenAd();
-      m.StartSequence(m.PermitAppOpenAdShow());
-    });
-  });
-  ad->SetOnAdFullScreenContentFailed([post, weak](const services::AdError& error) {
-    Log::Warning("App-open ad failed to show: " + services::Describe(error));
-    post([weak](AdsInappManager& m) {
-      auto failed = weak.lock();
-      DestroyIfAny(failed);
-      if (m.appOpenAd == failed) m.appOpenAd.reset();
-      m.FullScreenAdGone();
-      m.RequestAppOpenAd();
-    });
-  });
+  appOpenSlot_.RegisterEventHandlers(ad);
 }
 
 // ---- banner and medium rectangle -------------------------------------------------------------
 
 void AdsInappManager::ShowBanner() {
-  isBannerShowing = true;
-  if (bannerView)
-    bannerView->Show();
-  else
-    RequestAdmobBanner();
+  bannerSlot_.Show();
 }
 
 void AdsInappManager::HideBanner() {
-  isBannerShowing = false;
-  if (bannerView) bannerView->Hide();
+  bannerSlot_.Hide();
 }
 
 void AdsInappManager::ShowMREC() {
-  isMRECShowing = true;
-  if (bannerMREC) bannerMREC->Show();
+  mrecSlot_.Show();
 }
 
 void AdsInappManager::HideMREC() {
-  isMRECShowing = false;
-  if (bannerMREC) bannerMREC->Hide();
+  mrecSlot_.Hide();
 }
 
 void AdsInappManager::RequestAdmobBanner() {
-  services::AdService* service = Service();
-  if (!service) return;
-  if (bannerView) {
-    bannerView->Destroy();
-    bannerView.reset();
-  }
-  const services::AdSize size = isUsingAdaptiveBanner
-                                    ? services::AdSize::AnchoredAdaptive(CurrentOrientation())
-                                    : services::AdSize::Banner();
-  bannerView = service->CreateBannerView(admobBannerID, size, selectAdmobAdPosition);
-  if (!bannerView) return;
-  // Handlers first: a view may answer its load before LoadAd returns.
-  ListenToAdEvents();
-  bannerView->LoadAd(services::AdRequest{});
-}
-
-void AdsInappManager::ListenToAdEvents() {
-  if (!bannerView) return;
-  auto post = Poster();
-  std::weak_ptr<services::BannerView> weak = bannerView;
-  bannerView->SetOnBannerAdLoaded([post, weak] {
-    post([weak](AdsInappManager& m) {
-      // A view replaced meanwhile was destroyed with its news.
-      if (!m.bannerView || m.bannerView != weak.lock()) return;
-      m.bannerRefreshMultiplier = 1;
-      if (!m.isBannerShowing) m.HideBanner();
-    });
-  });
-  bannerView->SetOnBannerAdLoadFailed([post, weak](const services::AdError& error) {
-    Log::Warning("Banner failed to load: " + services::Describe(error));
-    post([weak](AdsInappManager& m) {
-      if (!m.bannerView || m.bannerView != weak.lock()) return;
-      m.bannerView->Destroy();
-      m.bannerView.reset();
-      m.ApplyRetry(m.bannerRefreshMultiplier, "RequestAdmobBanner");
-    });
-  });
+  bannerSlot_.Request();
 }
 
 void AdsInappManager::RequestAdmobMREC() {
-  services::AdService* service = Service();
-  if (!service) return;
-  if (bannerMREC) {
-    bannerMREC->Destroy();
-    bannerMREC.reset();
-  }
-  bannerMREC = service->CreateBannerView(admobBannerMRECID, services::AdSize::MediumRectangle(),
-                                         MRECBannerPosition);
-  if (!bannerMREC) return;
-  ListenToAdEventsmrec();
-  bannerMREC->LoadAd(services::AdRequest{});
+  mrecSlot_.Request();
+}
+
+void AdsInappManager::ListenToAdEvents() {
+  bannerSlot_.Listen();
 }
 
 void AdsInappManager::ListenToAdEventsmrec() {
-  if (!bannerMREC) return;
-  auto post = Poster();
-  std::weak_ptr<services::BannerView> weak = bannerMREC;
-  bannerMREC->SetOnBannerAdLoaded([post, weak] {
-    post([weak](AdsInappManager& m) {
-      if (!m.bannerMREC || m.bannerMREC != weak.lock()) return;
-      m.mrecRefreshMultiplier = 1;
-      if (!m.isMRECShowing) m.HideMREC();
-    });
-  });
-  bannerMREC->SetOnBannerAdLoadFailed([post, weak](const services::AdError& error) {
-    Log::Warning("Medium rectangle failed to load: " + services::Describe(error));
-    post([weak](AdsInappManager& m) {
-      if (!m.bannerMREC || m.bannerMREC != weak.lock()) return;
-      m.bannerMREC->Destroy();
-      m.bannerMREC.reset();
-      m.ApplyRetry(m.mrecRefreshMultiplier, "RequestAdmobMREC");
-    });
-  });
+  mrecSlot_.Listen();
 }
 
 // ---- interstitials ---------------------------------------------------------------------------
 
 void AdsInappManager::ShowInterstitial() {
-  if (IsInterstitialReady()) {
-    if (auto* panel = loadingAdPanel.Get()) panel->SetActive(true);
-    StartSequence(ShowingInterstitial());
-  } else if (isAdmobInitialized) {
-    RequestAdmobInterstitial();
-  }
+  interstitialSlot_.Show();
 }
 
 bool AdsInappManager::IsInterstitialReady() const {
-  return Held(interstitial);
+  return interstitialSlot_.Available();
 }
 
 void AdsInappManager::RequestAdmobInterstitial() {
-  if (Held(interstitial) || isInterstitial1Loading) return;
-  services::AdService* service = Service();
-  if (!service) return;
-  if (interstitial) {
-    interstitial->Destroy();
-    interstitial.reset();
-  }
-  isInterstitial1Loading = true;
-  auto post = Poster();
-  service->LoadInterstitialAd(
-      admobInterstitialID1, services::AdRequest{},
-      [post](std::shared_ptr<services::InterstitialAd> ad, std::optional<services::AdError> error) {
-        post([ad, error](AdsInappManager& m) {
-          m.isInterstitial1Loading = false;
-          if (!LoadSucceeded(ad, error)) {
-            DestroyIfAny(ad);
-            if (error) Log::Warning("Interstitial failed to load: " + services::Describe(*error));
-            m.ApplyRetry(m.interstitialRefreshMultiplier, "RequestAdmobInterstitial");
-            return;
-          }
-          if (m.interstitial && m.interstitial != ad) m.interstitial->Destroy();
-          m.interstitial = ad;
-          m.RegisterEventHandlers(ad);
-          m.interstitialRefreshMultiplier = 1;
-        });
-      });
+  interstitialSlot_.Request();
 }
 
 void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::InterstitialAd>& ad) {
-  auto post = Poster();
-  std::weak_ptr<services::InterstitialAd> weak = ad;
-  // Closed and failed to show end the same way: panel down, next ad, gate open 3 s later.
-  auto finish = [weak](AdsInappManager& m) {
-    auto done = weak.lock();
-    DestroyIfAny(done);
-    if (m.interstitial == done) m.interstitial.reset();
-    m.FullScreenAdGone();
-    if (auto* panel = m.loadingAdPanel.Get()) panel->SetActive(false);
-    m.RequestAdmobInterstitial();
-    m.StartSequence(m.PermitAppOpenAdShow());
-  };
-  ad->SetOnAdFullScreenContentClosed([post, finish] { post(finish); });
-  ad->SetOnAdFullScreenContentFailed([post, finish](const services::AdError& error) {
-    Log::Warning("Interstitial failed to show: " + services::Describe(error));
-    post(finish);
-  });
+  interstitialSlot_.RegisterEventHandlers(ad);
 }
 
 engine::Sequence AdsInappManager::ShowingInterstitial() {
-  co_await engine::WaitRealtime(kInterstitialWait);
-  showAppOpenAd = false;
-  if (Held(interstitial)) {
-    FullScreenAdShown();
-    interstitial->Show();
-  } else {
-    if (auto* panel = loadingAdPanel.Get()) panel->SetActive(false);
-    StartSequence(HideNoAdPanel());
-  }
+  return interstitialSlot_.Showing();
 }
 
 engine::Sequence AdsInappManager::HideNoAdPanel() {
-  if (auto* panel = noAdAvailablePanel.Get()) panel->SetActive(true);
+  SetPanel(noAdAvailablePanel, true);
   co_await engine::Wait(kNoAdPanelTime);
-  if (auto* panel = noAdAvailablePanel.Get()) panel->SetActive(false);
+  SetPanel(noAdAvailablePanel, false);
 }
 
 // ---- rewarded ads and rewards ----------------------------------------------------------------
 
 void AdsInappManager::FetchAndCheckRewardedAd(const std::string& rewardID) {
-  if (IsRewardedAvailable()) {
-    ShowRewardedAd(rewardID);
-    return;
-  }
-  if (isLoadingRewarded) return;
-  if (auto* panel = loadingAdPanel.Get()) panel->SetActive(true);
-  CheckAdmobRewarded();
-  StartSequence(Wait5SecondsForRewardedAd(rewardID));
+  rewardedSlot_.FetchAndCheck(rewardID);
 }
 
 void AdsInappManager::GetReward() {
-  GameManager* level = GameManager::instance.Get();
-  if (!level) return;
-  const std::string kind = world().store().GetString(keys::kRewardType);
-  if (kind == keys::kRewardCoins)
-    level->AddCoins(kRewardCoins);
-  else if (kind == keys::kRewardTime)
-    level->AddTime(kRewardSeconds);
+  rewardedSlot_.GetReward();
 }
 
 void AdsInappManager::CheckAdmobRewarded() {
-  if (isAdmobInitialized && !isLoadingRewarded) RequestAdmobRewardedAd();
+  rewardedSlot_.Check();
 }
 
 void AdsInappManager::RequestAdmobRewardedAd() {
-  if (Held(rewardedAd)) return;
-  services::AdService* service = Service();
-  if (!service) return;
-  isLoadingRewarded = true;
-  if (rewardedAd) {
-    rewardedAd->Destroy();
-    rewardedAd.reset();
-  }
-  auto post = Poster();
-  service->LoadRewardedAd(
-      admobRewardedID, services::AdRequest{},
-      [post](std::shared_ptr<services::RewardedAd> ad, std::optional<services::AdError> error) {
-        post([ad, error](AdsInappManager& m) {
-          m.isLoadingRewarded = false;
-          if (!LoadSucceeded(ad, error)) {
-            DestroyIfAny(ad);
-            if (error) Log::Warning("Rewarded ad failed to load: " + services::Describe(*error));
-            m.ApplyRetry(m.rewardedRefreshMultiplier, "RequestAdmobRewardedAd");
-            return;
-          }
-          if (m.rewardedAd && m.rewardedAd != ad) m.rewardedAd->Destroy();
-          m.rewardedAd = ad;
-          m.RegisterEventHandlers(ad);
-          m.rewardedRefreshMultiplier = 1;
-        });
-      });
+  rewardedSlot_.Request();
 }
 
 void AdsInappManager::RegisterEventHandlers(const std::shared_ptr<services::RewardedAd>& ad) {
-  auto post = Poster();
-  std::weak_ptr<services::RewardedAd> weak = ad;
-  ad->SetOnAdFullScreenContentClosed([post, weak] {
-    post([weak](AdsInappManager& m) {
-      auto shown = weak.lock();
-      DestroyIfAny(shown);
-      if (m.rewardedAd == shown) m.rewardedAd.reset();
-      m.FullScreenAdGone();
-      m.RequestAdmobRewardedAd();
-      if (auto* panel = m.loadingAdPanel.Get()) panel->SetActive(false);
-    });
-  });
-  // A failure to show changes nothing else: the next request finds the ad unusable and replaces
-  // it.
-  ad->SetOnAdFullScreenContentFailed([post](const services::AdError& error) {
-    Log::Warning("Rewarded ad failed to show: " + services::Describe(error));
-    post([](AdsInappManager& m) { m.FullScreenAdGone(); });
-  });
+  rewardedSlot_.RegisterEventHandlers(ad);
 }
 
 bool AdsInappManager::IsRewardedAvailable() const {
-  return Held(rewardedAd);
+  return rewardedSlot_.Available();
 }
 
 bool AdsInappManager::isAdmobRewardedAdAvailable() const {
-  return Held(rewardedAd);
+  return rewardedSlot_.Available();
 }
 
 engine::Sequence AdsInappManager::Wait5SecondsForRewardedAd(std::string s) {
-  isWaitingForRewarded = true;
-  co_await engine::Wait(kRewardedWait);
-  isWaitingForRewarded = false;
-  if (auto* panel = loadingAdPanel.Get()) panel->SetActive(false);
-  if (IsRewardedAvailable())
-    ShowRewardedAd(s);
-  else
-    StartSequence(HideNoAdPanel());
+  return rewardedSlot_.WaitForAd(std::move(s));
 }
 
 void AdsInappManager::ShowRewardedAd(const std::string& s) {
-  if (!rewardedAd) return;
-  sName = s;
-  showAppOpenAd = false;
-  FullScreenAdShown();
-  // Runs on a service thread: only the flag, the grant waits for the late pass.
-  rewardedAd->Show([box = mailbox_](const services::Reward&) {
-    std::lock_guard lock(box->mutex);
-    if (box->rewardFlag) box->rewardFlag->store(true);
-  });
+  rewardedSlot_.Show(s);
 }
 
 bool AdsInappManager::CoversScreen() const {

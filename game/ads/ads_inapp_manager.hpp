@@ -8,6 +8,10 @@
 // frame; the one exception is the earned-reward callback, which only raises an atomic flag that
 // the late pass turns into the grant.
 //
+// The formats' behaviour lives in their slots (banner_slot, app_open_slot, interstitial_slot,
+// rewarded_slot); the manager holds the data model, starts the service, keeps the retry rule and
+// the publisher links, and its public operations hand over to the slots.
+//
 // Retry rule, shared by the five formats: after a failed load the format's counter goes up by
 // one and its request is invoked by name after 2^min(8, counter) s of game time (4, 8, ... 128,
 // then 256 s for ever); a successful load puts the counter back to 1.
@@ -35,6 +39,10 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/sequence.hpp"
+#include "game/ads/app_open_slot.hpp"
+#include "game/ads/banner_slot.hpp"
+#include "game/ads/interstitial_slot.hpp"
+#include "game/ads/rewarded_slot.hpp"
 #include "services/ads/ad_service.hpp"
 #include "services/ads/ad_types.hpp"
 
@@ -196,6 +204,13 @@ class AdsInappManager : public engine::Component {
   static float RetryDelaySeconds(int32_t counter);
 
  private:
+  friend class AppOpenSlot;
+  friend class BannerSlot;
+  friend class InterstitialSlot;
+  friend class RewardedSlot;
+  template <class Ad>
+  friend class FullScreenSlot;
+
   // Shared with the service's callbacks so that a late one, after the manager is gone, is
   // dropped instead of reaching a destroyed world.
   struct Mailbox {
@@ -214,6 +229,7 @@ class AdsInappManager : public engine::Component {
   void OpenStoreLink(const std::vector<std::string>& table, const char* what);
   bool IsRegisteredInstance() const;
   services::ScreenOrientation CurrentOrientation() const;
+  static void SetPanel(const engine::Ref<engine::GameObject>& panel, bool active);
 
   // Shows go on screen at once; their closed or failed news comes through the main-thread queue.
   void FullScreenAdShown() { ++fullScreenAdsShown_; }
@@ -222,6 +238,13 @@ class AdsInappManager : public engine::Component {
   std::shared_ptr<Mailbox> mailbox_;
   int appStateSubscription_ = 0;
   int fullScreenAdsShown_ = 0;  // shown and not yet closed or failed
+
+  // The formats, on the fields above (declared after them).
+  BannerSlot bannerSlot_;
+  BannerSlot mrecSlot_;
+  AppOpenSlot appOpenSlot_;
+  InterstitialSlot interstitialSlot_;
+  RewardedSlot rewardedSlot_;
 };
 
 const engine::EnumDesc& DescribeEnum(AdsInappManager::Stores*);

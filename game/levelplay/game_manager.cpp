@@ -11,6 +11,7 @@
 #include "engine/util/log.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/audio/sound_manager.hpp"
+#include "game/levelplay/scene_calls.hpp"
 #include "game/levelplay/task_script.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/analytics/analytics_service.hpp"
@@ -28,20 +29,10 @@ const engine::Registrar<GameManager::Level> kRegisterLevel("GameManager.Level");
 
 constexpr char kAnalyticsEvent[] = "LevelProgression";
 
-void SetActive(const Ref<GameObject>& object, bool active) {
-  if (GameObject* go = object.Get()) go->SetActive(active);
-}
-
-SoundManager* Sounds() {
-  return SoundManager::instance.Get();
-}
-AdsInappManager* Ads() {
-  return AdsInappManager::instance.Get();
-}
-
-void ButtonTap() {
-  if (SoundManager* sounds = Sounds()) sounds->ButtonTap();
-}
+using scene::Ads;
+using scene::ButtonTap;
+using scene::SetActive;
+using scene::Sounds;
 
 // Stores that hold numbers far outside the game's range must not make the arithmetic wrap.
 int32_t Clamp32(int64_t v) {
@@ -187,7 +178,10 @@ void GameManager::Describe(engine::TypeInfo<GameManager>& t) {
 // ---- creation and start ------------------------------------------------------------------------
 
 void GameManager::Awake() {
-  if (!instance) instance = this;
+  if (!instance) {
+    instance = this;
+    RewardReceiver::current = this;  // the rewarded ads pay into the live level
+  }
   if (SoundManager* sounds = Sounds()) sounds->SetMusicVolume(kMusicVolume);
   if (AdsInappManager* ads = Ads()) ads->ShowBanner();
 }

@@ -31,10 +31,11 @@
 #include "engine/core/reflection.hpp"
 #include "engine/core/sequence.hpp"
 #include "engine/ui/widgets.hpp"
+#include "game/ads/reward_receiver.hpp"
 
 namespace heelwell::game {
 
-class GameManager : public engine::Component {
+class GameManager : public engine::Component, public RewardReceiver {
  public:
   // One level as authored with the scene.
   struct Level {
@@ -110,11 +111,11 @@ class GameManager : public engine::Component {
 
   // ---- clock and coins
   // Sets (not adds) the time left, and takes the time-out panel down.
-  void AddTime(int seconds);
+  void AddTime(int seconds) override;
   void AddTimeByCoins();
   void AddTimeByAd();
   // Adds to the wallet, stopping at the largest storable value instead of wrapping around.
-  void AddCoins(int v);
+  void AddCoins(int v) override;
   void AddCoinsByAd();
 
   // ---- outcomes and leaving

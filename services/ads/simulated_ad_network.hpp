@@ -11,6 +11,10 @@
 // is running at that moment (unless called from inside it), so nothing arrives afterwards. On a
 // main-loop clock (the page) there is no worker: each move of the clock delivers what fell due.
 //
+// Files: this handle (simulated_ad_network.cpp); the network itself, its worker, loads and
+// registry (simulated_ad_core); its presentation, what is on screen (simulated_ad_screen); the ad
+// objects handed out (simulated_ad_objects.hpp).
+//
 // Full-screen ads: Show puts an overlay on screen at once; opened, impression and paid follow.
 // The close is offered after `closeDelay` (rewarded: after `rewardCountdown`, when the reward is
 // also earned, before the close); CloseOverlay closes it, as does `autoClose`.

@@ -157,6 +157,32 @@ TEST_F(RewardedTest, NoLevelControllerMeansNoGrant) {
   EXPECT_EQ(Coins(), 0);
 }
 
+// The ads know the level only as the registered reward receiver: a level gone by the grant is
+// paid nothing (and not reached), and the level that follows it is paid again.
+TEST_F(RewardedTest, GrantGoesToTheLiveLevelNeverToOneDestroyedBefore) {
+  GameManager* first = MakeLevel();
+  auto ad = StartWithRewardedAd();
+  SetRewardType("Coins");
+  manager_->FetchAndCheckRewardedAd("Coins");
+  ASSERT_EQ(ad->ShowCount(), 1);
+  world().Destroy(&first->gameObject());
+  tw().Step();
+  ASSERT_TRUE(ad->EarnReward());
+  tw().Step();
+  EXPECT_EQ(Coins(), 0);
+
+  ad->Close();
+  tw().Step();
+  MakeLevel();
+  auto next = ads().SucceedRewardedLoad();
+  tw().Step();
+  manager_->FetchAndCheckRewardedAd("Coins");
+  ASSERT_EQ(next->ShowCount(), 1);
+  ASSERT_TRUE(next->EarnReward());
+  tw().Step();
+  EXPECT_EQ(Coins(), GameManager::kRewardCoins);
+}
+
 TEST_F(RewardedTest, ClosingWithoutTheRewardGrantsNothingAndLoadsTheNext) {
   MakeLevel();
   auto ad = StartWithRewardedAd();

@@ -1,9 +1,9 @@
-#include "game/menus/menu_calls.hpp"
+#include "game/levelplay/scene_calls.hpp"
 
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/audio/sound_manager.hpp"
 
-namespace heelwell::game::menus {
+namespace heelwell::game::scene {
 
 SoundManager* Sounds() {
   return SoundManager::instance.Get();
@@ -21,4 +21,4 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
   if (engine::GameObject* go = object.Get()) go->SetActive(active);
 }
 
-}  // namespace heelwell::game::menus
+}  // namespace heelwell::game::scene

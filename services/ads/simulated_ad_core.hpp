@@ -1,0 +1,142 @@
+#pragma once
+// The simulated ad network itself, shared by the network's handle (SimulatedAdNetwork) and every
+// ad object it hands out: the worker and its queue of timed tasks, the drawn outcomes of loads,
+// start-up, the app-state notifier, and the registry of loaded ads and banner views. What is on
+// screen is its presentation, SimulatedAdScreen, which shares its lock.
+//
+// Each task first settles the state under the lock, then calls the game's handler with no lock
+// held. Outcomes are drawn when a request is made, so the same seed and the same calls give the
+// same run whatever the thread timing. Internal to services/ads.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "engine/util/random.hpp"
+#include "services/ads/ad_service.hpp"
+#include "services/ads/simulated_ad_screen.hpp"
+#include "services/ads/simulation_config.hpp"
+#include "services/timing/service_clock.hpp"
+
+namespace heelwell::services {
+
+class SimulatedAdCore : public std::enable_shared_from_this<SimulatedAdCore> {
+ public:
+  SimulatedAdCore(SimulationConfig config, std::shared_ptr<ServiceClock> clock)
+      : config_(std::move(config)), clock_(std::move(clock)), random_(config_.seed) {}
+
+  void Start();
+  void Stop();
+  const SimulationConfig& Config() const { return config_; }
+  SimulatedAdScreen& Screen() { return screen_; }
+  const SimulatedAdScreen& Screen() const { return screen_; }
+
+  void Initialize(AdService::InitializationCallback onComplete);
+  int SubscribeAppState(AdService::AppStateHandler handler);
+  void UnsubscribeAppState(int subscriptionId);
+  void NotifyAppState(AppState state);
+
+  void LoadAppOpen(const std::string& adUnitId, ScreenOrientation orientation,
+                   AdLoadCallback<AppOpenAd> onLoaded);
+  void LoadInterstitial(const std::string& adUnitId, AdLoadCallback<InterstitialAd> onLoaded);
+  void LoadRewarded(const std::string& adUnitId, AdLoadCallback<RewardedAd> onLoaded);
+  bool CanShow(uint64_t adId) const;
+  // Destroy waits for a running handler of the ad; Release (from the ad's destructor) need not,
+  // since a running handler keeps the ad alive.
+  void DestroyAd(uint64_t adId, bool wait);
+
+  std::shared_ptr<BannerView> CreateBannerView(const std::string& adUnitId, AdSize size,
+                                               AdPosition position);
+  void LoadBanner(uint64_t viewId);
+  void DestroyBanner(uint64_t viewId, bool wait);
+
+ private:
+  friend class SimulatedAdScreen;
+
+  // Runs under the lock, settles the state and returns what to call without it (or nothing).
+  using Prepare = std::function<std::function<void()>()>;
+
+  struct Task {
+    uint64_t owner = 0;  // the object whose handler runs; 0 for none
+    Prepare prepare;
+  };
+
+  enum class Phase { Loaded, Showing, Done };
+
+  struct FullScreenState {
+    AdFormat format = AdFormat::Interstitial;
+    std::string adUnitId;
+    std::weak_ptr<FullScreenAd> object;
+    Phase phase = Phase::Loaded;
+    double loadedAt = 0.0;
+    double closeAt = 0.0;
+    double rewardAt = 0.0;
+    RewardedAd::EarnedRewardCallback onReward;
+  };
+
+  struct BannerState {
+    std::string adUnitId;
+    AdSize size;
+    AdPosition position = AdPosition::Bottom;
+    std::weak_ptr<BannerView> object;
+    bool loaded = false;
+    bool hidden = false;
+    bool impressionRecorded = false;
+    uint64_t generation = 0;  // a newer LoadAd makes an older one's answer void
+  };
+
+  // The drawn outcome of one load.
+  struct Outcome {
+    double latency = 0.0;
+    std::optional<AdError> error;
+  };
+
+  template <class Interface, class Sim>
+  void LoadFullScreen(AdFormat format, const std::string& adUnitId,
+                      AdLoadCallback<Interface> onLoaded, ScreenOrientation orientation);
+  void Run();
+  // Caller holds the lock: delivers the first task with the lock released.
+  void DeliverFirst(std::unique_lock<std::mutex>& lock);
+  // Caller holds the lock: the first task may be delivered now.
+  bool NextDeliverable() const;
+  // The clock's listener: wakes the worker, or on a lockstep clock waits until it has delivered
+  // everything due.
+  void ClockMoved();
+  void Schedule(double due, uint64_t owner, Prepare prepare);
+  void WaitForDelivery(std::unique_lock<std::mutex>& lock, uint64_t owner);
+  Outcome DrawOutcome(AdFormat format, const std::string& adUnitId);
+  AdValue DrawValue();
+  bool Expired(const FullScreenState& ad, double now) const;
+
+  const SimulationConfig config_;
+  const std::shared_ptr<ServiceClock> clock_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable delivered_;
+  std::thread worker_;
+  std::thread::id workerId_;
+  int clockListener_ = 0;
+  bool stopping_ = false;
+  uint64_t delivering_ = 0;
+  bool running_ = false;   // a task is being delivered (its owner may be 0)
+  bool gateOpen_ = false;  // lockstep: the clock's move is delivering what is due
+
+  engine::Random random_;
+  uint64_t nextId_ = 1;
+  uint64_t nextSeq_ = 1;
+  std::map<std::pair<double, uint64_t>, Task> tasks_;  // by (due, order scheduled)
+  std::map<uint64_t, FullScreenState> ads_;
+  std::map<uint64_t, BannerState> banners_;
+  std::map<uint64_t, AdService::AppStateHandler> subscribers_;
+  AppState appState_ = AppState::Foreground;
+  SimulatedAdScreen screen_{*this};
+};
+
+}  // namespace heelwell::services
