@@ -7,7 +7,7 @@
 #include "engine/content/content_library.hpp"
 #include "engine/input/pointer_router.hpp"
 #include "engine/physics2d/physics2d.hpp"
-#include "engine/render/visuals.hpp"
+#include "engine/ui/visuals.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/memory_store.hpp"

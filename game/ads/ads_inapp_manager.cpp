@@ -8,7 +8,7 @@
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/levelplay/game_manager.hpp"
-#include "game/menus/open_link.hpp"
+#include "game/notices/open_link.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/app/app_service.hpp"
 

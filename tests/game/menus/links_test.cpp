@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/menus/menus_fixture.hpp"
-#include "game/menus/open_link.hpp"
+#include "game/notices/open_link.hpp"
 #include "game/menus/rating.hpp"
 #include "services/app/desktop_app_service.hpp"
 #include "support/scoped_variable.hpp"

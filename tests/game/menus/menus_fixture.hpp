@@ -19,7 +19,7 @@
 #include "engine/ui/widgets.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/menus/consent_form_overlay.hpp"
-#include "game/menus/notice_overlay.hpp"
+#include "game/notices/notice_overlay.hpp"
 #include "game/menus/scene_fallback.hpp"
 #include "game/menus/splash_manager.hpp"
 #include "services/analytics/fake_analytics.hpp"
