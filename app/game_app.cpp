@@ -13,7 +13,7 @@
 #include "engine/store/memory_store.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "app/autoplay.hpp"
-#include "app/recording/session_replay.hpp"
+#include "app/session_replay.hpp"
 #include "app/game_runtime.hpp"
 #include "backend/platform.hpp"
 
