@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/image.hpp"
+#include "backend/images/image.hpp"
 #include "engine/render/render_list.hpp"
 
 namespace heelwell::engine {

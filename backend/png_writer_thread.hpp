@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "backend/image.hpp"
+#include "backend/images/image.hpp"
 
 namespace heelwell::backend {
 

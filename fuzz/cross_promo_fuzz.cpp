@@ -16,8 +16,8 @@
 
 #include "engine/content/content_library.hpp"
 #include "engine/core/world.hpp"
-#include "engine/render/visuals.hpp"
 #include "engine/store/memory_store.hpp"
+#include "engine/ui/visuals.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/util/log.hpp"
 #include "game/crosspromo/catalogue_text.hpp"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "backend/image.hpp"
+#include "backend/images/image.hpp"
 #include "backend/render/sdl_fwd.hpp"
 
 namespace heelwell::backend {

@@ -1,13 +1,32 @@
 #include "engine/core/world.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
 
-#include "engine/content/content_library.hpp"
-#include "engine/content/scene_manager.hpp"
 #include "engine/store/settings_store.hpp"
 
 namespace heelwell::engine {
+namespace {
+
+WorldContent::Maker& ContentMaker() {
+  static WorldContent::Maker make = nullptr;
+  return make;
+}
+
+std::unique_ptr<WorldContent> MakeContent(World& world) {
+  if (!ContentMaker()) {
+    Log::Error("a world needs engine/content linked in whole: it makes the scenes and the content");
+    std::abort();
+  }
+  return ContentMaker()(world);
+}
+
+}  // namespace
+
+void WorldContent::Install(Maker make) {
+  ContentMaker() = make;
+}
 
 World::World(WorldOptions options)
     : contentRoot_(std::move(options.contentRoot)),
@@ -16,8 +35,9 @@ World::World(WorldOptions options)
       random_(options.seed),
       screenWidth_(options.screenWidth),
       screenHeight_(options.screenHeight),
-      scenes_(std::make_unique<SceneManager>(*this)),
-      content_(std::make_unique<ContentLibrary>(*this)) {}
+      parts_(MakeContent(*this)),
+      scenes_(&parts_->scenes()),
+      content_(&parts_->content()) {}
 
 World::~World() {
   destroying_ = true;
@@ -229,7 +249,7 @@ void World::Step(float unscaledDt) {
   time_.Advance(unscaledDt);
   if (frameClock_) frameClock_(time_.unscaledTime);       // 1
   mainThread_.RunAll();
-  scenes_->ProcessPendingLoad();                          // 2
+  parts_->ProcessPendingLoad();                           // 2
   RunStarts();                                            // 3
   for (auto& [t, s] : systems_) s->PointerStep(*this);    // 4
   for (auto& [t, s] : systems_) s->PhysicsStep(*this);    // 5

@@ -35,6 +35,22 @@ namespace heelwell::engine {
 class SceneManager;
 class ContentLibrary;
 class SettingsStore;
+class World;
+
+// A world's scene manager and content library. They live in engine/content, which builds on this
+// folder; that folder installs how they are made (once, from a static object of its own, as
+// components register themselves), so that core knows them by name only.
+class WorldContent {
+ public:
+  using Maker = std::unique_ptr<WorldContent> (*)(World& world);
+  // Every world made after this has its scenes and content made by `make`.
+  static void Install(Maker make);
+  virtual ~WorldContent() = default;
+  virtual SceneManager& scenes() = 0;
+  virtual ContentLibrary& content() = 0;
+  // Step 2 of a frame: the scene load requested in an earlier frame.
+  virtual void ProcessPendingLoad() = 0;
+};
 
 // The pointer as the backend (or a test) saw it this frame and the one before.
 struct PointerInput {
@@ -166,8 +182,9 @@ class World {
   AssetLibrary assets_;
   PointerInput pointer_;
   int screenWidth_, screenHeight_;
-  std::unique_ptr<SceneManager> scenes_;
-  std::unique_ptr<ContentLibrary> content_;
+  std::unique_ptr<WorldContent> parts_;  // owns what the two below point to
+  SceneManager* scenes_;
+  ContentLibrary* content_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
   // Live (non-template) components in creation order: those not started yet, and those whose

@@ -5,8 +5,6 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/ui/ui_rect.hpp"
-#include "engine/ui/widgets.hpp"
 
 namespace heelwell::engine {
 namespace {
@@ -42,10 +40,8 @@ void RenderSystem::ComponentAttached(Component& c) {
 void RenderSystem::Register(Component& c) {
   if (auto* camera = dynamic_cast<Camera*>(&c)) {
     cameras_.emplace_back(camera);
-  } else if (auto* canvas = dynamic_cast<Canvas*>(&c)) {
-    canvases_.emplace_back(canvas);
-  } else if (dynamic_cast<Graphic*>(&c) || dynamic_cast<ShineEffect*>(&c)) {
-    // Interface elements are drawn by walking their canvas, in hierarchy order.
+  } else if (canvasPass_ && canvasPass_->Claim(c)) {
+    // The interface draws it (canvases, and their elements by walking them in hierarchy order).
   } else if (const auto* r = dynamic_cast<const Renderable*>(&c)) {
     drawers_.push_back({Ref<Component>(&c), r});
   }
@@ -78,14 +74,6 @@ template <class T>
 void RenderSystem::Prune(std::vector<Ref<T>>& refs) {
   if (std::any_of(refs.begin(), refs.end(), [](const Ref<T>& r) { return !r; }))
     std::erase_if(refs, [](const Ref<T>& r) { return !r; });
-}
-
-const std::vector<Canvas*>& RenderSystem::SortedCanvases() {
-  liveCanvases_.clear();
-  for (const Ref<Canvas>& ref : canvases_)
-    if (Canvas* canvas = ref.Get()) liveCanvases_.push_back(canvas);
-  layout_.SortRootCanvases(liveCanvases_, sortedCanvases_);
-  return sortedCanvases_;
 }
 
 // Lower sorting order first; within one, the farther (larger z) first; then creation order. The
@@ -134,10 +122,15 @@ RenderItem& RenderSystem::NextItem() {
   return list_.items.emplace_back();
 }
 
+RenderItem& RenderSystem::TakeItem() {
+  RenderItem& item = NextItem();
+  ResetItem(item);
+  return item;
+}
+
 void RenderSystem::Build(World& world) {
   used_ = 0;
   Prune(cameras_);
-  Prune(canvases_);
 
   const RenderList defaults;
   const Camera* camera = MainCamera();
@@ -170,23 +163,7 @@ void RenderSystem::Build(World& world) {
   }
 
   // Canvases over the world, each in hierarchy order.
-  for (const Canvas* canvas : SortedCanvases()) {
-    layout_.Walk(*canvas, list_.canvasSize,
-                 [&](CanvasLayout::Kind kind, const Component& c, const UiPlacement& where) {
-                   RenderItem& item = NextItem();
-                   ResetItem(item);
-                   const bool drawn =
-                       kind == CanvasLayout::Kind::Graphic
-                           ? static_cast<const Graphic&>(c).FillCanvasItem(item, where)
-                           : static_cast<const ShineEffect&>(c).FillCanvasItem(item, where);
-                   if (!drawn) {
-                     --used_;
-                     return;
-                   }
-                   item.space = RenderSpace::Canvas;
-                   item.sortingOrder = canvas->sortingOrder;
-                 });
-  }
+  if (canvasPass_) canvasPass_->Draw(world, *this);
   list_.items.resize(used_);
 
   // Overlays last, above everything. A source may add or remove sources while it runs.

@@ -5,21 +5,35 @@
 // from last frame's order and are put right by insertion, so a scene whose order barely changes
 // sorts in linear time.
 //
-// It learns of renderers, canvases and cameras once, when they are attached, and keeps them in
-// creation order, so that a frame never searches the world or casts to find what draws.
+// It learns of renderers and cameras once, when they are attached, and keeps them in creation
+// order, so that a frame never searches the world or casts to find what draws. The canvases are
+// the interface's (engine/ui), which draws them through a CanvasPass; this folder knows nothing
+// of the interface.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/core/handle.hpp"
 #include "engine/core/world_system.hpp"
 #include "engine/render/render_list.hpp"
-#include "engine/ui/canvas_layout.hpp"
 
 namespace heelwell::engine {
 
 class Camera;
-class Canvas;
 class Component;
+class RenderSystem;
+
+// The interface's part of the frame's list: what it claims is no world item, and it adds its
+// canvases' items after the world items and before the overlays.
+class CanvasPass {
+ public:
+  virtual ~CanvasPass() = default;
+  // Whether `c` is the pass's to draw; asked once for each component, as it is attached.
+  virtual bool Claim(Component& c) = 0;
+  // Adds this frame's items, each taken with render.TakeItem().
+  virtual void Draw(World& world, RenderSystem& render) = 0;
+};
 
 class RenderSystem : public WorldSystem {
  public:
@@ -39,9 +53,14 @@ class RenderSystem : public WorldSystem {
 
   // The first enabled camera of an active object, in creation order; null when there is none.
   Camera* MainCamera() const;
-  // The canvases to draw and hit-test, in drawing order.
-  const std::vector<Canvas*>& SortedCanvases();
-  const CanvasLayout& layout() const { return layout_; }
+
+  // The pass that draws the interface (not owned; it outlives every frame the system builds).
+  // Set it before RegisterExisting, so that what it claims is never taken for a world item.
+  void SetCanvasPass(CanvasPass* pass) { canvasPass_ = pass; }
+  // For the canvas pass while it draws: the list's next item, cleared (its text storage kept),
+  // and giving back the item just taken when it shows nothing.
+  RenderItem& TakeItem();
+  void GiveBackItem() { --used_; }
 
   // Registers what already existed when the system was added.
   void RegisterExisting(World& world);
@@ -70,9 +89,8 @@ class RenderSystem : public WorldSystem {
   template <class T>
   static void Prune(std::vector<Ref<T>>& refs);
 
-  CanvasLayout layout_;
+  CanvasPass* canvasPass_ = nullptr;
   std::vector<Drawer> drawers_;
-  std::vector<Ref<Canvas>> canvases_;
   std::vector<Ref<Camera>> cameras_;
   std::vector<std::pair<int, std::shared_ptr<OverlaySource>>> overlays_;
   int nextOverlayId_ = 1;
@@ -83,7 +101,6 @@ class RenderSystem : public WorldSystem {
   RenderList worldItems_;  // what world renderers add, before sorting
   std::vector<SortKey> keys_, sorted_;
   std::vector<uint32_t> lastOrder_;  // last frame's drawing order, as slots of its collection
-  std::vector<Canvas*> liveCanvases_, sortedCanvases_;
 };
 
 }  // namespace heelwell::engine

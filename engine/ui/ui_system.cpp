@@ -1,11 +1,55 @@
 #include "engine/ui/ui_system.hpp"
 
+#include <algorithm>
+
 #include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/render_system.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace heelwell::engine {
+
+UiSystem::UiSystem(RenderSystem& render) : render_(render) {
+  render_.SetCanvasPass(this);
+}
+
+bool UiSystem::Claim(Component& c) {
+  if (auto* canvas = dynamic_cast<Canvas*>(&c)) {
+    canvases_.emplace_back(canvas);
+    return true;
+  }
+  // Interface elements are drawn by walking their canvas, in hierarchy order.
+  return dynamic_cast<Graphic*>(&c) || dynamic_cast<ShineEffect*>(&c);
+}
+
+const std::vector<Canvas*>& UiSystem::SortedCanvases() {
+  liveCanvases_.clear();
+  for (const Ref<Canvas>& ref : canvases_)
+    if (Canvas* canvas = ref.Get()) liveCanvases_.push_back(canvas);
+  layout_.SortRootCanvases(liveCanvases_, sortedCanvases_);
+  return sortedCanvases_;
+}
+
+void UiSystem::Draw(World&, RenderSystem& render) {
+  if (std::any_of(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& r) { return !r; }))
+    std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
+  const Vec2 size = render.list().canvasSize;
+  for (const Canvas* canvas : SortedCanvases()) {
+    layout_.Walk(*canvas, size,
+                 [&](CanvasLayout::Kind kind, const Component& c, const UiPlacement& where) {
+                   RenderItem& item = render.TakeItem();
+                   const bool drawn =
+                       kind == CanvasLayout::Kind::Graphic
+                           ? static_cast<const Graphic&>(c).FillCanvasItem(item, where)
+                           : static_cast<const ShineEffect&>(c).FillCanvasItem(item, where);
+                   if (!drawn) {
+                     render.GiveBackItem();
+                     return;
+                   }
+                   item.space = RenderSpace::Canvas;
+                   item.sortingOrder = canvas->sortingOrder;
+                 });
+  }
+}
 
 bool UiSystem::ScreenToCanvas(World& world, Vec2 screenPixel, Vec2* canvasPixel) const {
   // Without a camera (a loading frame) the view is the game's default shape.
@@ -26,8 +70,8 @@ Graphic* UiSystem::Raycast(World& world, Vec2 screenPixel) {
   // invisible blocker is a raycast target like any other).
   const Graphic* hit = nullptr;
   const Vec2 size = render_.list().canvasSize;
-  for (const Canvas* canvas : render_.SortedCanvases())
-    render_.layout().Walk(
+  for (const Canvas* canvas : SortedCanvases())
+    layout_.Walk(
         *canvas, size, [&](CanvasLayout::Kind kind, const Component& c, const UiPlacement& where) {
           if (kind != CanvasLayout::Kind::Graphic) return;
           const auto& g = static_cast<const Graphic&>(c);

@@ -2,22 +2,36 @@
 // The interface's answer to presses: the topmost raycast-target graphic under the pointer takes
 // the press (so the world below an open panel never sees it), and the button on that graphic's
 // object or its nearest ancestor is pressed; the release clicks it only over the same button.
+//
+// It also draws the interface into the render system's list (its canvas pass): it learns of the
+// canvases once, as they are attached, and walks each in hierarchy order every frame.
+#include <vector>
+
 #include "engine/core/handle.hpp"
 #include "engine/core/world_system.hpp"
 #include "engine/input/ui_raycaster.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/ui/canvas_layout.hpp"
 
 namespace heelwell::engine {
 
 class Button;
+class Canvas;
 class Graphic;
-class RenderSystem;
 
-class UiSystem : public WorldSystem, public UiPointerHandler {
+class UiSystem : public WorldSystem, public UiPointerHandler, public CanvasPass {
  public:
-  explicit UiSystem(RenderSystem& render) : render_(render) {}
+  // Becomes `render`'s canvas pass.
+  explicit UiSystem(RenderSystem& render);
 
   bool PointerDown(World& world, Vec2 screenPixel) override;
   void PointerUp(World& world, Vec2 screenPixel) override;
+
+  bool Claim(Component& c) override;
+  void Draw(World& world, RenderSystem& render) override;
+  // The canvases to draw and hit-test, in drawing order.
+  const std::vector<Canvas*>& SortedCanvases();
+  const CanvasLayout& layout() const { return layout_; }
 
   // The window pixel in canvas pixels of the render list (the canvas covers the game's view);
   // false when the pixel is on a letterbox bar.
@@ -30,6 +44,9 @@ class UiSystem : public WorldSystem, public UiPointerHandler {
   static Button* ButtonOf(Graphic* hit);
   RenderSystem& render_;
   Ref<Button> pressed_;
+  CanvasLayout layout_;
+  std::vector<Ref<Canvas>> canvases_;
+  std::vector<Canvas*> liveCanvases_, sortedCanvases_;
 };
 
 }  // namespace heelwell::engine

@@ -6,7 +6,7 @@
 #include "engine/core/main_thread_queue.hpp"
 #include "engine/core/world.hpp"
 #include "engine/util/log.hpp"
-#include "game/menus/open_link.hpp"
+#include "game/notices/open_link.hpp"
 #include "services/app/app_service.hpp"
 
 namespace heelwell::services {

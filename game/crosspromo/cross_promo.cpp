@@ -13,7 +13,7 @@
 #include "engine/util/log.hpp"
 #include "game/crosspromo/catalogue_text.hpp"
 #include "game/crosspromo/cross_promo_endpoints.hpp"
-#include "game/menus/open_link.hpp"
+#include "game/notices/open_link.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/app/app_service.hpp"
 #include "services/http/url_check.hpp"

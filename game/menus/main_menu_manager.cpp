@@ -10,8 +10,8 @@
 #include "game/crosspromo/cross_promo.hpp"
 #include "game/menus/locked_mark.hpp"
 #include "game/menus/menu_calls.hpp"
-#include "game/menus/notice_overlay.hpp"
 #include "game/menus/rating.hpp"
+#include "game/notices/notice_overlay.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace heelwell::game {

@@ -2,7 +2,7 @@
 
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
-#include "game/menus/notice_overlay.hpp"
+#include "game/notices/notice_overlay.hpp"
 
 namespace heelwell::game {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/crosspromo/cross_promo_fixture.hpp"
 #include "app/game_runtime.hpp"
 #include "engine/store/sqlite_store.hpp"
-#include "game/crosspromo/cross_promo_fixture.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace heelwell::app {

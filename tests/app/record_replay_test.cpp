@@ -19,7 +19,7 @@
 #include "app/game_app.hpp"
 #include "app/game_runtime.hpp"
 #include "app/recording/session_recording.hpp"
-#include "app/recording/session_replay.hpp"
+#include "app/session_replay.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "support/scratch_dir.hpp"

@@ -14,7 +14,7 @@
 #include "engine/core/world.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/main_menu_manager.hpp"
-#include "game/menus/notice_overlay.hpp"
+#include "game/notices/notice_overlay.hpp"
 #include "support/player_hands.hpp"
 #include "support/scratch_dir.hpp"
 

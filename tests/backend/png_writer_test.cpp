@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "backend/image.hpp"
+#include "backend/images/image.hpp"
 #include "backend/png_writer_thread.hpp"
 #include "engine/util/random.hpp"
 

@@ -9,7 +9,7 @@
 #include "engine/input/pointer_router.hpp"
 #include "engine/input/pointer_space.hpp"
 #include "engine/render/render_system.hpp"
-#include "engine/render/visuals.hpp"
+#include "engine/ui/visuals.hpp"
 
 namespace heelwell::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "game/menus/menus_fixture.hpp"
-#include "game/menus/open_link.hpp"
 #include "game/menus/rating.hpp"
+#include "game/notices/open_link.hpp"
 #include "services/app/desktop_app_service.hpp"
 #include "support/scoped_variable.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/menus/notice_overlay.hpp"
+#include "game/notices/notice_overlay.hpp"
 
 #include <memory>
 

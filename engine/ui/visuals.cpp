@@ -1,4 +1,4 @@
-#include "engine/render/visuals.hpp"
+#include "engine/ui/visuals.hpp"
 
 #include <memory>
 
@@ -13,8 +13,8 @@ void InstallVisuals(World& world) {
   if (world.GetSystem<RenderSystem>()) return;
   InstallSpriteFinder(world.assets(), world.contentRoot() / "art");
   RenderSystem* render = world.AddSystem(std::make_unique<RenderSystem>());
+  UiSystem* ui = world.AddSystem(std::make_unique<UiSystem>(*render));  // the canvas pass first
   render->RegisterExisting(world);
-  UiSystem* ui = world.AddSystem(std::make_unique<UiSystem>(*render));
   world.SetService<UiPointerHandler>(ui);
 }
 

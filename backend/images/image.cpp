@@ -1,4 +1,4 @@
-#include "backend/image.hpp"
+#include "backend/images/image.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>

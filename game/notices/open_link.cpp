@@ -1,8 +1,8 @@
-#include "game/menus/open_link.hpp"
+#include "game/notices/open_link.hpp"
 
 #include "engine/core/world.hpp"
 #include "engine/util/log.hpp"
-#include "game/menus/notice_overlay.hpp"
+#include "game/notices/notice_overlay.hpp"
 #include "services/app/app_service.hpp"
 
 namespace heelwell::game {

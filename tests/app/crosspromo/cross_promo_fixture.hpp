@@ -13,7 +13,7 @@
 #include "backend/images/sdl_picture_decoder.hpp"
 #include "engine/content/content_library.hpp"
 #include "engine/render/sprite.hpp"
-#include "engine/render/visuals.hpp"
+#include "engine/ui/visuals.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/crosspromo/catalogue_text.hpp"
 #include "game/crosspromo/cross_promo.hpp"

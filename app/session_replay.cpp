@@ -1,4 +1,4 @@
-#include "app/recording/session_replay.hpp"
+#include "app/session_replay.hpp"
 
 #include <filesystem>
 #include <fstream>
