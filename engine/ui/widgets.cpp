@@ -88,6 +88,12 @@ void Image::SetRuntimeSprite(std::unique_ptr<Sprite> picture) {
 void Text::Describe(TypeInfo<Text>& t) {
   t.Base<Graphic>()
       .Field("text", &Text::text)
+      .Field("key", &Text::key,
+             [](Text& x, ReadContext& ctx) {
+               if (x.key.empty() || !ctx.findText) return;
+               if (const std::string* text = ctx.findText(x.key)) x.text = *text;
+               else ctx.Error("no text for the key '" + x.key + "' in the string tables");
+             })
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
       .Check([](const Text& x, CheckContext& ctx) {

@@ -57,6 +57,10 @@ class Image : public Graphic {
 class Text : public Graphic {
  public:
   std::string text;
+  // A key of the content's string tables: the text is the key's text in the game's language,
+  // set as the content is read and again when the language changes. Empty: `text` as written
+  // (numbers and labels that the game fills in).
+  std::string key;
   float fontSize = 48;  // canvas pixels
   int alignment = 0;    // -1 left, 0 centre, 1 right
   Text() { raycastTarget = false; }

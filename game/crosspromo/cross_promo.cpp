@@ -373,9 +373,18 @@ void CrossPromo::PruneCounters() {
   auto listed = [](const auto& list, std::string_view key) {
     return std::find(std::begin(list), std::end(list), key) != std::end(list);
   };
+  auto perLevel = [](std::string_view key) {
+    for (std::string_view prefix : keys::kPerLevelKeyPrefixes) {
+      if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) continue;
+      const std::string_view number = key.substr(prefix.size());
+      if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
+    }
+    return false;
+  };
   int removed = 0;
   for (const engine::StoreEntry& entry : store.Entries()) {
-    if (listed(keys::kOwnKeys, entry.key) || listed(inUse, entry.key)) continue;
+    if (listed(keys::kOwnKeys, entry.key) || perLevel(entry.key) || listed(inUse, entry.key)) continue;
     store.DeleteKey(entry.key);
     ++removed;
   }

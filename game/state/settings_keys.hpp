@@ -24,13 +24,17 @@ inline constexpr char kMusicVolume[] = "MusicVolume";
 // int: position of the next cross-promotion game to consider. Each offered game has a key of its
 // own, named by its package text (0: not yet offered in this cycle, 1: offered or opened).
 inline constexpr char kGameToShow[] = "GameToShow";
+// text: the language the player chose ("de"); empty or missing: the system's language.
+inline constexpr char kLanguage[] = "Language";
 
 // Every key above. Any other key in the store is the counter of one cross-promotion game, which
 // the cross-promotion removes once that game's line is no longer in use.
 inline constexpr std::string_view kOwnKeys[] = {
     kTotalCoins, kSelectedLevel, kUnlockedLevels, kSelectedCharacter,
-    kRewardType, kSoundVolume,   kMusicVolume,    kGameToShow,
+    kRewardType, kSoundVolume,   kMusicVolume,    kGameToShow,    kLanguage,
 };
+// Own keys numbered by level: the prefix and the level's number ("BestStars3").
+inline constexpr std::string_view kPerLevelKeyPrefixes[] = {"BestStars"};
 
 // Values of kRewardType.
 inline constexpr char kRewardCoins[] = "Coins";
