@@ -194,14 +194,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   } else if (!replay) {
     rt->crossPromoDemo_ = host::StartCatalogue(content, world, options.crosspromoDemo || headless);
   }
-  // The language of the texts; one the string tables do not hold is a mistake of the command line.
-  engine::StringTables& strings = world.content().strings();
-  if (!options.language.empty() && !strings.empty() && strings.Match(options.language).empty()) {
-    std::string known;
-    for (const auto& l : strings.languages()) known += (known.empty() ? "" : ", ") + l.code;
-    *error = "option --lang: the game has no texts in '" + options.language + "' (it has " + known + ")";
-    return nullptr;
-  }
+  // The language of the texts (main has refused a --lang the tables do not hold).
+  const engine::StringTables& strings = world.content().strings();
   game::GameLanguage::Install(world, options.language, game::SystemLanguage());
   if (!options.record.empty()) {
     SessionHeader header = RecordingHeader(options, content, *simulation, rt->crossPromoDemo_.get(),
