@@ -4,6 +4,7 @@
 // its rectangle and no word is wider than it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -48,16 +49,25 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
     ASSERT_TRUE(engine::UseLanguage(world(), GetParam()));
   }
 
-  // Why `text` at `fontSize` canvas pixels does not fit `box`; empty when it fits.
-  std::string Overflow(const std::string& text, float fontSize, const Rect& box) {
-    const backend::TextExtent e = platform_->MeasureText(text, static_cast<int>(fontSize + 0.5f),
-                                                         static_cast<int>(box.width + 0.5f));
+  // Why `text` at `fontSize` canvas pixels does not fit `box` (canvas pixels) in a window of the
+  // scale `scale`; empty when it fits. Font sizes and wrap widths round to whole pixels as drawn.
+  std::string Overflow(const std::string& text, float fontSize, const Rect& box, float scale) {
+    const int width = static_cast<int>(std::lround(box.width * scale));
+    const backend::TextExtent e =
+        platform_->MeasureText(text, static_cast<int>(std::lround(fontSize * scale)), width);
     std::string why;
-    if (e.widestWord > box.width + 1)
-      why += engine::Str(" a word is ", e.widestWord, " px wide in a box ", box.width, " px wide;");
-    if (e.height > box.height + 1)
-      why += engine::Str(" its lines are ", e.height, " px tall in a box ", box.height, " px tall;");
-    return why;
+    if (e.widestWord > width)
+      why += engine::Str(" a word is ", e.widestWord, " px wide in a box ", width, " px wide;");
+    if (e.height > box.height * scale + 1)
+      why += engine::Str(" its lines are ", e.height, " px tall in a box ", box.height * scale, " px tall;");
+    return why.empty() ? why : engine::Str(" in a window ", std::lround(1920 * scale), " px tall:", why);
+  }
+
+  // Overflow in each window size players use, from a small phone to a large monitor.
+  std::string OverflowAnywhere(const std::string& text, float fontSize, const Rect& box) {
+    for (float windowHeight : {640.0f, 844.0f, 960.0f, 1280.0f, 1920.0f})
+      if (std::string why = Overflow(text, fontSize, box, windowHeight / kCanvas.y); !why.empty()) return why;
+    return {};
   }
 
   void CheckTree(const GameObject& go, const std::string& file, int* checked) {
@@ -66,7 +76,7 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
       const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(go, kCanvas);
       if (at.rect.width <= 0 || at.rect.height <= 0) continue;  // centred on a point, unwrapped
       ++*checked;
-      const std::string why = Overflow(text->text, text->fontSize * at.scale, at.rect);
+      const std::string why = OverflowAnywhere(text->text, text->fontSize * at.scale, at.rect);
       EXPECT_TRUE(why.empty()) << file << ": " << go.Path() << ": \"" << text->text << "\":" << why;
     }
     for (const GameObject* child : go.children()) CheckTree(*child, file, checked);
@@ -93,7 +103,7 @@ TEST_P(TextsFit, TheLevelNumberAndTheNoticesFitTheirBoxes) {
     if (!pill) pill = Find(*root, "LevelPill");
   ASSERT_NE(pill, nullptr);
   const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(*pill, kCanvas);
-  EXPECT_EQ(Overflow(strings.Format("gameplay.level_number", {"10"}), 50 * at.scale, at.rect), "");
+  EXPECT_EQ(OverflowAnywhere(strings.Format("gameplay.level_number", {"10"}), 50 * at.scale, at.rect), "");
 
   // The notice pill, with the longest values the notices take.
   const Rect notice = game::NoticeOverlay::PillRect(kCanvas);
@@ -101,7 +111,7 @@ TEST_P(TextsFit, TheLevelNumberAndTheNoticesFitTheirBoxes) {
   for (const std::string& text : {strings.Format("notice.finish_level_first", {"10"}),
                                   strings.Get("notice.scene_failed"), strings.Get("notice.link_failed"),
                                   strings.Format("notice.screenshot_saved", {"screenshot-99999.png"})})
-    EXPECT_EQ(Overflow(text, 44, lines), "") << text;
+    EXPECT_EQ(OverflowAnywhere(text, 44, lines), "") << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, TextsFit, ::testing::Values("en", "de", "es"),
