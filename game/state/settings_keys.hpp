@@ -4,6 +4,7 @@
 // Keys are compared exactly (case matters). A missing key reads as the reader's default: 0, 0.0,
 // empty text, or 1.0 for "SoundVolume".
 #include <string_view>
+#include <vector>
 
 namespace heelwell::game::keys {
 
@@ -41,5 +42,29 @@ inline constexpr int kLevelCount = 10;
 inline constexpr int kLastLevel = kLevelCount - 1;
 // Patients of the menu's patient list; the gameplay scene has one body for each.
 inline constexpr int kCharacterCount = 4;
+
+// ---- The settings panel of the main menu. Missing keys leave the game as it plays without them.
+
+// float 0..1: the player's music volume, on top of the master volume (1.0 when missing). Not the
+// same as kMusicVolume, which the scenes set for themselves.
+inline constexpr char kMusicVolumeSetting[] = "MusicVolumeSetting";
+// float 0..1: the player's volume of every other sound, on top of the master volume (1.0 when
+// missing).
+inline constexpr char kEffectsVolumeSetting[] = "EffectsVolumeSetting";
+// int: 1 plays levels without the clock (hidden, it never runs out); 0 (missing) with it.
+inline constexpr char kRelaxedMode[] = "RelaxedMode";
+// text: the chosen language's code from strings/languages.json; empty follows the system.
+inline constexpr char kLanguage[] = "Language";
+
+inline constexpr std::string_view kSettingsPanelKeys[] = {
+    kMusicVolumeSetting, kEffectsVolumeSetting, kRelaxedMode, kLanguage};
+
+// kOwnKeys and kSettingsPanelKeys together: every key of the game's own (the rest belong to the
+// cross-promotion).
+inline std::vector<std::string_view> AllOwnKeys() {
+  std::vector<std::string_view> all(std::begin(kOwnKeys), std::end(kOwnKeys));
+  all.insert(all.end(), std::begin(kSettingsPanelKeys), std::end(kSettingsPanelKeys));
+  return all;
+}
 
 }  // namespace heelwell::game::keys
