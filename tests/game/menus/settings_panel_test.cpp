@@ -173,7 +173,7 @@ TEST_F(SettingsPanelTest, TheSlidersSetTheMusicAndTheEffectsAsHeardOnTopOfTheSou
   Frames(10);
   EXPECT_NEAR(Heard("music"), 0.25f, 0.02f) << "the music is heard at a quarter";
 
-  TapTrack(effects, 0.5f);
+  Drag(effects, 1.0f, 0.5f);
   EXPECT_NEAR(store().GetFloat(keys::kEffectsVolumeSetting, -1), 0.5f, 0.01f);
   EXPECT_NEAR(mixer().GroupGain(SoundGroup::Effects), 0.5f, 0.01f);
   EXPECT_NEAR(mixer().GroupGain(SoundGroup::Music), 0.25f, 0.01f);
