@@ -31,7 +31,7 @@ GameLanguage& GameLanguage::Install(engine::World& world, std::string forced, st
   return *follower;
 }
 
-void GameLanguage::EndOfFrame(engine::World& world) {
+void GameLanguage::FollowChoice(engine::World& world) {
   std::string choice = world.store().GetString(keys::kLanguage);
   if (choice == seenChoice_) return;
   seenChoice_ = std::move(choice);

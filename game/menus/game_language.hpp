@@ -24,7 +24,10 @@ class GameLanguage : public engine::WorldSystem {
   // else the stored choice, else `system`. Idempotent.
   static GameLanguage& Install(engine::World& world, std::string forced, std::string system);
 
-  void EndOfFrame(engine::World& world) override;
+  // Applies a changed stored choice now (a choice made in a frame is otherwise followed at its
+  // end).
+  void FollowChoice(engine::World& world);
+  void EndOfFrame(engine::World& world) override { FollowChoice(world); }
 
  private:
   GameLanguage(std::string system) : system_(std::move(system)) {}
