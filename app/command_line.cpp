@@ -61,6 +61,8 @@ std::string Usage() {
          "  --replay PATH           play a recorded session headless and check it plays the same\n"
          "  --fullscreen            start fullscreen\n"
          "  --mute                  no sound this run (the sound setting is kept as it is)\n"
+         "  --lang CODE             the game's texts in this language this run: en, de or es\n"
+         "                            (default: the one chosen in the settings, else the system's)\n"
          "keys in the window:\n"
          "  F11, Alt+Enter          fullscreen on and off\n"
          "  Escape                  pause and resume a level; back one screen in the menus\n"
@@ -129,6 +131,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         break;
       }
       o.ads = text;
+    } else if (a == "--lang") {
+      if (!value(&text)) break;
+      if (text.empty() || text.size() > 32 ||
+          text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-.@0123456789") != std::string::npos) {
+        r.error = "option --lang takes a language code such as de or es_ES, not '" + text + "'";
+        break;
+      }
+      o.language = text;
     } else if (a == "--consent") {
       if (!value(&text)) break;
       if (text != "eea" && text != "other") {

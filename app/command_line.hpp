@@ -27,6 +27,7 @@ struct AppOptions {
   std::string consentRegion;      // eea | other
   bool crosspromoDemo = false;
   bool fullscreen = false;
+  std::string language;  // --lang: the texts in this language this run (else the chosen or the system's)
   bool mute = false;  // no sound out this run; the stored sound setting stays as it is
   std::filesystem::path record;  // write the session here
   std::filesystem::path replay;  // play this recorded session

@@ -60,6 +60,16 @@ std::string PrepareScreenshotDir(const AppOptions& options) {
   return "option --screenshot-dir: '" + dir + "' cannot be made" + (ec ? ": " + ec.message() : "");
 }
 
+std::string CheckLanguage(const AppOptions& options) {
+  if (options.language.empty()) return {};
+  engine::StringTables strings;
+  strings.Load(ContentDir(options), nullptr);
+  if (strings.empty() || !strings.Match(options.language).empty()) return {};
+  std::string known;
+  for (const auto& l : strings.languages()) known += (known.empty() ? "" : ", ") + l.code;
+  return "option --lang: the game has no texts in '" + options.language + "' (it has " + known + ")";
+}
+
 void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
   engine::InstallVisuals(world);
   engine::InstallInput(world);

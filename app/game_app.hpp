@@ -13,6 +13,8 @@ namespace heelwell::app {
 // Makes the --screenshot-dir folder if it is not there; a one-line reason when it cannot be a
 // folder of screenshots (it names a file, or it cannot be made), empty when it is ready or unset.
 std::string PrepareScreenshotDir(const AppOptions& options);
+// A one-line reason when --lang names a language the content has no texts in; empty otherwise.
+std::string CheckLanguage(const AppOptions& options);
 // Runs the game as the options say; returns the process exit code.
 int RunGame(const AppOptions& options);
 // Loads and checks every content file; prints each error; returns the exit code.

@@ -17,6 +17,7 @@
 #include "engine/audio/audio_install.hpp"
 #include "engine/audio/null_audio_device.hpp"
 #include "engine/content/scene_manager.hpp"
+#include "engine/content/content_library.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/pointer_router.hpp"
 #include "engine/physics2d/physics2d.hpp"
@@ -28,6 +29,7 @@
 #include "game/menus/shortcut_keys.hpp"
 #include "game/ads/ad_network_setup.hpp"
 #include "game/menus/consent_form_overlay.hpp"
+#include "game/menus/game_language.hpp"
 #include "game/notices/notice_overlay.hpp"
 #include "game/menus/scene_fallback.hpp"
 #include "services/ads/simulated_ad_network.hpp"
@@ -76,7 +78,8 @@ double NowSeconds() {
 // What a replay needs to build this same game: everything but the store and the consent answer,
 // which the recorder reads when the first frame is about to run.
 SessionHeader RecordingHeader(const AppOptions& options, const std::filesystem::path& content,
-                              const services::SimulationConfig& simulation, const CrossPromoDemo* demo) {
+                              const services::SimulationConfig& simulation, const CrossPromoDemo* demo,
+                              const std::string& language) {
   SessionHeader header;
   header.gameVersion = HEELWELL_VERSION;
   header.contentFingerprint = ContentFingerprint(content);
@@ -88,6 +91,8 @@ SessionHeader RecordingHeader(const AppOptions& options, const std::filesystem::
   header.options = {"--ads", ads};
   if (!options.consentRegion.empty()) header.options.insert(header.options.end(), {"--consent", options.consentRegion});
   if (demo) header.options.insert(header.options.end(), {kRecordedCatalogueOption, demo->baseUrl});
+  // The texts are part of the state checked: a replay speaks the language the session spoke.
+  if (!language.empty()) header.options.insert(header.options.end(), {"--lang", language});
   return header;
 }
 
@@ -189,8 +194,12 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   } else if (!replay) {
     rt->crossPromoDemo_ = host::StartCatalogue(content, world, options.crosspromoDemo || headless);
   }
+  // The language of the texts (main has refused a --lang the tables do not hold).
+  const engine::StringTables& strings = world.content().strings();
+  game::GameLanguage::Install(world, options.language, game::SystemLanguage());
   if (!options.record.empty()) {
-    SessionHeader header = RecordingHeader(options, content, *simulation, rt->crossPromoDemo_.get());
+    SessionHeader header = RecordingHeader(options, content, *simulation, rt->crossPromoDemo_.get(),
+                                           strings.language());
     rt->recorder_ = std::make_unique<SessionRecorder>(options.record, std::move(header),
                                                       rt->dataDir_ / services::SimulatedConsentFacility::kFileName);
     SessionRecorder* recorder = rt->recorder_.get();
@@ -320,7 +329,7 @@ void GameRuntime::ApplyKey(const std::string& key) {
     game::OnMuteKey(*world_);
   } else if (key == "F12") {
     if (const std::optional<std::filesystem::path> file = SaveNumberedScreenshot())
-      game::NoticeOverlay::Show(*world_, engine::Str("Screenshot saved: ", file->filename().string()));
+      game::NoticeOverlay::Show(*world_, world_->content().strings().Format("notice.screenshot_saved", {file->filename().string()}));
   } else {
     engine::Log::Warning(engine::Str("an unknown key '", key, "' is ignored"));
   }

@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.checkContent) return CheckContent(options);
+  if (std::string problem = CheckLanguage(options); !problem.empty()) {
+    std::fprintf(stderr, "heelwell: %s\n", problem.c_str());
+    return 2;
+  }
   if (std::string problem = PrepareScreenshotDir(options); !problem.empty()) {
     std::fprintf(stderr, "heelwell: %s\n", problem.c_str());
     return 2;

@@ -62,6 +62,8 @@ bool ApplyRecordedOptions(const SessionHeader& header, AppOptions* options, Repl
       options->ads = value;
     } else if (name == "--consent") {
       options->consentRegion = value;
+    } else if (name == "--lang") {
+      options->language = value;
     } else if (name == kRecordedCatalogueOption) {
       setup->catalogueBase = value;
     } else {

@@ -453,6 +453,11 @@ size_t Platform::textRenders() const {
   return impl_->pastTextRenders + (impl_->drawer ? impl_->drawer->texts().renders() : 0);
 }
 
+TextExtent Platform::MeasureText(const std::string& text, int pixelSize, int wrapWidth) {
+  if (!impl_->drawer) return {};
+  return impl_->drawer->texts().Measure(text, pixelSize, wrapWidth);
+}
+
 bool Platform::hasFont() const {
   return impl_->drawer && impl_->drawer->texts().hasFont();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backend/images/image.hpp"
+#include "backend/render/text_extent.hpp"
 #include "engine/render/render_list.hpp"
 
 namespace heelwell::engine {
@@ -81,6 +82,8 @@ class Platform {
   size_t rasterizations() const;
   size_t textRenders() const;
   bool hasFont() const;
+  // The size a label takes as the frames draw it (see TextCache::Measure); zero without a font.
+  TextExtent MeasureText(const std::string& text, int pixelSize, int wrapWidth);
 
   // Called on the main thread, inside PumpEvents, when the game goes to the background (focus
   // lost or minimised: false) and comes back (true).

@@ -84,6 +84,29 @@ void TextCache::BeginFrame() {
   }
 }
 
+TextExtent TextCache::Measure(const std::string& text, int pixelSize, int wrapWidth) {
+  TextExtent extent;
+  if (!font_ || text.empty() || pixelSize <= 0) return extent;
+  pixelSize = std::min(pixelSize, kMaxPixelSize);
+  if (fontPixelSize_ != pixelSize && TTF_SetFontSize(font_, pixelSize) == 0)
+    fontPixelSize_ = pixelSize;
+  if (SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font_, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                            static_cast<Uint32>(std::max(wrapWidth, 0)))) {
+    extent.width = surface->w;
+    extent.height = surface->h;
+    SDL_FreeSurface(surface);
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find_first_of(" \n", start), text.size());
+    int w = 0, h = 0;
+    if (end > start && TTF_SizeUTF8(font_, text.substr(start, end - start).c_str(), &w, &h) == 0)
+      extent.widestWord = std::max(extent.widestWord, w);
+    start = end + 1;
+  }
+  return extent;
+}
+
 const PaintTexture* TextCache::Get(const std::string& text, int pixelSize, int wrapWidth,
                                    int align) {
   if (!font_ || text.empty() || pixelSize <= 0) return nullptr;

@@ -16,6 +16,7 @@
 
 #include "backend/render/painter.hpp"
 #include "backend/render/sdl_fwd.hpp"
+#include "backend/render/text_extent.hpp"
 
 namespace heelwell::backend {
 
@@ -36,6 +37,10 @@ class TextCache {
   // aligned -1 left, 0 centre, 1 right; null for empty text or without a font. Valid until the
   // next call.
   const PaintTexture* Get(const std::string& text, int pixelSize, int wrapWidth, int align);
+
+  // The size of what Get draws for these arguments; zero without a font or text. Renders
+  // nothing into the cache.
+  TextExtent Measure(const std::string& text, int pixelSize, int wrapWidth);
 
   void BeginFrame();
   void Clear();

@@ -11,11 +11,17 @@ namespace {
 const Registrar<AudioSource> kRegister("AudioSource");
 }  // namespace
 
+const EnumDesc& DescribeEnum(SoundGroup*) {
+  static const EnumDesc desc{"SoundGroup", {{"Effects", 0}, {"Music", 1}}};
+  return desc;
+}
+
 void AudioSource::Describe(TypeInfo<AudioSource>& t) {
   t.Field("clip", &AudioSource::clip)
       .Field("volume", &AudioSource::volume)
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake)
+      .Field("group", &AudioSource::group)
       .Method("Play", &AudioSource::Play)
       .Method("Stop", &AudioSource::Stop);
 }
@@ -25,7 +31,10 @@ AudioSystem* AudioSource::Audio() const {
 }
 
 void AudioSource::Awake() {
-  if (AudioSystem* audio = Audio()) source_ = audio->CreateSource();
+  if (AudioSystem* audio = Audio()) {
+    source_ = audio->CreateSource();
+    if (group != SoundGroup::Effects) audio->SetSourceGroup(source_, group);
+  }
   ApplyVolume();
 }
 

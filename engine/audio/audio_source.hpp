@@ -7,6 +7,9 @@
 // or deactivating its object stops everything it plays. In a world without an AudioSystem every
 // call is a quiet no-op.
 //
+// `group` says whether the source plays music or effects (the gain of that group scales it); it
+// is read when the source wakes.
+//
 // `loop` and `clip` are read when Play starts the own clip; changing them does not alter what is
 // already sounding. `volume` may be written directly (applied in LateUpdate) or through SetVolume
 // (applied at once).
@@ -26,6 +29,7 @@ class AudioSource : public Component {
   float volume = 1.0f;
   bool loop = false;
   bool playOnAwake = false;
+  SoundGroup group = SoundGroup::Effects;
 
   static void Describe(TypeInfo<AudioSource>& t);
 
@@ -54,5 +58,7 @@ class AudioSource : public Component {
   SourceId source_ = kNoSource;
   float appliedVolume_ = -1.0f;
 };
+
+const EnumDesc& DescribeEnum(SoundGroup*);
 
 }  // namespace heelwell::engine

@@ -47,6 +47,9 @@ class AudioSystem {
   // --- The listener volume, governing every source.
   float MasterVolume() const { return mixer_.MasterVolume(); }
   void SetMasterVolume(float volume) { mixer_.SetMasterVolume(volume); }
+  // --- The gain of the music or of the effects, on top of the listener volume.
+  float GroupGain(SoundGroup group) const { return mixer_.GroupGain(group); }
+  void SetGroupGain(SoundGroup group, float gain) { mixer_.SetGroupGain(group, gain); }
 
   // --- Audio sources: a volume, an own clip and any number of overlapping one-shots.
   SourceId CreateSource();
@@ -61,6 +64,7 @@ class AudioSystem {
   void StopSource(SourceId source);
   void SetSourceVolume(SourceId source, float volume) { mixer_.SetSourceVolume(source, volume); }
   float SourceVolume(SourceId source) const { return mixer_.SourceVolume(source); }
+  void SetSourceGroup(SourceId source, SoundGroup group) { mixer_.SetSourceGroup(source, group); }
   // The own clip or any one-shot of the source is still sounding.
   bool IsSourcePlaying(SourceId source) const { return mixer_.IsSourcePlaying(source); }
   // The own clip (set by Play) is still sounding.

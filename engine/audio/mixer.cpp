@@ -64,7 +64,9 @@ VoiceId Mixer::Play(const AudioClip* clip, float volume, bool loop, SourceId sou
   live_.push_back({id, source});
   const auto known = sourceVolumes_.find(source);
   const float sourceVolume = known == sourceVolumes_.end() ? 1.0f : known->second;
-  Push({Command::Type::Play, loop, id, source, clip, ClampVolume(volume), sourceVolume});
+  const auto group = sourceGroups_.find(source);
+  Push({Command::Type::Play, loop, id, source, clip, ClampVolume(volume), sourceVolume,
+        group == sourceGroups_.end() ? SoundGroup::Effects : group->second});
   return id;
 }
 
@@ -87,6 +89,7 @@ void Mixer::ForgetSource(SourceId source) {
   std::lock_guard lock(mutex_);
   std::erase_if(live_, [source](const LiveVoice& live) { return live.source == source; });
   sourceVolumes_.erase(source);
+  sourceGroups_.erase(source);
   Push({Command::Type::StopSource, false, kNoVoice, source, nullptr, 0.0f, 0.0f});
 }
 
@@ -114,6 +117,26 @@ float Mixer::SourceVolume(SourceId source) const {
 
 void Mixer::SetMasterVolume(float volume) {
   master_.store(ClampVolume(volume), std::memory_order_relaxed);
+}
+
+void Mixer::SetGroupGain(SoundGroup group, float gain) {
+  groupGains_[static_cast<int>(group)].store(ClampVolume(gain), std::memory_order_relaxed);
+}
+
+float Mixer::GroupGain(SoundGroup group) const {
+  return groupGains_[static_cast<int>(group)].load(std::memory_order_relaxed);
+}
+
+void Mixer::SetSourceGroup(SourceId source, SoundGroup group) {
+  std::lock_guard lock(mutex_);
+  sourceGroups_[source] = group;
+  Push({Command::Type::SetSourceGroup, false, kNoVoice, source, nullptr, 0.0f, 0.0f, group});
+}
+
+SoundGroup Mixer::SourceGroup(SourceId source) const {
+  std::lock_guard lock(mutex_);
+  const auto known = sourceGroups_.find(source);
+  return known == sourceGroups_.end() ? SoundGroup::Effects : known->second;
 }
 
 bool Mixer::IsPlaying(VoiceId voice) const {
@@ -185,7 +208,8 @@ void Mixer::StartVoiceLocked(const Command& command) {
     voices_.erase(victim);
   }
   const AudioClip& clip = *command.clip;
-  const float gain = MasterVolume() * command.sourceVolume * command.volume;
+  const float gain =
+      MasterVolume() * GroupGain(command.group) * command.sourceVolume * command.volume;
   Voice voice{};
   voice.id = command.voice;
   voice.source = command.source;
@@ -196,6 +220,7 @@ void Mixer::StartVoiceLocked(const Command& command) {
   voice.loop = command.loop;
   voice.volume = command.volume;
   voice.sourceVolume = command.sourceVolume;
+  voice.group = command.group;
   voice.gain = gain;  // a new sound starts at its volume: its clip begins at its own start
   voice.target = gain;
   voices_.push_back(voice);
@@ -229,6 +254,10 @@ void Mixer::ApplyLocked(const Command& command) {
     case Command::Type::SetSourceVolume:
       for (Voice& voice : voices_)
         if (voice.source == command.source) voice.sourceVolume = command.sourceVolume;
+      break;
+    case Command::Type::SetSourceGroup:
+      for (Voice& voice : voices_)
+        if (voice.source == command.source) voice.group = command.group;
       break;
   }
 }
@@ -295,10 +324,13 @@ void Mixer::Mix(float* interleavedStereo, int frames) {
   applying_.clear();
 
   const float master = MasterVolume();
+  float groups[kSoundGroupCount];
+  for (int g = 0; g < kSoundGroupCount; ++g)
+    groups[g] = master * groupGains_[g].load(std::memory_order_relaxed);
   const std::uint64_t blockStart = FramesMixed();
   bool anyEnded = false;
   for (Voice& voice : voices_) {
-    const float target = master * voice.sourceVolume * voice.volume;
+    const float target = groups[static_cast<int>(voice.group)] * voice.sourceVolume * voice.volume;
     if (target != voice.target) {
       voice.target = target;
       voice.glideLeft = kGlideFrames;

@@ -1,5 +1,7 @@
 #pragma once
 // The game's float mixer: voices playing clips, grouped by audio source, under one master volume.
+// Every source also belongs to a sound group (music or effects) whose gain scales it on top of
+// the master volume, so that music and effects can be set apart; both groups start at 1.
 //
 // Threads: every method except Mix may be called from any thread (the game calls from its main
 // thread); Mix runs on the audio device's thread. Calls never touch the voices directly: they
@@ -29,6 +31,11 @@ using SourceId = std::uint32_t;
 inline constexpr VoiceId kNoVoice = 0;
 // Voices played without an audio source belong to this group.
 inline constexpr SourceId kNoSource = 0;
+
+// What a source plays, for the gain of its group: every source is an effect unless it is put in
+// the music group.
+enum class SoundGroup : std::uint8_t { Effects = 0, Music = 1 };
+inline constexpr int kSoundGroupCount = 2;
 
 // One line of the mixer's trace: what started and stopped being heard, and when.
 struct MixerEvent {
@@ -86,6 +93,12 @@ class Mixer {
   // The listener volume: scales every source. Clamped to [0, 1].
   void SetMasterVolume(float volume);
   float MasterVolume() const { return master_.load(std::memory_order_relaxed); }
+  // The gain of a group, on top of the master volume. Clamped to [0, 1]; glides like the others.
+  void SetGroupGain(SoundGroup group, float gain);
+  float GroupGain(SoundGroup group) const;
+  // Puts the source, and every voice it plays now and later, in `group` (default Effects).
+  void SetSourceGroup(SourceId source, SoundGroup group);
+  SoundGroup SourceGroup(SourceId source) const;
 
   // True from Play until the voice is stopped or, for a one-shot, has been mixed to its end.
   bool IsPlaying(VoiceId voice) const;
@@ -102,7 +115,14 @@ class Mixer {
 
  private:
   struct Command {
-    enum class Type : std::uint8_t { Play, Stop, StopSource, SetVoiceVolume, SetSourceVolume };
+    enum class Type : std::uint8_t {
+      Play,
+      Stop,
+      StopSource,
+      SetVoiceVolume,
+      SetSourceVolume,
+      SetSourceGroup
+    };
     Type type;
     bool loop;
     VoiceId voice;
@@ -110,6 +130,7 @@ class Mixer {
     const AudioClip* clip;
     float volume;
     float sourceVolume;
+    SoundGroup group = SoundGroup::Effects;
   };
   struct Voice {
     VoiceId id;
@@ -123,6 +144,7 @@ class Mixer {
     std::int64_t position;
     float volume;
     float sourceVolume;
+    SoundGroup group;
     float gain;    // applied to the last mixed frame
     float target;  // where the glide is heading
     float step;
@@ -148,6 +170,7 @@ class Mixer {
   std::vector<Command> pending_;
   std::vector<LiveVoice> live_;
   std::unordered_map<SourceId, float> sourceVolumes_;
+  std::unordered_map<SourceId, SoundGroup> sourceGroups_;
   VoiceId nextVoice_ = 1;
   std::vector<MixerEvent> trace_;
   std::size_t traceHead_ = 0;
@@ -158,6 +181,7 @@ class Mixer {
   std::vector<Voice> voices_;
 
   std::atomic<float> master_{1.0f};
+  std::atomic<float> groupGains_[kSoundGroupCount] = {1.0f, 1.0f};
   std::atomic<std::uint64_t> framesMixed_{0};
 };
 

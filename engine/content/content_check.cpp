@@ -17,6 +17,8 @@ void ContentCheck::List() {
       files_.push_back(std::filesystem::relative(entry.path(), root).generic_string());
   std::sort(files_.begin(), files_.end());
   templates_ = files_.size();
+  // The string tables first: every text a file names is looked up in them.
+  for (ContentError& e : world_.content().StringErrors()) errors_.push_back(std::move(e));
   const std::vector<std::string> scenes = world_.content().BuildScenes(&errors_);
   files_.insert(files_.end(), scenes.begin(), scenes.end());
 }

@@ -37,6 +37,7 @@ class FileLoader {
     ctx_.file = std::move(file);
     ctx_.errors = &errors_;
     ctx_.assets = &world.assets();
+    ctx_.findText = [this](const std::string& key) { return library_.strings().Find(key); };
     ctx_.deferred = &deferred_;
     ctx_.findObject = [this](int64_t id) -> GameObject* {
       auto it = ids_.find(id);
@@ -315,6 +316,23 @@ std::vector<std::string> ContentLibrary::BuildScenes(std::vector<ContentError>* 
     if (errors) errors->push_back({"build.json", "/scenes", std::string("expected {\"scenes\": [paths]}: ") + e.what()});
     return {};
   }
+}
+
+StringTables& ContentLibrary::strings() {
+  if (!stringsLoaded_) {
+    stringsLoaded_ = true;
+    strings_.Load(world_.contentRoot(), &stringErrors_);
+  }
+  return strings_;
+}
+
+std::vector<ContentError> ContentLibrary::StringErrors() {
+  std::vector<ContentError> errors = (strings(), stringErrors_);
+  for (const std::string& fault : strings_.Inconsistencies()) {
+    const size_t colon = fault.find(": ");
+    errors.push_back({"strings/" + fault.substr(0, colon), "/", fault.substr(colon + 2)});
+  }
+  return errors;
 }
 
 std::vector<ContentError> ContentLibrary::CheckAll() {

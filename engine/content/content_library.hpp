@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/string_tables.hpp"
 #include "engine/core/reflection.hpp"
 
 namespace heelwell::engine {
@@ -39,6 +40,11 @@ class ContentLibrary {
   // Parses text as a content file without caching (tests, fuzzing). Roots or null.
   std::vector<GameObject*> LoadText(const std::string& name, const std::string& text,
                                     std::vector<ContentError>* errors);
+  // The texts of the content in every language (strings/), read on first use; a Text's "key"
+  // takes its text from here as the file is read.
+  StringTables& strings();
+  // What could not be read of the string tables, and their inconsistencies.
+  std::vector<ContentError> StringErrors();
 
  private:
   std::vector<GameObject*> Parse(const std::string& name, const std::string& text,
@@ -48,6 +54,9 @@ class ContentLibrary {
   World& world_;
   std::map<std::string, std::vector<GameObject*>> cache_;
   std::set<std::string> loading_;
+  StringTables strings_;
+  bool stringsLoaded_ = false;
+  std::vector<ContentError> stringErrors_;
 };
 
 }  // namespace heelwell::engine

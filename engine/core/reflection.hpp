@@ -55,6 +55,8 @@ struct ReadContext {
   std::function<GameObject*(int64_t id)> findObject;
   std::function<GameObject*(const std::string& templatePath, std::string* error)> loadTemplate;
   AssetLibrary* assets = nullptr;
+  // The text of a key in the string tables of the content, or null when they have none.
+  std::function<const std::string*(const std::string& key)> findText;
   // Checks that need every object and component in place (event targets) run after all reads.
   std::vector<std::function<void()>>* deferred = nullptr;
 
@@ -243,6 +245,19 @@ class TypeInfo {
           Codec<M>::Copy(CastTo<T>(src)->*member, CastTo<T>(dst)->*member, ctx);
         },
         [member](const void* obj, ValueSink& sink) { Codec<M>::Digest(CastTo<T>(obj)->*member, sink); }});
+    return *this;
+  }
+
+  // A field whose value also sets other state of the object once it is read (`after`).
+  template <class M>
+  TypeInfo& Field(const std::string& name, M T::*member, void (*after)(T&, ReadContext&)) {
+    Field(name, member);
+    auto read = std::move(desc_.fields.back().read);
+    desc_.fields.back().read = [read = std::move(read), after](void* obj, const ContentNode& node,
+                                                              ReadContext& ctx) {
+      read(obj, node, ctx);
+      after(*CastTo<T>(obj), ctx);
+    };
     return *this;
   }
 

@@ -98,6 +98,11 @@ class World {
   // Live objects that belong to the running game (templates excluded).
   size_t ObjectCount() const;
   std::vector<GameObject*> RootObjects() const;
+  // Every object, templates included, in creation order.
+  template <class F>
+  void ForEachObject(F&& f) const {
+    for (const auto& go : objects_) f(*go);
+  }
 
   // ---- frame
   void Step(float unscaledDt);

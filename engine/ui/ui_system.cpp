@@ -4,6 +4,8 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/ui/canvas_layout.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace heelwell::engine {
@@ -89,18 +91,57 @@ Button* UiSystem::ButtonOf(Graphic* hit) {
   return nullptr;
 }
 
+Slider* UiSystem::SliderOf(Graphic* hit) {
+  if (!hit) return nullptr;
+  for (GameObject* go = &hit->gameObject(); go; go = go->parent())
+    for (const auto& c : go->components()) {
+      if (auto* button = dynamic_cast<Button*>(c.get()); button && button->isActiveAndEnabled())
+        return nullptr;
+      if (auto* slider = dynamic_cast<Slider*>(c.get());
+          slider && slider->interactable && slider->isActiveAndEnabled())
+        return slider;
+    }
+  return nullptr;
+}
+
+void UiSystem::DragTo(World& world, Slider& slider, Vec2 screenPixel) {
+  Vec2 p;
+  if (!ScreenToCanvas(world, screenPixel, &p)) return;  // over a letterbox bar: stays put
+  const Rect track = CanvasLayout::PlacementOf(slider.gameObject(), render_.list().canvasSize).rect;
+  slider.PointerAt(p.x, track);
+}
+
 bool UiSystem::PointerDown(World& world, Vec2 screenPixel) {
   pressed_ = nullptr;
+  dragged_ = nullptr;
   Graphic* hit = Raycast(world, screenPixel);
   if (!hit) return false;
-  if (Button* button = ButtonOf(hit)) {
+  if (Slider* slider = SliderOf(hit)) {
+    dragged_ = slider;
+    DragTo(world, *slider, screenPixel);
+  } else if (Button* button = ButtonOf(hit)) {
     button->PointerDown();
     if (button->pressed() || button->refusing()) pressed_ = button;
   }
   return true;
 }
 
+void UiSystem::PointerStep(World& world) {
+  Slider* slider = dragged_.Get();
+  if (!slider || !world.pointer().down) return;
+  if (!slider->isActiveAndEnabled() || !slider->interactable) {
+    dragged_ = nullptr;  // its panel closed under the finger
+    return;
+  }
+  DragTo(world, *slider, world.pointer().screenPosition);
+}
+
 void UiSystem::PointerUp(World& world, Vec2 screenPixel) {
+  if (Slider* slider = dragged_.Get()) {
+    dragged_ = nullptr;
+    if (slider->isActiveAndEnabled() && slider->interactable) DragTo(world, *slider, screenPixel);
+    return;
+  }
   Button* button = pressed_.Get();
   pressed_ = nullptr;
   if (!button) return;

@@ -5,6 +5,9 @@
 //
 // It also draws the interface into the render system's list (its canvas pass): it learns of the
 // canvases once, as they are attached, and walks each in hierarchy order every frame.
+//
+// An interactable slider there instead takes the press as a drag: its value jumps to the pressed
+// point, follows the pointer while it is held (wherever it goes) and is set where it is released.
 #include <vector>
 
 #include "engine/core/handle.hpp"
@@ -18,6 +21,7 @@ namespace heelwell::engine {
 class Button;
 class Canvas;
 class Graphic;
+class Slider;
 
 class UiSystem : public WorldSystem, public UiPointerHandler, public CanvasPass {
  public:
@@ -26,6 +30,8 @@ class UiSystem : public WorldSystem, public UiPointerHandler, public CanvasPass 
 
   bool PointerDown(World& world, Vec2 screenPixel) override;
   void PointerUp(World& world, Vec2 screenPixel) override;
+  // Moves a dragged slider to where the held pointer is.
+  void PointerStep(World& world) override;
 
   bool Claim(Component& c) override;
   void Draw(World& world, RenderSystem& render) override;
@@ -39,14 +45,20 @@ class UiSystem : public WorldSystem, public UiPointerHandler, public CanvasPass 
   // The topmost raycast-target graphic at a window pixel, or null.
   Graphic* Raycast(World& world, Vec2 screenPixel);
   Button* pressedButton() const { return pressed_.Get(); }
+  Slider* draggedSlider() const { return dragged_.Get(); }
 
  private:
   static Button* ButtonOf(Graphic* hit);
+  // The interactable slider on the hit graphic's object or its nearest ancestor, unless a button
+  // is nearer.
+  static Slider* SliderOf(Graphic* hit);
+  void DragTo(World& world, Slider& slider, Vec2 screenPixel);
   RenderSystem& render_;
   Ref<Button> pressed_;
   CanvasLayout layout_;
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Canvas*> liveCanvases_, sortedCanvases_;
+  Ref<Slider> dragged_;
 };
 
 }  // namespace heelwell::engine

@@ -88,6 +88,12 @@ void Image::SetRuntimeSprite(std::unique_ptr<Sprite> picture) {
 void Text::Describe(TypeInfo<Text>& t) {
   t.Base<Graphic>()
       .Field("text", &Text::text)
+      .Field("key", &Text::key,
+             [](Text& x, ReadContext& ctx) {
+               if (x.key.empty() || !ctx.findText) return;
+               if (const std::string* text = ctx.findText(x.key)) x.text = *text;
+               else ctx.Error("no text for the key '" + x.key + "' in the string tables");
+             })
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
       .Check([](const Text& x, CheckContext& ctx) {
@@ -179,9 +185,14 @@ void Slider::Describe(TypeInfo<Slider>& t) {
       .Field("maxValue", &Slider::maxValue)
       .Field("value", &Slider::value)
       .Field("fillRect", &Slider::fillRect)
+      .Field("interactable", &Slider::interactable)
+      .Field("handleRect", &Slider::handleRect)
+      .Field("onValueChanged", &Slider::onValueChanged)
       .Check([](const Slider& s, CheckContext& ctx) {
         if (const GameObject* fill = s.fillRect.Get(); fill && !fill->GetComponent<UiRect>())
           ctx.Error("fillRect '" + fill->name() + "' has no UiRect");
+        if (const GameObject* knob = s.handleRect.Get(); knob && !knob->GetComponent<UiRect>())
+          ctx.Error("handleRect '" + knob->name() + "' has no UiRect");
       });
 }
 
@@ -190,15 +201,42 @@ float Slider::normalizedValue() const {
   return Clamp01((value - minValue) / (maxValue - minValue));
 }
 
-void Slider::LateUpdate() {
-  GameObject* fill = fillRect.Get();
-  if (!fill) return;
-  UiRect* rect = fill_.Get();
-  if (!rect || &rect->gameObject() != fill) {
-    rect = fill->GetComponent<UiRect>();
-    fill_ = rect;
+void Slider::SetValue(float newValue) {
+  const float low = std::min(minValue, maxValue);
+  const float high = std::max(minValue, maxValue);
+  newValue = std::isnan(newValue) ? low : std::clamp(newValue, low, high);
+  if (newValue == value) return;
+  value = newValue;
+  onValueChanged.Raise();
+}
+
+void Slider::PointerAt(float canvasX, const Rect& track) {
+  if (!(track.width > 0)) return;
+  SetValue(minValue + Clamp01((canvasX - track.x) / track.width) * (maxValue - minValue));
+}
+
+namespace {
+
+UiRect* CachedRect(const Ref<GameObject>& object, Ref<UiRect>& cache) {
+  GameObject* go = object.Get();
+  if (!go) return nullptr;
+  UiRect* rect = cache.Get();
+  if (!rect || &rect->gameObject() != go) {
+    rect = go->GetComponent<UiRect>();
+    cache = rect;
   }
-  if (rect) rect->anchorMax.x = normalizedValue();
+  return rect;
+}
+
+}  // namespace
+
+void Slider::LateUpdate() {
+  const float at = normalizedValue();
+  if (UiRect* rect = CachedRect(fillRect, fill_)) rect->anchorMax.x = at;
+  if (UiRect* rect = CachedRect(handleRect, handle_)) {
+    rect->anchorMin.x = at;
+    rect->anchorMax.x = at;
+  }
 }
 
 // ---- ShineEffect

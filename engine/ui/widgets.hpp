@@ -57,6 +57,10 @@ class Image : public Graphic {
 class Text : public Graphic {
  public:
   std::string text;
+  // A key of the content's string tables: the text is the key's text in the game's language,
+  // set as the content is read and again when the language changes. Empty: `text` as written
+  // (numbers and labels that the game fills in).
+  std::string key;
   float fontSize = 48;  // canvas pixels
   int alignment = 0;    // -1 left, 0 centre, 1 right
   Text() { raycastTarget = false; }
@@ -95,19 +99,33 @@ class Button : public Component {
   mutable Ref<Graphic> ownGraphic_;
 };
 
-// Shows a value between min and max by the width of its fill rectangle; display only.
+// Shows a value between min and max by the width of its fill rectangle. An interactable slider
+// is also worked with the pointer, along its own rectangle (the track):
+//   press on the track          -> the value jumps to the pressed point (a tap sets it)
+//   held, pointer moving        -> the value follows the pointer every frame, clamped at the ends
+//   release                     -> the value at the release point; the drag ends
+// Every change made by the pointer or by SetValue raises onValueChanged once; a press that does
+// not change the value raises nothing.
 class Slider : public Component {
  public:
   float minValue = 0;
   float maxValue = 1;
   float value = 0;
-  Ref<GameObject> fillRect;  // a child whose UiRect anchorMax.x follows the value
+  Ref<GameObject> fillRect;    // a child whose UiRect anchorMax.x follows the value
+  bool interactable = false;   // display only unless set
+  Ref<GameObject> handleRect;  // optional knob whose UiRect anchors (x) sit at the value
+  Event onValueChanged;
   static void Describe(TypeInfo<Slider>& t);
   float normalizedValue() const;
+  // Clamped to [minValue, maxValue]; raises onValueChanged when the value changes.
+  void SetValue(float newValue);
+  // The pointer at canvas x `canvasX` over a track laid out at `track` (canvas pixels).
+  void PointerAt(float canvasX, const Rect& track);
   void LateUpdate() override;
 
  private:
   Ref<UiRect> fill_;
+  Ref<UiRect> handle_;
 };
 
 // Sweeps a highlight across its object's graphic while enabled.

@@ -6,6 +6,7 @@
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/audio/volume.hpp"
+#include "game/audio/volume_settings.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace heelwell::game {
@@ -38,9 +39,12 @@ void SoundManager::Describe(engine::TypeInfo<SoundManager>& t) {
 void SoundManager::Awake() {
   // The music may start playing on its own source as soon as the scene is made; with sound off
   // in the store the listener must already be silent then, not only from Start on.
-  if (!instance)
+  if (!instance) {
     engine::AudioListener::SetVolume(
         world(), ClampVolume(world().store().GetFloat(keys::kSoundVolume, 1.0f)));
+    // The player's music and effects volumes ride on top of the master volume.
+    ApplyVolumeSettings(world());
+  }
 }
 
 void SoundManager::Start() {

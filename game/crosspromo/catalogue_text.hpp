@@ -43,10 +43,9 @@ struct AdmittedCatalogue {
 };
 
 // Reads the first kMaxCatalogueLines lines (more are one reason in `dropped`) and drops every line
-// whose package (first field) is not a store identifier or equals one of `reservedKeys` (the
-// game's own settings keys), so a catalogue can never overwrite the player's state. Other lines
+// whose package (first field) is not a store identifier or is one of the game's own settings
+// keys (`isOwnKey`), so a catalogue can never overwrite the player's state. Other lines
 // pass unchanged, malformed categories included.
-AdmittedCatalogue AdmitCatalogue(std::string_view text,
-                                 std::span<const std::string_view> reservedKeys);
+AdmittedCatalogue AdmitCatalogue(std::string_view text, bool (*isOwnKey)(std::string_view key));
 
 }  // namespace heelwell::game::catalogue

@@ -150,6 +150,7 @@ void GameManager::Describe(engine::TypeInfo<GameManager>& t) {
       .Field("progressBarImage", &GameManager::progressBarImage)
       .Field("runningTime", &GameManager::runningTime)
       .Field("frontViewCharacters", &GameManager::frontViewCharacters)
+      .Field("clockPanel", &GameManager::clockPanel)
       .Method("InitializeGame", &GameManager::InitializeGame)
       .Method("GetLevel", &GameManager::GetLevel)
       .Method("GetTask", &GameManager::GetTask)
@@ -187,6 +188,8 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
+  relaxed_ = world().store().GetInt(keys::kRelaxedMode) != 0;
+  if (relaxed_) SetActive(clockPanel, false);
   InitializeGame();
   GetLevel();
   const int character = world().store().GetInt(keys::kSelectedCharacter);
@@ -314,6 +317,7 @@ void GameManager::Update() {
     // A full-screen ad (or the panel before it) covers the level: the player can do nothing.
     const AdsInappManager* ads = Ads();
     if (runningTime && !(ads && ads->CoversScreen())) currentTime -= world().time().deltaTime;
+    if (relaxed_ && currentTime < 0) currentTime = 0;  // the hidden clock never runs out
     if (engine::Text* label = timeCounterText.Get())
       label->text = Str(static_cast<int64_t>(currentTime));
   } else {

@@ -14,6 +14,8 @@
 //               seconds left, truncated: a 90 s level reads 89 in its first frame, 0 in its last
 //               second
 //   time < 0    Timeout raises the time-out panel, again every frame; the label keeps its text
+// In relaxed mode (keys::kRelaxedMode, read at the start) the clock is hidden and counts down to
+// 0 at most: it never runs out, so the time-out never comes; the stars still go by the time left.
 //
 // Frames of the outcomes (timed sequences, game time):
 //   LevelCompleted      fireworks now; 2 s later the interstitial request (one frame later),
@@ -89,6 +91,9 @@ class GameManager : public engine::Component, public RewardReceiver {
   // The patients for the top-of-foot view, one per patient in a group of their own, all inactive
   // as authored: the one chosen sits behind the front foot once the level turns to it. Optional.
   std::vector<engine::Ref<engine::GameObject>> frontViewCharacters;
+  // The clock's place on the level screen (its pill with the label), hidden in relaxed mode.
+  // Optional.
+  engine::Ref<engine::GameObject> clockPanel;
   // Not authored: the stars of this visit's completion (level_stars.hpp), 0 before it.
   int32_t starsEarned = 0;
 
@@ -146,6 +151,8 @@ class GameManager : public engine::Component, public RewardReceiver {
   engine::Sequence CompleteSequence();
   engine::Sequence InterstitialSequence();
   engine::Sequence LoadSceneWithAd(int index);
+
+  bool relaxed_ = false;
 };
 
 }  // namespace heelwell::game

@@ -1,5 +1,6 @@
 #include "game/menus/level_label.hpp"
 
+#include "engine/content/content_library.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/settings_store.hpp"
 #include "game/state/settings_keys.hpp"
@@ -12,7 +13,7 @@ const engine::Registrar<LevelLabel> kRegister("LevelLabel");
 
 void LevelLabel::Describe(engine::TypeInfo<LevelLabel>& t) {
   t.Field("label", &LevelLabel::label)
-      .Field("prefix", &LevelLabel::prefix)
+      .Field("key", &LevelLabel::key)
       .Check([](const LevelLabel& l, engine::CheckContext& ctx) {
         if (!l.label && !l.GetComponent<engine::Text>()) ctx.Missing("label (a Text)");
       });
@@ -22,7 +23,7 @@ void LevelLabel::Start() {
   engine::Text* text = label ? label.Get() : GetComponent<engine::Text>();
   if (!text) return;
   const int64_t level = world().store().GetInt(keys::kSelectedLevel);
-  text->text = engine::Str(prefix, level + 1);
+  text->text = world().content().strings().Format(key, {std::to_string(level + 1)});
 }
 
 }  // namespace heelwell::game

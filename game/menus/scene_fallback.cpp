@@ -1,6 +1,7 @@
 #include "game/menus/scene_fallback.hpp"
 
 #include "engine/content/scene_manager.hpp"
+#include "engine/content/content_library.hpp"
 #include "engine/core/world.hpp"
 #include "game/notices/notice_overlay.hpp"
 
@@ -8,7 +9,7 @@ namespace heelwell::game {
 
 void ReturnToMenuWhenASceneFails(engine::World& world) {
   world.scenes().SetLoadFailedHandler([&world](int failed) {
-    NoticeOverlay::Show(world, kSceneFailedNotice);
+    NoticeOverlay::Show(world, world.content().strings().Get(kSceneFailedNotice));
     engine::SceneManager& scenes = world.scenes();
     // The scene that is running loaded once, so it loads again (from the content cache).
     const int fallback =

@@ -10,7 +10,7 @@ class World;
 namespace heelwell::game {
 
 inline constexpr int kMenuSceneIndex = 1;
-inline constexpr char kSceneFailedNotice[] = "Sorry, that could not be opened";
+inline constexpr char kSceneFailedNotice[] = "notice.scene_failed";  // a key of the string tables
 
 void ReturnToMenuWhenASceneFails(engine::World& world);
 

@@ -5,6 +5,7 @@
 #include "game/audio/sound_manager.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/main_menu_manager.hpp"
+#include "game/menus/settings_panel.hpp"
 
 namespace heelwell::game {
 namespace {
@@ -27,7 +28,9 @@ void OnBackKey(engine::World&) {
   }
   MainMenuManager* menu = MainMenuManager::instance.Get();
   if (!menu || Shown(menu->loadingPanel)) return;  // on the way somewhere: the key waits
-  if (Shown(menu->exitPanel)) {
+  if (SettingsPanel* settings = SettingsPanel::instance.Get(); settings && settings->IsOpen()) {
+    settings->Close();
+  } else if (Shown(menu->exitPanel)) {
     menu->Exit(false);
   } else if (Shown(menu->patientDetail)) {
     menu->OpenPanel(menu->characterSelection.Get());

@@ -1,7 +1,8 @@
 #pragma once
 // What the desktop's keys do in the game. Escape is the phone's back button: it pauses a level
-// and resumes it, closes the exit question, and goes back one screen in the menus (on the main
-// screen it asks whether to leave). M switches the sound off and on, as the sound button does.
+// and resumes it, closes the exit question and the settings panel, and goes back one screen in
+// the menus (on the main screen it asks whether to leave). M switches the sound off and on, as
+// the sound button does.
 namespace heelwell::engine {
 class World;
 }

@@ -10,7 +10,7 @@ class World;
 
 namespace heelwell::game {
 
-inline constexpr char kLinkFailedNotice[] = "The page could not be opened on this device";
+inline constexpr char kLinkFailedNotice[] = "notice.link_failed";  // a key of the string tables
 
 // Opens `url`; false, with the notice shown, when it cannot be opened.
 bool OpenLink(engine::World& world, std::string_view url);

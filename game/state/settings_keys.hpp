@@ -3,7 +3,10 @@
 //
 // Keys are compared exactly (case matters). A missing key reads as the reader's default: 0, 0.0,
 // empty text, or 1.0 for "SoundVolume".
+#include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace heelwell::game::keys {
 
@@ -31,6 +34,8 @@ inline constexpr std::string_view kOwnKeys[] = {
     kTotalCoins, kSelectedLevel, kUnlockedLevels, kSelectedCharacter,
     kRewardType, kSoundVolume,   kMusicVolume,    kGameToShow,
 };
+// Own keys numbered by level: the prefix and the level's number ("BestStars3"); see IsOwnKey.
+inline constexpr std::string_view kPerLevelKeyPrefixes[] = {"BestStars"};
 
 // Values of kRewardType.
 inline constexpr char kRewardCoins[] = "Coins";
@@ -41,5 +46,35 @@ inline constexpr int kLevelCount = 10;
 inline constexpr int kLastLevel = kLevelCount - 1;
 // Patients of the menu's patient list; the gameplay scene has one body for each.
 inline constexpr int kCharacterCount = 4;
+
+// ---- The settings panel of the main menu. Missing keys leave the game as it plays without them.
+
+// float 0..1: the player's music volume, on top of the master volume (1.0 when missing). Not the
+// same as kMusicVolume, which the scenes set for themselves.
+inline constexpr char kMusicVolumeSetting[] = "MusicVolumeSetting";
+// float 0..1: the player's volume of every other sound, on top of the master volume (1.0 when
+// missing).
+inline constexpr char kEffectsVolumeSetting[] = "EffectsVolumeSetting";
+// int: 1 plays levels without the clock (hidden, it never runs out); 0 (missing) with it.
+inline constexpr char kRelaxedMode[] = "RelaxedMode";
+// text: the chosen language's code from strings/languages.json; empty follows the system.
+inline constexpr char kLanguage[] = "Language";
+
+inline constexpr std::string_view kSettingsPanelKeys[] = {
+    kMusicVolumeSetting, kEffectsVolumeSetting, kRelaxedMode, kLanguage};
+
+// Whether `key` is one of the game's own: kOwnKeys, kSettingsPanelKeys, or a key numbered by
+// level (kPerLevelKeyPrefixes and digits, "BestStars3"). Every other key of the store is the
+// counter of one cross-promotion game.
+inline bool IsOwnKey(std::string_view key) {
+  auto in = [key](const auto& list) { return std::find(std::begin(list), std::end(list), key) != std::end(list); };
+  if (in(kOwnKeys) || in(kSettingsPanelKeys)) return true;
+  for (std::string_view prefix : kPerLevelKeyPrefixes) {
+    if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view number = key.substr(prefix.size());
+    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  }
+  return false;
+}
 
 }  // namespace heelwell::game::keys

@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"AutoplayScreenshotDirIsAFile", "--autoplay --screenshot-dir afile",
                     "not a folder"},
         RefusedCase{"BadAdsOptions", "--headless --frames 5 --ads garbage", "--ads"},
+        RefusedCase{"UnknownLanguage", "--headless --frames 5 --lang fr", "no texts in 'fr' (it has en, de, es)"},
+        RefusedCase{"NotALanguageCode", "--headless --frames 5 --lang ../de", "--lang takes a language code"},
         RefusedCase{"AdsOptionOutOfRange", "--headless --frames 5 --ads fill=7", "--ads"},
         RefusedCase{"AutoplayWithFrames", "--autoplay --frames 10", "--frames cannot be used"},
         RefusedCase{"AutoplayWithScreenshotEvery",

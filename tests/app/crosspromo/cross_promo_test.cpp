@@ -499,6 +499,8 @@ TEST_F(CrossPromoFixture, AHostileCatalogueCannotTouchThePlayersStateAndIsReques
 TEST_F(CrossPromoFixture, ALongCatalogueIsReadInPartAndOnlyTheCountersInUseStay) {
   store().SetInt(keys::kTotalCoins, 120);
   store().SetString(keys::kRewardType, keys::kRewardCoins);
+  store().SetInt("BestStars3", 2);  // own keys numbered by level
+  store().SetString(keys::kLanguage, "de");
   store().SetInt("com.gone.earlier", 1);  // listed by an earlier catalogue
   store().SetInt("com.g2", 1);            // listed, but of another category
   store().SetInt("com.g253", 1);          // listed and in use: offered in the last run
@@ -519,8 +521,8 @@ TEST_F(CrossPromoFixture, ALongCatalogueIsReadInPartAndOnlyTheCountersInUseStay)
   EXPECT_EQ(log_.CountContaining("after line 256", engine::LogLevel::Error), 1);
   std::vector<std::string> keys;
   for (const engine::StoreEntry& entry : store().Entries()) keys.push_back(entry.key);
-  EXPECT_EQ(keys, Lines({keys::kGameToShow, keys::kRewardType, keys::kTotalCoins, "com.g252",
-                         "com.g253"}));
+  EXPECT_EQ(keys, Lines({"BestStars3", keys::kGameToShow, keys::kLanguage, keys::kRewardType,
+                         keys::kTotalCoins, "com.g252", "com.g253"}));
   EXPECT_EQ(store().GetInt("com.g253"), 1);
   EXPECT_EQ(store().GetInt(keys::kTotalCoins), 120);
 }

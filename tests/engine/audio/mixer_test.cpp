@@ -142,6 +142,61 @@ TEST_F(MixerTest, MasterSourceAndVoiceVolumesMultiply) {
   }
 }
 
+TEST_F(MixerTest, GroupGainsScaleOnlyTheirOwnSourcesOnTopOfTheMaster) {
+  // Source 1 is the music, source 2 an effect (sources are effects unless put in the music group).
+  struct Case {
+    float master, music, effects, heardMusic, heardEffect;
+  };
+  const Case cases[] = {
+      {1.0f, 1.0f, 1.0f, 0.4f, 0.2f}, {1.0f, 0.25f, 1.0f, 0.1f, 0.2f},
+      {1.0f, 1.0f, 0.5f, 0.4f, 0.1f}, {0.5f, 0.5f, 0.5f, 0.1f, 0.05f},
+      {0.0f, 1.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 2.0f, -1.0f, 0.4f, 0.0f},
+      {1.0f, NAN, 1.0f, 0.0f, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.master << " " << c.music << " " << c.effects);
+    Mixer local;
+    NullAudioDevice localDevice;
+    localDevice.Start(local);
+    const auto music = ConstantClip("music", 0.4f, 2 * Mixer::kGlideFrames + 100);
+    const auto tap = ConstantClip("tap", 0.2f, 2 * Mixer::kGlideFrames + 100);
+    local.SetSourceGroup(1, SoundGroup::Music);
+    local.SetMasterVolume(c.master);
+    local.SetGroupGain(SoundGroup::Music, c.music);
+    local.SetGroupGain(SoundGroup::Effects, c.effects);
+    const VoiceId musicVoice = local.Play(music.get(), 1.0f, true, 1);
+    const auto musicOut = localDevice.Advance(Mixer::kGlideFrames + 10);
+    EXPECT_NEAR(At(musicOut, Mixer::kGlideFrames + 9), c.heardMusic, 1e-6f);
+    EXPECT_FLOAT_EQ(At(musicOut, 0), At(musicOut, Mixer::kGlideFrames + 9))
+        << "a new sound starts at its group's volume";
+    local.Stop(musicVoice);
+    local.Play(tap.get(), 1.0f, false, 2);
+    const auto tapOut = localDevice.Advance(Mixer::kGlideFrames + 10);
+    EXPECT_NEAR(At(tapOut, Mixer::kGlideFrames + 9), c.heardEffect, 1e-6f);
+  }
+}
+
+TEST_F(MixerTest, ASourceMovedIntoTheMusicGroupTakesItsPlayingVoicesAlongAndGlides) {
+  const auto music = ConstantClip("music", 0.5f, 100000);
+  mixer.SetGroupGain(SoundGroup::Music, 0.2f);
+  mixer.Play(music.get(), 1.0f, true, 3);
+  Advance(Mixer::kGlideFrames);
+  EXPECT_EQ(mixer.SourceGroup(3), SoundGroup::Effects);
+  mixer.SetSourceGroup(3, SoundGroup::Music);
+  EXPECT_EQ(mixer.SourceGroup(3), SoundGroup::Music);
+  const auto out = Advance(2 * Mixer::kGlideFrames);
+  EXPECT_GT(At(out, 0), 0.1f) << "no jump: the change glides";
+  EXPECT_NEAR(At(out, 2 * Mixer::kGlideFrames - 1), 0.1f, 1e-6f);
+
+  mixer.SetGroupGain(SoundGroup::Music, 1.0f);
+  const auto louder = Advance(2 * Mixer::kGlideFrames);
+  EXPECT_LT(At(louder, 0), 0.5f) << "a group's new gain glides too";
+  EXPECT_NEAR(At(louder, 2 * Mixer::kGlideFrames - 1), 0.5f, 1e-6f);
+
+  mixer.ForgetSource(3);
+  EXPECT_EQ(mixer.SourceGroup(3), SoundGroup::Effects) << "a forgotten source's group goes with it";
+}
+
 TEST_F(MixerTest, MasterVolumeZeroSilencesEverySourceMusicIncluded) {
   const auto music = ConstantClip("music", 0.3f, 1000);
   const auto tap = ConstantClip("buttonTap", 0.4f, 200);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/util/log.hpp"
+#include "game/state/settings_keys.hpp"
 
 namespace heelwell::game::catalogue {
 namespace {
@@ -65,24 +66,24 @@ TEST(CatalogueText, LinesAndFields) {
 }
 
 TEST(CatalogueText, AdmitsOnlyWellFormedPackagesThatAreNoKeyOfTheGame) {
-  constexpr std::string_view reserved[] = {"TotalCoins", "GameToShow"};
   const AdmittedCatalogue admitted = AdmitCatalogue(
-      "com.a_5\nTotalCoins_5\n\n../b_5\ncom.c_x\ntotalcoins_5\nGameToShow_1\n123_0", reserved);
+      "com.a_5\nTotalCoins_5\n\n../b_5\ncom.c_x\ntotalcoins_5\nGameToShow_1\n123_0\nBestStars3_5\n"
+      "Language_5\nBestStarsX_5",
+      keys::IsOwnKey);
   // A malformed category is not this check's business: the rotation reports it where it is read.
   EXPECT_EQ(admitted.lines,
-            (std::vector<std::string>{"com.a_5", "com.c_x", "totalcoins_5", "123_0"}));
-  ASSERT_EQ(admitted.dropped.size(), 4u);
+            (std::vector<std::string>{"com.a_5", "com.c_x", "totalcoins_5", "123_0", "BestStarsX_5"}));
+  ASSERT_EQ(admitted.dropped.size(), 6u);
   EXPECT_NE(admitted.dropped[0].find("line 2"), std::string::npos);
   EXPECT_NE(admitted.dropped[0].find("game's own settings keys"), std::string::npos);
   EXPECT_NE(admitted.dropped[2].find("\"../b_5\""), std::string::npos);
 }
 
 TEST(CatalogueText, ReadsNoMoreThanTheLineLimit) {
-  constexpr std::string_view reserved[] = {"TotalCoins"};
   for (size_t count : {kMaxCatalogueLines, kMaxCatalogueLines + 1, size_t{5000}}) {
     std::string text;
     for (size_t n = 0; n < count; ++n) text += engine::Str(n == 0 ? "" : "\n", "com.g", n, "_5");
-    const AdmittedCatalogue admitted = AdmitCatalogue(text, reserved);
+    const AdmittedCatalogue admitted = AdmitCatalogue(text, keys::IsOwnKey);
     EXPECT_EQ(admitted.lines.size(), kMaxCatalogueLines) << count;
     EXPECT_EQ(admitted.lines.back(), engine::Str("com.g", kMaxCatalogueLines - 1, "_5"));
     EXPECT_EQ(admitted.dropped.size(), count > kMaxCatalogueLines ? 1u : 0u) << count;
@@ -90,8 +91,7 @@ TEST(CatalogueText, ReadsNoMoreThanTheLineLimit) {
 }
 
 TEST(CatalogueText, DroppedLinesAreSafeToLog) {
-  constexpr std::string_view reserved[] = {"TotalCoins"};
-  const AdmittedCatalogue admitted = AdmitCatalogue("bad line\r[error] forged_5", reserved);
+  const AdmittedCatalogue admitted = AdmitCatalogue("bad line\r[error] forged_5", keys::IsOwnKey);
   ASSERT_EQ(admitted.dropped.size(), 1u);
   const std::string& reason = admitted.dropped[0];
   const size_t open = reason.find('"');

@@ -68,11 +68,11 @@ TEST_P(PageLink, ThatOpensSaysNothing) {
 }
 
 TEST_P(PageLink, WithNoOpenerInstalledSaysItCouldNotBeOpened) {
-  EXPECT_EQ(NoticeAfterTap("heelwell-no-such-opener"), kLinkFailedNotice);
+  EXPECT_EQ(NoticeAfterTap("heelwell-no-such-opener"), "The page could not be opened on this device");
 }
 
 TEST_P(PageLink, WhoseOpenerFindsNoBrowserSaysItCouldNotBeOpened) {
-  EXPECT_EQ(NoticeAfterTap("false"), kLinkFailedNotice);
+  EXPECT_EQ(NoticeAfterTap("false"), "The page could not be opened on this device");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PageLink, ::testing::ValuesIn(kLinks),

@@ -36,7 +36,7 @@ TEST_F(BrokenScene, ALevelThatCannotLoadLeadsBackToAFreshMenuWithANotice) {
   ASSERT_NE(menu, nullptr) << "a new menu was made";
   EXPECT_FALSE(menu->loadingPanel->activeInHierarchy()) << "no loading panel left up";
   EXPECT_TRUE(menu->menu->activeInHierarchy()) << "the main panel, ready for another choice";
-  EXPECT_EQ(w.Notice(), kSceneFailedNotice);
+  EXPECT_EQ(w.Notice(), "Sorry, that could not be opened");
   EXPECT_NE(w.FindButton("MainMenuManager", "PlayButton"), nullptr);
 }
 
@@ -52,7 +52,7 @@ TEST_F(BrokenScene, AMenuThatCannotLoadStartsTheSplashAgainAndSaysSo) {
   ASSERT_NE(splash, nullptr);
   EXPECT_EQ(w.Scene(), MenusWorld::kSplashScene);
   EXPECT_FALSE(splash->loadingPanel->activeInHierarchy()) << "a fresh splash to tap again";
-  EXPECT_EQ(w.Notice(), kSceneFailedNotice);
+  EXPECT_EQ(w.Notice(), "Sorry, that could not be opened");
   w.Step();
   EXPECT_FALSE(w.world().scenes().loadPending()) << "the menu is not asked for again by itself";
 }
