@@ -20,6 +20,7 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/util/log.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/menus/consent_form_overlay.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/menus/splash_manager.hpp"
@@ -720,7 +721,7 @@ AutoplayLevel Driver::RunCurrentLevel() {
 AutoplayReport Driver::Run() {
   AutoplayReport report;
   const int first = options_.level ? *options_.level : 0;
-  const int last = options_.level ? *options_.level : game::keys::kLevelCount - 1;
+  const int last = options_.level ? *options_.level : game::LevelsOf(game_.world()).count - 1;
   last_ = last;
   report.wanted = last - first + 1;
   // A single level that is still locked is opened for the run, before the menu reads the locks;

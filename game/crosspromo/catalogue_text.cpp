@@ -104,6 +104,13 @@ std::string PercentEncode(std::string_view text) {
 
 AdmittedCatalogue AdmitCatalogue(std::string_view text,
                                  std::span<const std::string_view> reservedKeys) {
+  return AdmitCatalogue(text, [reservedKeys](std::string_view package) {
+    return std::find(reservedKeys.begin(), reservedKeys.end(), package) != reservedKeys.end();
+  });
+}
+
+AdmittedCatalogue AdmitCatalogue(std::string_view text,
+                                 const std::function<bool(std::string_view)>& isReserved) {
   AdmittedCatalogue admitted;
   const std::vector<std::string> lines = SplitLines(text, kMaxCatalogueLines + 1);
   for (size_t n = 0; n < lines.size() && n < kMaxCatalogueLines; ++n) {
@@ -114,7 +121,7 @@ AdmittedCatalogue AdmitCatalogue(std::string_view text,
       reason =
           "its package is not a store identifier (names of letters and digits that each start "
           "with a letter, joined by dots; or only digits)";
-    } else if (std::find(reservedKeys.begin(), reservedKeys.end(), package) != reservedKeys.end()) {
+    } else if (isReserved(package)) {
       reason = "its package is one of the game's own settings keys";
     }
     if (reason) {

@@ -6,6 +6,7 @@
 // (AdmitCatalogue) before the game uses it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,5 +49,9 @@ struct AdmittedCatalogue {
 // pass unchanged, malformed categories included.
 AdmittedCatalogue AdmitCatalogue(std::string_view text,
                                  std::span<const std::string_view> reservedKeys);
+// The same with the game's own keys told by `isReserved` (keys::IsOwnKey), which also knows the
+// keys kept for each level.
+AdmittedCatalogue AdmitCatalogue(std::string_view text,
+                                 const std::function<bool(std::string_view)>& isReserved);
 
 }  // namespace heelwell::game::catalogue

@@ -222,7 +222,7 @@ engine::Sequence CrossPromo::FetchCatalogue() {
   // Packages become settings keys and parts of addresses: only well-formed ones that are none of
   // the game's own keys get in, so a catalogue can never touch the wallet or the levels.
   const catalogue::AdmittedCatalogue admitted =
-      catalogue::AdmitCatalogue(result.body, keys::kOwnKeys);
+      catalogue::AdmitCatalogue(result.body, keys::IsOwnKey);
   for (const std::string& reason : admitted.dropped)
     Log::Error("cross-promotion: catalogue " + reason);
   downloadedString.clear();
@@ -375,7 +375,7 @@ void CrossPromo::PruneCounters() {
   };
   int removed = 0;
   for (const engine::StoreEntry& entry : store.Entries()) {
-    if (listed(keys::kOwnKeys, entry.key) || listed(inUse, entry.key)) continue;
+    if (keys::IsOwnKey(entry.key) || listed(inUse, entry.key)) continue;
     store.DeleteKey(entry.key);
     ++removed;
   }

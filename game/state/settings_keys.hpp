@@ -9,9 +9,9 @@ namespace heelwell::game::keys {
 
 // int: the coin wallet; never below 0.
 inline constexpr char kTotalCoins[] = "TotalCoins";
-// int: the chosen level, 0 .. kLevelCount - 1.
+// int: the chosen level, 0 .. the last level of the gameplay scene's level list.
 inline constexpr char kSelectedLevel[] = "SelectedLevel";
-// int: the highest unlocked level, 0 .. kLevelCount - 1.
+// int: the highest unlocked level, 0 .. the last level of the gameplay scene's level list.
 inline constexpr char kUnlockedLevels[] = "UnlockedLevels";
 // int: the chosen patient, 0 .. kCharacterCount - 1.
 inline constexpr char kSelectedCharacter[] = "SelectedCharacter";
@@ -25,20 +25,36 @@ inline constexpr char kMusicVolume[] = "MusicVolume";
 // own, named by its package text (0: not yet offered in this cycle, 1: offered or opened).
 inline constexpr char kGameToShow[] = "GameToShow";
 
-// Every key above. Any other key in the store is the counter of one cross-promotion game, which
-// the cross-promotion removes once that game's line is no longer in use.
+// int, one key for each level: "BestStars" and the level's number ("BestStars0", "BestStars10"),
+// the best stars of that level, 0 .. kMaxStars (game/levelplay/level_stars).
+inline constexpr char kBestStarsPrefix[] = "BestStars";
+
+// Every key above but the per-level ones, which IsOwnKey also knows.
 inline constexpr std::string_view kOwnKeys[] = {
     kTotalCoins, kSelectedLevel, kUnlockedLevels, kSelectedCharacter,
     kRewardType, kSoundVolume,   kMusicVolume,    kGameToShow,
 };
 
+// True for a key of the game's own state: one of kOwnKeys, or a per-level key for any level
+// number (the levels are content, so their count is not known here). Any other key in the store
+// is the counter of one cross-promotion game, which the cross-promotion removes once that game's
+// line is no longer in use, and no catalogue game may be named like one of these.
+constexpr bool IsOwnKey(std::string_view key) {
+  for (std::string_view own : kOwnKeys)
+    if (key == own) return true;
+  const std::string_view prefix = kBestStarsPrefix;
+  if (!key.starts_with(prefix) || key.size() == prefix.size()) return false;
+  for (char c : key.substr(prefix.size()))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // Values of kRewardType.
 inline constexpr char kRewardCoins[] = "Coins";
 inline constexpr char kRewardTime[] = "Time";
 
-// Levels are numbered 0 to 9 everywhere: in the store, on the level buttons, in analytics.
-inline constexpr int kLevelCount = 10;
-inline constexpr int kLastLevel = kLevelCount - 1;
+// Levels are numbered from 0 everywhere: in the store, on the level buttons, in analytics. How
+// many there are is content: the gameplay scene's level list (game/levelplay/level_list).
 // Patients of the menu's patient list; the gameplay scene has one body for each.
 inline constexpr int kCharacterCount = 4;
 
