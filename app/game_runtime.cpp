@@ -5,7 +5,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/game_app.hpp"
 #include "app/crosspromo_demo.hpp"
 #include "app/host.hpp"
 #include "app/recording/recorded_http.hpp"
@@ -92,6 +91,13 @@ SessionHeader RecordingHeader(const AppOptions& options, const std::filesystem::
 }
 
 }  // namespace
+
+void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
+  engine::InstallVisuals(world);
+  engine::InstallInput(world);
+  engine::InstallPhysics(world);
+  engine::InstallAudio(world, audio);
+}
 
 std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string* error,
                                                  const ReplaySetup* replay) {

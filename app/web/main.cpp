@@ -10,6 +10,7 @@
 #include "app/autoplay.hpp"
 #include "app/command_line.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "backend/web/page.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"

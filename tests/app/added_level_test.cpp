@@ -10,6 +10,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/settings_store.hpp"
@@ -78,6 +79,25 @@ TEST(AddedLevel, AnEleventhLevelOfContentAloneIsCheckedChosenAndPlayedThrough) {
   EXPECT_EQ(store.GetInt(keys::kSelectedLevel), level);
   gm->NextLevel();
   EXPECT_EQ(store.GetInt(keys::kSelectedLevel), 0) << "after the last level comes the first";
+}
+
+// The command line follows the content too: --level takes the new level, and the help says so.
+TEST(AddedLevel, TheCommandLineTakesTheNewLevel) {
+  ScratchDir dir;
+  testing::CopyContentWithOneMoreLevel(dir.path() / "content");
+  const testing::HeelwellRun help = testing::RunHeelwell("--help --content-dir content", dir.path());
+  EXPECT_EQ(help.exitCode, 0) << help.output;
+  EXPECT_NE(help.output.find("autoplay level N only (0-10)"), std::string::npos) << help.output;
+  const testing::HeelwellRun refused =
+      testing::RunHeelwell("--autoplay --level 11 --content-dir content --data-dir data", dir.path());
+  EXPECT_EQ(refused.exitCode, 2) << refused.output;
+  EXPECT_NE(refused.output.find("--level needs a whole number from 0 to 10, not '11'"), std::string::npos)
+      << refused.output;
+  const testing::HeelwellRun run =
+      testing::RunHeelwell("--autoplay --level 10 --content-dir content --data-dir data", dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("level 10 completed in "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("autoplay: 1/1 levels completed"), std::string::npos) << run.output;
 }
 
 struct MismatchCase {

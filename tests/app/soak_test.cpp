@@ -21,6 +21,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "engine/core/world_system.hpp"

@@ -9,6 +9,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
