@@ -1,15 +1,14 @@
 // Writing a session recording (the format is described in session_recording.hpp).
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <utility>
 
 #include "app/recording/session_recording.hpp"
-#include "engine/util/log.hpp"
 
 namespace heelwell::app {
 
 namespace fs = std::filesystem;
-using engine::Str;
 
 namespace {
 
