@@ -166,7 +166,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, std::optional
 }
 
 std::filesystem::path ContentDir(const AppOptions& options) {
-  return options.contentDir.empty() ? std::filesystem::path(HEELWELL_DEFAULT_CONTENT_DIR) : options.contentDir;
+  return options.contentDir.empty() ? std::filesystem::path(HEELWELL_DEFAULT_CONTENT_DIR)
+                                    : options.contentDir;
 }
 
 std::filesystem::path DataDirFrom(const DataDirSources& from, std::string* note) {

@@ -24,6 +24,7 @@
 #include "engine/store/sqlite_store.hpp"
 #include "game/ads/ad_overlay.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/menus/shortcut_keys.hpp"
 #include "game/ads/ad_network_setup.hpp"
 #include "game/menus/consent_form_overlay.hpp"
@@ -184,6 +185,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   rt->appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
 
   InstallEngineSystems(world, *rt->audio_);
+  game::InstallLevelList(world);
   rt->render_ = world.GetSystem<engine::RenderSystem>();
   world.SetService<services::AdService>(rt->ads_.get());
   world.SetService<services::AnalyticsService>(rt->analytics_.get());

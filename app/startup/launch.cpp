@@ -38,6 +38,7 @@ int CheckContent(const AppOptions& options) {
   wo.store = &store;
   engine::World world(std::move(wo));
   InstallEngineSystems(world, audio);
+  game::InstallLevelList(world);
   const std::vector<engine::ContentError> errors = world.content().CheckAll();
   for (const auto& e : errors) std::printf("%s\n", e.ToString().c_str());
   if (!errors.empty()) {

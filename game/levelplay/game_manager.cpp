@@ -85,7 +85,7 @@ void CheckLevels(const GameManager& gm, engine::CheckContext& ctx) {
               "foot, which has none either)"));
   }
   // A level controller plays the game's levels: those of the gameplay scene's own list.
-  const LevelCount& game = LevelsOf(gm.world());
+  const LevelCount game = LevelsOf(gm.world());
   if (count == 0 && (!game.known() || game.count == 0))
     ctx.Error("levels is empty: the game needs at least one level");
   if (!game.known()) return;

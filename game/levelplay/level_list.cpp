@@ -16,17 +16,19 @@ using nlohmann::json;
 
 namespace {
 
-bool ReadJson(const std::filesystem::path& file, json* out, std::string* problem) {
-  std::ifstream in(file, std::ios::binary);
+// `name`: the file as the content names it (relative to its folder).
+bool ReadJson(const std::filesystem::path& root, const std::string& name, json* out,
+              std::string* problem) {
+  std::ifstream in(root / name, std::ios::binary);
   if (!in) {
-    *problem = Str(file.filename().string(), ": not found or not readable");
+    *problem = Str(name, ": not found or not readable");
     return false;
   }
   std::stringstream text;
   text << in.rdbuf();
   *out = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
   if (out->is_discarded()) {
-    *problem = Str(file.filename().string(), ": not valid JSON");
+    *problem = Str(name, ": not valid JSON");
     return false;
   }
   return true;
@@ -68,7 +70,7 @@ class LevelListSystem : public engine::WorldSystem {
 LevelCount ReadLevelCount(const std::filesystem::path& contentRoot) {
   LevelCount result;
   json build;
-  if (!ReadJson(contentRoot / "build.json", &build, &result.problem)) return result;
+  if (!ReadJson(contentRoot, "build.json", &build, &result.problem)) return result;
   const auto scenes = build.is_object() ? build.find("scenes") : build.end();
   if (scenes == build.end() || !scenes->is_array() || scenes->size() <= kGameplaySceneIndex ||
       !(*scenes)[kGameplaySceneIndex].is_string()) {
@@ -77,7 +79,7 @@ LevelCount ReadLevelCount(const std::filesystem::path& contentRoot) {
   }
   const std::string scene = (*scenes)[kGameplaySceneIndex].get<std::string>();
   json doc;
-  if (!ReadJson(contentRoot / scene, &doc, &result.problem)) {
+  if (!ReadJson(contentRoot, scene, &doc, &result.problem)) {
     result.problem = Str("the gameplay scene ", result.problem);
     return result;
   }
@@ -90,11 +92,16 @@ LevelCount ReadLevelCount(const std::filesystem::path& contentRoot) {
   return result;
 }
 
-const LevelCount& LevelsOf(engine::World& world) {
-  // Asked for while content loads (checks) or between frames, never from inside a system's own
-  // pass, so adding the system here never disturbs the world's list of systems in use.
+void InstallLevelList(engine::World& world) {
+  if (!world.GetSystem<LevelListSystem>())
+    world.AddSystem(std::make_unique<LevelListSystem>(ReadLevelCount(world.contentRoot())));
+}
+
+LevelCount LevelsOf(engine::World& world) {
+  // Never added here: a check can run while the world goes through its systems (a press that
+  // makes a template), and adding one then would move them under its feet.
   if (const auto* system = world.GetSystem<LevelListSystem>()) return system->count();
-  return world.AddSystem(std::make_unique<LevelListSystem>(ReadLevelCount(world.contentRoot())))->count();
+  return ReadLevelCount(world.contentRoot());
 }
 
 }  // namespace heelwell::game

@@ -28,7 +28,10 @@ struct LevelCount {
 
 // Reads the count from the content folder `contentRoot` (build.json, then the gameplay scene).
 LevelCount ReadLevelCount(const std::filesystem::path& contentRoot);
-// The same for the world's content, read once per world.
-const LevelCount& LevelsOf(engine::World& world);
+// Reads the world's count once and keeps it for every later LevelsOf (the game's worlds do this
+// when they are made, before any content loads).
+void InstallLevelList(engine::World& world);
+// The count of the world's content: as kept by InstallLevelList, or read now for a world without.
+LevelCount LevelsOf(engine::World& world);
 
 }  // namespace heelwell::game

@@ -36,7 +36,7 @@ void CheckObjects(const std::vector<Ref<GameObject>>& list, const char* what,
 // One level button for each level of the gameplay scene's level list, in its order. A gameplay
 // scene whose list cannot be read reports that itself, and the menu still loads.
 void CheckLevelButtonCount(const MainMenuManager& m, engine::CheckContext& ctx) {
-  const LevelCount& levels = LevelsOf(m.world());
+  const LevelCount levels = LevelsOf(m.world());
   if (levels.known() && m.levelButtons.size() != static_cast<size_t>(levels.count))
     ctx.Error(Str("levelButtons must hold one button for each of the ", levels.count,
                   " levels of the gameplay scene (it holds ", m.levelButtons.size(), ")"));

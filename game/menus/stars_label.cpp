@@ -16,7 +16,7 @@ void StarsLabel::Describe(engine::TypeInfo<StarsLabel>& t) {
       .Field("label", &StarsLabel::label)
       .Check([](const StarsLabel& c, engine::CheckContext& ctx) {
         if (!c.label && !c.GetComponent<engine::Text>()) ctx.Missing("label (a Text)");
-        const LevelCount& levels = LevelsOf(c.world());
+        const LevelCount levels = LevelsOf(c.world());
         if (c.level < -1 || (levels.known() && c.level >= levels.count))
           ctx.Error("level is not -1 or a level number");
       });
