@@ -42,7 +42,9 @@ const json* FindLevelList(const json& objects) {
     if (const auto components = object.find("components");
         components != object.end() && components->is_array()) {
       for (const json& c : *components) {
-        if (!c.is_object() || c.value("type", std::string()) != "GameManager") continue;
+        if (!c.is_object()) continue;
+        const auto type = c.find("type");
+        if (type == c.end() || *type != "GameManager") continue;
         const auto fields = c.find("fields");
         if (fields == c.end() || !fields->is_object()) return nullptr;
         const auto levels = fields->find("levels");

@@ -57,11 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "has no GameManager with a level list"}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
 
-TEST(LevelList, TheListMayBeDeepInTheScene) {
+// Past components of other types, and entries that are not components at all (the scene's own
+// check reports those), to a GameManager below another object.
+TEST(LevelList, TheListMayBeDeepInTheSceneAmongOddEntries) {
   heelwell::testing::ScratchDir dir;
   heelwell::testing::WriteWholeFile(dir.path() / "build.json", kThreeScenes);
   heelwell::testing::WriteWholeFile(dir.path() / "scenes/play.json", R"({"objects": [
-    {"id": 1, "name": "Camera", "components": [{"type": "Camera"}]},
+    {"id": 1, "name": "Camera", "components": [{"type": "Camera"}, {"type": 7}, 3]},
     {"id": 2, "name": "Root", "children": [
       {"id": 3, "name": "GameManager", "components": [
         {"type": "GameManager", "fields": {"levels": [{}, {}, {}]}}]}]}]})");
