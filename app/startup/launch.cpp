@@ -19,7 +19,8 @@
 namespace heelwell::app {
 namespace {
 
-constexpr char kNoDisplay[] = "heelwell: no display, so the game plays itself headless (autoplay)\n";
+constexpr char kNoDisplay[] =
+    "heelwell: no display, so the game plays itself headless (autoplay)\n";
 
 // Loads and checks every content file; prints each error.
 int CheckContent(const AppOptions& options) {
@@ -58,8 +59,9 @@ std::unique_ptr<GameRuntime> MakeGame(const AppOptions& options) {
 
 // "all ten levels": the shipped game's count reads as a word, as a player would say it.
 std::string AllLevels(int count) {
-  static constexpr const char* kWords[] = {"no", "one", "two", "three", "four", "five", "six",
-                                           "seven", "eight", "nine", "ten", "eleven", "twelve"};
+  static constexpr const char* kWords[] = {"no",   "one",    "two",   "three", "four",
+                                           "five", "six",    "seven", "eight", "nine",
+                                           "ten",  "eleven", "twelve"};
   const std::string number = count >= 0 && count <= 12 ? kWords[count] : std::to_string(count);
   return "all " + number + (count == 1 ? " level" : " levels");
 }
@@ -72,17 +74,19 @@ int RunAutoplay(const LaunchPlan& plan) {
   AutoplayOptions ao;
   ao.level = o.level;
   ao.screenshotDir = o.screenshotDir.empty() ? game->dataDir() / "screenshots" : o.screenshotDir;
-  const std::string what = o.level ? engine::Str("level ", *o.level)
-                                   : AllLevels(game::LevelsOf(game->world()).count);
+  const std::string what =
+      o.level ? engine::Str("level ", *o.level) : AllLevels(game::LevelsOf(game->world()).count);
   std::printf("autoplay: playing %s with the game's data in %s\n", what.c_str(),
               game->dataDir().string().c_str());
-  std::printf("autoplay: a screenshot of every level goes to %s\n", ao.screenshotDir.string().c_str());
+  std::printf("autoplay: a screenshot of every level goes to %s\n",
+              ao.screenshotDir.string().c_str());
   std::fflush(stdout);
   const auto wallStart = std::chrono::steady_clock::now();
   const AutoplayReport report = PlayThrough(*game, ao, stdout);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  engine::Log::Info(engine::Str("autoplay: ", game->world().time().time, " s of game time in ", wall,
-                                " s of wall time"));
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  engine::Log::Info(engine::Str("autoplay: ", game->world().time().time, " s of game time in ",
+                                wall, " s of wall time"));
   return report.allCompleted() && !game->contentBroken() ? 0 : 1;
 }
 
@@ -99,8 +103,10 @@ int PlayFrames(GameRuntime& game, const AppOptions& options) {
       // Named by the frame they show, so a sequence sorts and says when each was taken; written
       // while the game goes on.
       char name[40];
-      std::snprintf(name, sizeof name, "frame-%05llu.png", static_cast<unsigned long long>(game.framesRun()));
-      shotsWritten = game.platform().SaveScreenshotLater(options.screenshotDir / name) && shotsWritten;
+      std::snprintf(name, sizeof name, "frame-%05llu.png",
+                    static_cast<unsigned long long>(game.framesRun()));
+      shotsWritten =
+          game.platform().SaveScreenshotLater(options.screenshotDir / name) && shotsWritten;
     }
   }
   if (!game.platform().FinishScreenshots()) shotsWritten = false;
@@ -117,9 +123,10 @@ int RunGame(const LaunchPlan& plan) {
   if (game->headless() && !plan.options.frames) {
     game.reset();
     if (plan.options.screenshotEvery > 0) {
-      std::fprintf(stderr,
-                   "heelwell: no display, and headless --screenshot-every needs --frames (without it "
-                   "the game plays itself and takes one screenshot of every level)\n");
+      std::fprintf(
+          stderr,
+          "heelwell: no display, and headless --screenshot-every needs --frames (without it "
+          "the game plays itself and takes one screenshot of every level)\n");
       return 2;
     }
     return RunAutoplay(AutoplayInstead(plan));

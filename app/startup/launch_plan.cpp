@@ -7,20 +7,6 @@
 namespace heelwell::app {
 namespace {
 
-// The command line read twice when it names a --level: first to find the content folder, then
-// with that content's last level as --level's bound, so a refused level reads as any other bad
-// number and the reading stops at the same option.
-ParseResult ParseWithLevels(const std::vector<std::string>& args, std::optional<int>* lastLevel) {
-  ParseResult first = ParseCommandLine(args);
-  const bool namesLevel = std::find(args.begin(), args.end(), "--level") != args.end();
-  if (!namesLevel && first.error.empty() && !first.options.help) return first;
-  const game::LevelCount levels = game::ReadLevelCount(ContentDir(first.options));
-  // Content without a readable level list cannot run; its check says why.
-  if (!levels.known() || levels.count == 0) return first;
-  *lastLevel = levels.count - 1;
-  return namesLevel ? ParseCommandLine(args, *lastLevel) : first;
-}
-
 RunKind KindOf(const AppOptions& o) {
   if (o.help) return RunKind::kHelp;
   if (o.version) return RunKind::kVersion;
@@ -33,9 +19,24 @@ RunKind KindOf(const AppOptions& o) {
 
 }  // namespace
 
+// Read twice when it names a --level: first to find the content folder, then with that content's
+// last level as --level's bound, so a refused level reads as any other bad number and the reading
+// stops at the same option. The content is read for the usage too (help, or a refusal).
+ParseResult ParseAgainstContent(const std::vector<std::string>& args,
+                                std::optional<int>* lastLevel) {
+  ParseResult first = ParseCommandLine(args);
+  const bool namesLevel = std::find(args.begin(), args.end(), "--level") != args.end();
+  if (!namesLevel && first.error.empty() && !first.options.help) return first;
+  const game::LevelCount levels = game::ReadLevelCount(ContentDir(first.options));
+  // Content without a readable level list cannot run; its check says why.
+  if (!levels.known() || levels.count == 0) return first;
+  if (lastLevel) *lastLevel = levels.count - 1;
+  return namesLevel ? ParseCommandLine(args, levels.count - 1) : first;
+}
+
 LaunchPlan PlanLaunch(const std::vector<std::string>& args) {
   LaunchPlan plan;
-  const ParseResult parsed = ParseWithLevels(args, &plan.lastLevel);
+  const ParseResult parsed = ParseAgainstContent(args, &plan.lastLevel);
   plan.options = parsed.options;
   if (!parsed.error.empty()) {
     plan.kind = RunKind::kRefused;

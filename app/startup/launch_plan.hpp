@@ -26,14 +26,20 @@ struct LaunchPlan {
   // The options of the run's game: for the autoplay its own (AutoplayGameOptions), otherwise as
   // the command line gave them.
   AppOptions options;
-  std::string refusal;            // kRefused: the one line that says what is wrong
-  std::optional<int> lastLevel;   // the content's last level, when it was read (for the usage)
+  std::string refusal;           // kRefused: the one line that says what is wrong
+  std::optional<int> lastLevel;  // the content's last level, when it was read (for the usage)
   // The autoplay stands in for a game that has no display: it says so first.
   bool noDisplay = false;
 };
 
-// Parses `args` (a --level is checked against the levels of the content the options name) and
-// decides the run. Reads no more than the content's level list; opens nothing.
+// The command line with a --level checked against the level list of the content the options
+// name, as both the desktop's and the page's start-up read it; `lastLevel` gets that content's
+// last level when it was read.
+ParseResult ParseAgainstContent(const std::vector<std::string>& args,
+                                std::optional<int>* lastLevel = nullptr);
+
+// Parses `args` (ParseAgainstContent) and decides the run. Reads no more than the content's level
+// list; opens nothing.
 LaunchPlan PlanLaunch(const std::vector<std::string>& args);
 
 // The plan of a game run that found no display and has no --frames: the autoplay instead.

@@ -76,7 +76,8 @@ LevelCount ReadLevelCount(const std::filesystem::path& contentRoot) {
   const auto scenes = build.is_object() ? build.find("scenes") : build.end();
   if (scenes == build.end() || !scenes->is_array() || scenes->size() <= kGameplaySceneIndex ||
       !(*scenes)[kGameplaySceneIndex].is_string()) {
-    result.problem = Str("build.json lists no gameplay scene (build index ", kGameplaySceneIndex, ")");
+    result.problem =
+        Str("build.json lists no gameplay scene (build index ", kGameplaySceneIndex, ")");
     return result;
   }
   const std::string scene = (*scenes)[kGameplaySceneIndex].get<std::string>();
@@ -85,9 +86,11 @@ LevelCount ReadLevelCount(const std::filesystem::path& contentRoot) {
     result.problem = Str("the gameplay scene ", result.problem);
     return result;
   }
-  const json* levels = doc.is_object() && doc.contains("objects") ? FindLevelList(doc["objects"]) : nullptr;
+  const json* levels =
+      doc.is_object() && doc.contains("objects") ? FindLevelList(doc["objects"]) : nullptr;
   if (!levels || !levels->is_array()) {
-    result.problem = Str("the gameplay scene ", scene, " has no GameManager with a level list (levels)");
+    result.problem =
+        Str("the gameplay scene ", scene, " has no GameManager with a level list (levels)");
     return result;
   }
   result.count = static_cast<int>(levels->size());

@@ -44,7 +44,8 @@ TEST(AddedLevel, AnEleventhLevelOfContentAloneIsCheckedChosenAndPlayedThrough) {
   ASSERT_EQ(level, 10);
   EXPECT_EQ(game::ReadLevelCount(content).count, 11);
 
-  const testing::HeelwellRun check = testing::RunHeelwell("--check-content --content-dir content", dir.path());
+  const testing::HeelwellRun check =
+      testing::RunHeelwell("--check-content --content-dir content", dir.path());
   EXPECT_EQ(check.exitCode, 0) << check.output;
 
   AppOptions options;
@@ -85,16 +86,18 @@ TEST(AddedLevel, AnEleventhLevelOfContentAloneIsCheckedChosenAndPlayedThrough) {
 TEST(AddedLevel, TheCommandLineTakesTheNewLevel) {
   ScratchDir dir;
   testing::CopyContentWithOneMoreLevel(dir.path() / "content");
-  const testing::HeelwellRun help = testing::RunHeelwell("--help --content-dir content", dir.path());
+  const testing::HeelwellRun help =
+      testing::RunHeelwell("--help --content-dir content", dir.path());
   EXPECT_EQ(help.exitCode, 0) << help.output;
   EXPECT_NE(help.output.find("autoplay level N only (0-10)"), std::string::npos) << help.output;
-  const testing::HeelwellRun refused =
-      testing::RunHeelwell("--autoplay --level 11 --content-dir content --data-dir data", dir.path());
+  const testing::HeelwellRun refused = testing::RunHeelwell(
+      "--autoplay --level 11 --content-dir content --data-dir data", dir.path());
   EXPECT_EQ(refused.exitCode, 2) << refused.output;
-  EXPECT_NE(refused.output.find("--level needs a whole number from 0 to 10, not '11'"), std::string::npos)
+  EXPECT_NE(refused.output.find("--level needs a whole number from 0 to 10, not '11'"),
+            std::string::npos)
       << refused.output;
-  const testing::HeelwellRun run =
-      testing::RunHeelwell("--autoplay --level 10 --content-dir content --data-dir data", dir.path());
+  const testing::HeelwellRun run = testing::RunHeelwell(
+      "--autoplay --level 10 --content-dir content --data-dir data", dir.path());
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("level 10 completed in "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("autoplay: 1/1 levels completed"), std::string::npos) << run.output;
@@ -108,7 +111,9 @@ struct MismatchCase {
 
 class LevelButtonsAndLevelList : public ::testing::TestWithParam<MismatchCase> {
  protected:
-  void SetUp() override { testing::CopyContentWithOneMoreLevel(dir.path() / "content", GetParam().parts); }
+  void SetUp() override {
+    testing::CopyContentWithOneMoreLevel(dir.path() / "content", GetParam().parts);
+  }
   testing::HeelwellRun Run(const std::string& args) {
     return testing::RunHeelwell(args + " --content-dir content --data-dir data", dir.path());
   }
@@ -130,10 +135,12 @@ TEST_P(LevelButtonsAndLevelList, ThatDisagreeAreAContentErrorOfTheMenu) {
 INSTANTIATE_TEST_SUITE_P(
     Mismatch, LevelButtonsAndLevelList,
     ::testing::Values(
-        MismatchCase{"ALevelWithoutAButton", {.levelEntry = true, .menuButton = false},
+        MismatchCase{"ALevelWithoutAButton",
+                     {.levelEntry = true, .menuButton = false},
                      "levelButtons must hold one button for each of the 11 levels of the gameplay "
                      "scene (it holds 10)"},
-        MismatchCase{"AButtonWithoutALevel", {.levelEntry = false, .menuButton = true},
+        MismatchCase{"AButtonWithoutALevel",
+                     {.levelEntry = false, .menuButton = true},
                      "levelButtons must hold one button for each of the 10 levels of the gameplay "
                      "scene (it holds 11)"}),
     [](const ::testing::TestParamInfo<MismatchCase>& info) { return info.param.name; });

@@ -15,8 +15,12 @@ using nlohmann::json;
 
 namespace {
 
-json ReadJson(const fs::path& file) { return json::parse(ReadWholeFile(file)); }
-void WriteJson(const fs::path& file, const json& doc) { WriteWholeFile(file, doc.dump(2)); }
+json ReadJson(const fs::path& file) {
+  return json::parse(ReadWholeFile(file));
+}
+void WriteJson(const fs::path& file, const json& doc) {
+  WriteWholeFile(file, doc.dump(2));
+}
 
 // The first object of `objects` (or below) that has a component of type `type`.
 json* FindWith(json& objects, const std::string& type) {
@@ -120,7 +124,8 @@ void AddMenuButton(const fs::path& content, int level) {
   for (json& child : button["children"]) {
     for (json& c : child["components"]) {
       if (c["type"] == "StarsLabel") c["fields"]["level"] = level;
-      if (c["type"] == "Text" && child["name"] == "Number") c["fields"]["text"] = std::to_string(level + 1);
+      if (c["type"] == "Text" && child["name"] == "Number")
+        c["fields"]["text"] = std::to_string(level + 1);
     }
   }
   json& children = (*panel)["children"];
@@ -139,7 +144,8 @@ int CopyContentWithOneMoreLevel(const fs::path& to, ExtraLevelParts parts) {
   fs::copy(HEELWELL_TEST_CONTENT_DIR, to, fs::copy_options::recursive);
   json menu = ReadJson(to / "scenes/menu.json");
   const int level = static_cast<int>(
-      FieldsOf(*FindWith(menu["objects"], "MainMenuManager"), "MainMenuManager")["levelButtons"].size());
+      FieldsOf(*FindWith(menu["objects"], "MainMenuManager"), "MainMenuManager")["levelButtons"]
+          .size());
   if (parts.levelEntry) AddLevelEntry(to);
   if (parts.menuButton) AddMenuButton(to, level);
   return level;

@@ -10,8 +10,8 @@
 namespace heelwell::testing {
 
 struct ExtraLevelParts {
-  bool levelEntry = true;   // the entry in the gameplay scene's level list (and its template)
-  bool menuButton = true;   // the level button, in the menu's levelButtons
+  bool levelEntry = true;  // the entry in the gameplay scene's level list (and its template)
+  bool menuButton = true;  // the level button, in the menu's levelButtons
 };
 
 // The new level's task template, as the level list names it.
