@@ -19,6 +19,7 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/util/log.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/menus/consent_form_overlay.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/menus/splash_manager.hpp"
@@ -414,7 +415,7 @@ AutoplayLevel Driver::RunCurrentLevel() {
 AutoplayReport Driver::Run() {
   AutoplayReport report;
   const int first = options_.level ? *options_.level : 0;
-  const int last = options_.level ? *options_.level : game::keys::kLevelCount - 1;
+  const int last = options_.level ? *options_.level : game::LevelsOf(game_.world()).count - 1;
   last_ = last;
   report.wanted = last - first + 1;
   // A single level that is still locked is opened for the run, before the menu reads the locks;
@@ -469,42 +470,6 @@ std::optional<engine::Vec2> ButtonPixel(GameRuntime& game, std::string_view comp
                                         std::string_view method, std::optional<int> arg) {
   Driver driver(game, AutoplayOptions{}, stdout);
   return driver.PixelOf(component, method, arg);
-}
-
-AppOptions AutoplayGameOptions(const AppOptions& options) {
-  AppOptions o = options;
-  o.headless = true;
-  o.autoplay = true;
-  if (o.dataDir.empty()) o.dataDir = DefaultDataDir() / "autoplay";
-  // Nobody watches the ads: they offer their close at once and close themselves.
-  if (o.ads.find("close=") == std::string::npos) o.ads += o.ads.empty() ? "close=0" : ",close=0";
-  return o;
-}
-
-int RunAutoplay(const AppOptions& options) {
-  const AppOptions o = AutoplayGameOptions(options);
-  std::string error;
-  std::unique_ptr<GameRuntime> game = GameRuntime::Create(o, &error);
-  if (!game) {
-    std::fprintf(stderr, "heelwell: %s\n", error.c_str());
-    return 1;
-  }
-  AutoplayOptions ao;
-  ao.level = o.level;
-  ao.screenshotDir = o.screenshotDir.empty() ? game->dataDir() / "screenshots" : o.screenshotDir;
-  std::printf("autoplay: playing %s with the game's data in %s\n",
-              o.level ? engine::Str("level ", *o.level).c_str() : "all ten levels",
-              game->dataDir().string().c_str());
-  std::printf("autoplay: a screenshot of every level goes to %s\n",
-              ao.screenshotDir.string().c_str());
-  std::fflush(stdout);
-  const auto wallStart = std::chrono::steady_clock::now();
-  const AutoplayReport report = PlayThrough(*game, ao, stdout);
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  engine::Log::Info(engine::Str("autoplay: ", game->world().time().time, " s of game time in ",
-                                wall, " s of wall time"));
-  return report.allCompleted() && !game->contentBroken() ? 0 : 1;
 }
 
 }  // namespace heelwell::app

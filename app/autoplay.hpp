@@ -28,7 +28,7 @@ namespace heelwell::app {
 class GameRuntime;
 
 struct AutoplayOptions {
-  std::optional<int> level;             // only this level; otherwise all ten in turn
+  std::optional<int> level;             // only this level; otherwise every level in turn
   std::filesystem::path screenshotDir;  // empty: no screenshots
   float marginSeconds = 30;             // over a level's own time before it counts as failed
   std::function<void()> afterFrame;     // called after every frame the driver plays (to watch it)
@@ -62,15 +62,5 @@ AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options
 // `arg`, when given), if one is on screen and nothing covers its centre: for scripted sessions.
 std::optional<engine::Vec2> ButtonPixel(GameRuntime& game, std::string_view component,
                                         std::string_view method, std::optional<int> arg = std::nullopt);
-
-// The options the autoplay's own game is made with: headless, full-screen ads offering their
-// close at once (nobody watches them), and a profile of its own unless --data-dir names one, so
-// a demonstration never changes a player's progress.
-AppOptions AutoplayGameOptions(const AppOptions& options);
-
-// `heelwell --autoplay`: makes the game, plays it through and returns the exit code (0 only when
-// every level played was completed). A screenshot of every level goes to --screenshot-dir, or to
-// <data dir>/screenshots.
-int RunAutoplay(const AppOptions& options);
 
 }  // namespace heelwell::app

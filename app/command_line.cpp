@@ -37,7 +37,8 @@ std::string CombinationError(const AppOptions& o) {
 
 }  // namespace
 
-std::string Usage() {
+std::string Usage(std::optional<int> lastLevel) {
+  const std::string levels = lastLevel ? "(0-" + std::to_string(*lastLevel) + ")" : "(from 0)";
   return "usage: heelwell [options]\n"
          "  --help                  show this help and exit\n"
          "  --version               show the version and exit\n"
@@ -53,7 +54,7 @@ std::string Usage() {
          "  --screenshot-dir DIR    with --screenshot-every N: write a PNG every N frames, named\n"
          "  --screenshot-every N      by its frame number (frame-00060.png)\n"
          "  --autoplay              play through the levels by itself (see --level)\n"
-         "  --level N               autoplay level N only (0-9)\n"
+         "  --level N               autoplay level N only " + levels + "\n"
          "  --ads OPTIONS           simulated ad network, e.g. fill=0.5,latency=1,adapters=ready\n"
          "  --consent eea|other     simulated consent region\n"
          "  --crosspromo-demo       serve the demo cross-promotion catalogue on a loopback port\n"
@@ -70,7 +71,8 @@ std::string Usage() {
          "  F12                     save a screenshot into <data dir>/screenshots\n";
 }
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+// One branch per option, in the order they are read: longer than most, but flat.
+ParseResult ParseCommandLine(const std::vector<std::string>& args, std::optional<int> lastLevel) {
   ParseResult r;
   AppOptions& o = r.options;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -158,7 +160,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!number(&o.screenshotEvery, 1, 100000000)) break;
     } else if (a == "--level") {
       int n = 0;
-      if (!number(&n, 0, 9)) break;
+      if (!number(&n, 0, lastLevel.value_or(kMaxLevelNumber))) break;
       o.level = n;
     } else {
       r.error = "unknown option: " + a;
@@ -171,6 +173,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     r.error = "options --record and --replay cannot be used together";
   if (r.error.empty()) r.error = CombinationError(o);
   return r;
+}
+
+std::filesystem::path ContentDir(const AppOptions& options) {
+  return options.contentDir.empty() ? std::filesystem::path(HEELWELL_DEFAULT_CONTENT_DIR)
+                                    : options.contentDir;
 }
 
 std::filesystem::path DataDirFrom(const DataDirSources& from, std::string* note) {

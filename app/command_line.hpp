@@ -22,7 +22,7 @@ struct AppOptions {
   std::filesystem::path screenshotDir;  // with --screenshot-every N
   int screenshotEvery = 0;
   bool autoplay = false;
-  std::optional<int> level;       // autoplay one level
+  std::optional<int> level;       // autoplay one level (checked against the content's levels)
   std::string ads;                // simulated ad network options
   std::string consentRegion;      // eea | other
   bool crosspromoDemo = false;
@@ -41,8 +41,17 @@ struct ParseResult {
   std::string error;  // one line naming the bad flag; empty when parsing succeeded
 };
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args);
-std::string Usage();
+// The highest --level a command line may name when the content's levels are not known.
+inline constexpr int kMaxLevelNumber = 100000000;
+
+// `lastLevel`: the highest --level the content has (the launch plan reads it from the content's
+// level list); without it any level number from 0 is taken.
+ParseResult ParseCommandLine(const std::vector<std::string>& args,
+                             std::optional<int> lastLevel = std::nullopt);
+// The options, with --level's range when the content's last level is known.
+std::string Usage(std::optional<int> lastLevel = std::nullopt);
+// The content folder the options name, or the one built with the game.
+std::filesystem::path ContentDir(const AppOptions& options);
 // Where the user's data folder can come from, in order.
 struct DataDirSources {
   const char* xdgDataHome = nullptr;  // $XDG_DATA_HOME

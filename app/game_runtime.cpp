@@ -5,7 +5,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/game_app.hpp"
 #include "app/crosspromo_demo.hpp"
 #include "app/host.hpp"
 #include "app/recording/recorded_http.hpp"
@@ -26,6 +25,7 @@
 #include "engine/store/sqlite_store.hpp"
 #include "game/ads/ad_overlay.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/menus/shortcut_keys.hpp"
 #include "game/ads/ad_network_setup.hpp"
 #include "game/menus/consent_form_overlay.hpp"
@@ -97,6 +97,13 @@ SessionHeader RecordingHeader(const AppOptions& options, const std::filesystem::
 }
 
 }  // namespace
+
+void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
+  engine::InstallVisuals(world);
+  engine::InstallInput(world);
+  engine::InstallPhysics(world);
+  engine::InstallAudio(world, audio);
+}
 
 std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string* error,
                                                  const ReplaySetup* replay) {
@@ -183,6 +190,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   rt->appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
 
   InstallEngineSystems(world, *rt->audio_);
+  game::InstallLevelList(world);
   rt->render_ = world.GetSystem<engine::RenderSystem>();
   world.SetService<services::AdService>(rt->ads_.get());
   world.SetService<services::AnalyticsService>(rt->analytics_.get());

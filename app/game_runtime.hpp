@@ -52,6 +52,9 @@ struct ReplaySetup {
 // "--ads <options>", "--consent <region>", "--catalogue <address of the demo server>".
 inline constexpr char kRecordedCatalogueOption[] = "--catalogue";
 
+// The engine systems every world of the game has: drawing, pointer, trigger contacts, sound.
+void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio);
+
 class GameRuntime {
  public:
   // Null with a one-line reason when the game cannot start (e.g. broken configuration). With

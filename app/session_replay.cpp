@@ -5,7 +5,7 @@
 #include <memory>
 #include <random>
 
-#include "app/game_app.hpp"
+#include "app/command_line.hpp"
 #include "app/game_runtime.hpp"
 #include "app/recording/session_recording.hpp"
 #include "engine/core/world.hpp"

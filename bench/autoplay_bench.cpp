@@ -12,6 +12,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/core/world.hpp"
 #include "support/goals.hpp"
 

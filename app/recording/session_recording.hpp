@@ -46,6 +46,8 @@
 namespace heelwell::app {
 
 inline constexpr int kSessionFormatVersion = 1;
+// The start of a recording's first line, before the format version.
+inline constexpr std::string_view kSessionMagic = "HEELWELL SESSION ";
 
 struct SessionHeader {
   std::string gameVersion;

@@ -10,6 +10,7 @@
 #include "app/autoplay.hpp"
 #include "app/command_line.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "backend/web/page.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
@@ -65,7 +66,8 @@ extern "C" const char* heelwell_state() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  app::ParseResult parsed = app::ParseCommandLine(args);
+  // As the desktop reads it: a --level is one of the content's levels.
+  app::ParseResult parsed = app::ParseAgainstContent(args);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "heelwell: %s\n", parsed.error.c_str());
     return 2;

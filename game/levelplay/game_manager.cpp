@@ -1,4 +1,5 @@
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/levelplay/level_stars.hpp"
 
 #include <algorithm>
@@ -74,9 +75,17 @@ void CheckLevels(const GameManager& gm, engine::CheckContext& ctx) {
               ": missing a front-foot task (it has no back-foot task and switches to the front "
               "foot, which has none either)"));
   }
-  for (int i = count; i < keys::kLevelCount; ++i)
+  // A level controller plays the game's levels: those of the gameplay scene's own list.
+  const LevelCount game = LevelsOf(gm.world());
+  if (count == 0 && (!game.known() || game.count == 0))
+    ctx.Error("levels is empty: the game needs at least one level");
+  if (!game.known()) return;
+  for (int i = count; i < game.count; ++i)
     ctx.Error(Str("level ", i, ": missing (levels holds ", count, Entries(count),
-                  "; one is needed for each level 0 to ", keys::kLastLevel, ")"));
+                  "; one is needed for each level 0 to ", game.count - 1, ")"));
+  if (count > game.count)
+    ctx.Error(Str("levels holds ", count, Entries(count), ", but the gameplay scene has ",
+                  game.count, " level", game.count == 1 ? "" : "s"));
 }
 
 void CheckFrontViewCharacters(const GameManager& gm, engine::CheckContext& ctx) {
@@ -210,6 +219,10 @@ void GameManager::InitializeGame() {
 const GameManager::Level* GameManager::CurrentLevel() const {
   if (levelIndex < 0 || levelIndex >= static_cast<int>(levels.size())) return nullptr;
   return &levels[static_cast<size_t>(levelIndex)];
+}
+
+int GameManager::LastLevel() const {
+  return std::max(0, static_cast<int>(levels.size()) - 1);
 }
 
 GameObject* GameManager::CharacterGroup() const {
@@ -415,8 +428,8 @@ void GameManager::UnlockNextLevel() {
   const int32_t unlocked = store.GetInt(keys::kUnlockedLevels);
   if (store.GetInt(keys::kSelectedLevel) == unlocked)
     store.SetInt(keys::kUnlockedLevels, Clamp32(int64_t{unlocked} + 1));
-  if (store.GetInt(keys::kUnlockedLevels) > keys::kLastLevel) {
-    store.SetInt(keys::kUnlockedLevels, keys::kLastLevel);
+  if (store.GetInt(keys::kUnlockedLevels) > LastLevel()) {
+    store.SetInt(keys::kUnlockedLevels, LastLevel());
     store.Save();
   }
 }
@@ -484,7 +497,7 @@ void GameManager::NextLevel() {
   world().time().timeScale = 1;
   engine::SettingsStore& store = world().store();
   store.SetInt(keys::kSelectedLevel, Clamp32(int64_t{store.GetInt(keys::kSelectedLevel)} + 1));
-  if (store.GetInt(keys::kSelectedLevel) > keys::kLastLevel) {
+  if (store.GetInt(keys::kSelectedLevel) > LastLevel()) {
     store.SetInt(keys::kSelectedLevel, 0);
     store.Save();
   }

@@ -24,7 +24,7 @@
 //   LevelFailed, Pause  the interstitial request in the next frame
 //   GotoMenu            loading overlay now, the menu scene 2 s later
 //   Restart             loading overlay now, the gameplay scene again in the next frame
-//   NextLevel           the next level (0 after 9) in the next frame
+//   NextLevel           the next level (0 after the last) in the next frame
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -138,6 +138,8 @@ class GameManager : public engine::Component, public RewardReceiver {
 
   // The running level's record, or null when the stored number has none.
   const Level* CurrentLevel() const;
+  // The number of the last level of the list (0 when it is empty).
+  int LastLevel() const;
   // The group that holds the character bodies: the parent of the first body.
   engine::GameObject* CharacterGroup() const;
 

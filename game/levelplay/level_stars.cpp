@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/store/settings_store.hpp"
+#include "game/state/settings_keys.hpp"
 
 namespace heelwell::game {
 
@@ -16,7 +17,7 @@ int StarsFor(float secondsLeft, int levelSeconds) {
 }
 
 std::string BestStarsKey(int level) {
-  return "BestStars" + std::to_string(level);
+  return keys::kBestStarsPrefix + std::to_string(level);
 }
 
 int BestStars(const engine::SettingsStore& store, int level) {

@@ -9,6 +9,7 @@
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/audio/sound_manager.hpp"
 #include "game/crosspromo/cross_promo.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/menus/locked_mark.hpp"
 #include "game/menus/menu_calls.hpp"
 #include "game/menus/rating.hpp"
@@ -33,6 +34,15 @@ void CheckObjects(const std::vector<Ref<GameObject>>& list, const char* what,
     if (!list[i]) ctx.Error(Str(what, " ", i, " is missing"));
 }
 
+// One level button for each level of the gameplay scene's level list, in its order. A gameplay
+// scene whose list cannot be read reports that itself, and the menu still loads.
+void CheckLevelButtonCount(const MainMenuManager& m, engine::CheckContext& ctx) {
+  const LevelCount levels = LevelsOf(m.world());
+  if (levels.known() && m.levelButtons.size() != static_cast<size_t>(levels.count))
+    ctx.Error(Str("levelButtons must hold one button for each of the ", levels.count,
+                  " levels of the gameplay scene (it holds ", m.levelButtons.size(), ")"));
+}
+
 void CheckMenu(const MainMenuManager& m, engine::CheckContext& ctx) {
   if (!m.menu) ctx.Missing("menu (the main panel)");
   if (!m.characterSelection) ctx.Missing("characterSelection (the character selection panel)");
@@ -46,9 +56,7 @@ void CheckMenu(const MainMenuManager& m, engine::CheckContext& ctx) {
     ctx.Error(Str("patientDetails must hold one view for each of the ", keys::kCharacterCount,
                   " patients (it holds ", m.patientDetails.size(), ")"));
   CheckObjects(m.patientDetails, "patient details view", ctx);
-  if (m.levelButtons.size() != static_cast<size_t>(keys::kLevelCount))
-    ctx.Error(Str("levelButtons must hold one button for each of the ", keys::kLevelCount,
-                  " levels (it holds ", m.levelButtons.size(), ")"));
+  CheckLevelButtonCount(m, ctx);
   for (size_t i = 0; i < m.levelButtons.size(); ++i) {
     const GameObject* go = m.levelButtons[i].Get();
     if (!go)

@@ -2,8 +2,8 @@
 
 #include "engine/core/world.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/levelplay/level_stars.hpp"
-#include "game/state/settings_keys.hpp"
 
 namespace heelwell::game {
 
@@ -16,7 +16,9 @@ void StarsLabel::Describe(engine::TypeInfo<StarsLabel>& t) {
       .Field("label", &StarsLabel::label)
       .Check([](const StarsLabel& c, engine::CheckContext& ctx) {
         if (!c.label && !c.GetComponent<engine::Text>()) ctx.Missing("label (a Text)");
-        if (c.level < -1 || c.level >= keys::kLevelCount) ctx.Error("level is not -1 or a level number");
+        const LevelCount levels = LevelsOf(c.world());
+        if (c.level < -1 || (levels.known() && c.level >= levels.count))
+          ctx.Error("level is not -1 or a level number");
       });
 }
 

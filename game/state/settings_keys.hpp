@@ -3,18 +3,15 @@
 //
 // Keys are compared exactly (case matters). A missing key reads as the reader's default: 0, 0.0,
 // empty text, or 1.0 for "SoundVolume".
-#include <algorithm>
-#include <iterator>
 #include <string_view>
-#include <vector>
 
 namespace heelwell::game::keys {
 
 // int: the coin wallet; never below 0.
 inline constexpr char kTotalCoins[] = "TotalCoins";
-// int: the chosen level, 0 .. kLevelCount - 1.
+// int: the chosen level, 0 .. the last level of the gameplay scene's level list.
 inline constexpr char kSelectedLevel[] = "SelectedLevel";
-// int: the highest unlocked level, 0 .. kLevelCount - 1.
+// int: the highest unlocked level, 0 .. the last level of the gameplay scene's level list.
 inline constexpr char kUnlockedLevels[] = "UnlockedLevels";
 // int: the chosen patient, 0 .. kCharacterCount - 1.
 inline constexpr char kSelectedCharacter[] = "SelectedCharacter";
@@ -28,22 +25,21 @@ inline constexpr char kMusicVolume[] = "MusicVolume";
 // own, named by its package text (0: not yet offered in this cycle, 1: offered or opened).
 inline constexpr char kGameToShow[] = "GameToShow";
 
-// Every key above. Any other key in the store is the counter of one cross-promotion game, which
-// the cross-promotion removes once that game's line is no longer in use.
+// int, one key for each level: "BestStars" and the level's number ("BestStars0", "BestStars10"),
+// the best stars of that level, 0 .. kMaxStars (game/levelplay/level_stars).
+inline constexpr char kBestStarsPrefix[] = "BestStars";
+
+// Every key above but the per-level ones, which IsOwnKey also knows.
 inline constexpr std::string_view kOwnKeys[] = {
     kTotalCoins, kSelectedLevel, kUnlockedLevels, kSelectedCharacter,
     kRewardType, kSoundVolume,   kMusicVolume,    kGameToShow,
 };
-// Own keys numbered by level: the prefix and the level's number ("BestStars3"); see IsOwnKey.
-inline constexpr std::string_view kPerLevelKeyPrefixes[] = {"BestStars"};
-
 // Values of kRewardType.
 inline constexpr char kRewardCoins[] = "Coins";
 inline constexpr char kRewardTime[] = "Time";
 
-// Levels are numbered 0 to 9 everywhere: in the store, on the level buttons, in analytics.
-inline constexpr int kLevelCount = 10;
-inline constexpr int kLastLevel = kLevelCount - 1;
+// Levels are numbered from 0 everywhere: in the store, on the level buttons, in analytics. How
+// many there are is content: the gameplay scene's level list (game/levelplay/level_list).
 // Patients of the menu's patient list; the gameplay scene has one body for each.
 inline constexpr int kCharacterCount = 4;
 
@@ -63,18 +59,20 @@ inline constexpr char kLanguage[] = "Language";
 inline constexpr std::string_view kSettingsPanelKeys[] = {
     kMusicVolumeSetting, kEffectsVolumeSetting, kRelaxedMode, kLanguage};
 
-// Whether `key` is one of the game's own: kOwnKeys, kSettingsPanelKeys, or a key numbered by
-// level (kPerLevelKeyPrefixes and digits, "BestStars3"). Every other key of the store is the
-// counter of one cross-promotion game.
-inline bool IsOwnKey(std::string_view key) {
-  auto in = [key](const auto& list) { return std::find(std::begin(list), std::end(list), key) != std::end(list); };
-  if (in(kOwnKeys) || in(kSettingsPanelKeys)) return true;
-  for (std::string_view prefix : kPerLevelKeyPrefixes) {
-    if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) continue;
-    const std::string_view number = key.substr(prefix.size());
-    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
-  }
-  return false;
+// True for a key of the game's own state: one of kOwnKeys or kSettingsPanelKeys, or a per-level
+// key for any level number (the levels are content, so their count is not known here). Any other
+// key in the store is the counter of one cross-promotion game, which the cross-promotion removes
+// once that game's line is no longer in use, and no catalogue game may be named like one of these.
+constexpr bool IsOwnKey(std::string_view key) {
+  for (std::string_view own : kOwnKeys)
+    if (key == own) return true;
+  for (std::string_view own : kSettingsPanelKeys)
+    if (key == own) return true;
+  const std::string_view prefix = kBestStarsPrefix;
+  if (!key.starts_with(prefix) || key.size() == prefix.size()) return false;
+  for (char c : key.substr(prefix.size()))
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 }  // namespace heelwell::game::keys

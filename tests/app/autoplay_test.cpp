@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/store/sqlite_store.hpp"
 
 namespace heelwell::app {

@@ -14,6 +14,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/core/world.hpp"
 #include "engine/util/log.hpp"
 #include "game/crosspromo/cross_promo_endpoints.hpp"

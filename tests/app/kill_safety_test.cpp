@@ -21,6 +21,7 @@
 #include "engine/store/sqlite_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/state/settings_keys.hpp"
+#include "game/levelplay/level_list.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -162,6 +163,8 @@ class KillSafetyTest : public ::testing::Test {
 
 TEST_F(KillSafetyTest, KilledAtRandomMomentsTheStoreOpensAndProgressNeverGoesBack) {
   // A whole run first: every level completes, and it shows how long a run takes here.
+  const int levelCount = game::ReadLevelCount(HEELWELL_TEST_CONTENT_DIR).count;
+  const int lastLevel = levelCount - 1;
   const auto started = Clock::now();
   Clock::duration runTime;
   {
@@ -171,12 +174,12 @@ TEST_F(KillSafetyTest, KilledAtRandomMomentsTheStoreOpensAndProgressNeverGoesBac
     ASSERT_TRUE(child.WaitExit(std::chrono::minutes(5), &status)) << child.output();
     runTime = Clock::now() - started;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << child.output();
-    ASSERT_EQ(child.CompletedLevels().size(), static_cast<size_t>(keys::kLevelCount))
+    ASSERT_EQ(child.CompletedLevels().size(), static_cast<size_t>(levelCount))
         << child.output();
   }
   Progress before = ReadStore(dataDir_);
-  EXPECT_EQ(before.coins, kCoinsPerLevel * keys::kLevelCount);
-  EXPECT_EQ(before.unlocked, keys::kLastLevel);
+  EXPECT_EQ(before.coins, kCoinsPerLevel * levelCount);
+  EXPECT_EQ(before.unlocked, lastLevel);
 
   std::mt19937 random(kSeed);
   std::uniform_int_distribution<int64_t> moment(
@@ -195,7 +198,7 @@ TEST_F(KillSafetyTest, KilledAtRandomMomentsTheStoreOpensAndProgressNeverGoesBac
     EXPECT_GE(after.coins, before.coins + kCoinsPerLevel * static_cast<int>(completed.size()))
         << child.output();
     EXPECT_GE(after.unlocked, before.unlocked) << child.output();
-    for (int level : completed) EXPECT_GE(after.unlocked, std::min(level + 1, keys::kLastLevel));
+    for (int level : completed) EXPECT_GE(after.unlocked, std::min(level + 1, lastLevel));
     before = after;
   }
   // The moments spread over whole runs, so some kills come after levels were done.

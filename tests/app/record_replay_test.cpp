@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/autoplay.hpp"
-#include "app/game_app.hpp"
 #include "app/game_runtime.hpp"
 #include "app/recording/session_recording.hpp"
 #include "app/session_replay.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "support/scratch_dir.hpp"

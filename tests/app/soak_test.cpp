@@ -21,6 +21,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "engine/core/world_system.hpp"
@@ -30,6 +31,7 @@
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/state/settings_keys.hpp"
+#include "game/levelplay/level_list.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -67,7 +69,7 @@ class LoadProbe final : public engine::WorldSystem {
 int SoakLevels() {
   const char* text = std::getenv("HEELWELL_SOAK_LEVELS");
   const int levels = text ? std::atoi(text) : 100;
-  return std::max(levels, keys::kLevelCount);
+  return std::max(levels, game::ReadLevelCount(HEELWELL_TEST_CONTENT_DIR).count);
 }
 
 class AutoplaySoakTest : public ::testing::Test {
@@ -126,8 +128,9 @@ TEST_F(AutoplaySoakTest, LevelAfterLevelTheObjectCountStaysFlat) {
   std::fclose(quiet);
   ASSERT_TRUE(first.allCompleted()) << first.completed() << " of the first ten completed";
 
-  for (int played = keys::kLevelCount; played < levels; ++played) {
-    const int level = played % keys::kLevelCount;
+  const int levelCount = game::LevelsOf(world).count;
+  for (int played = levelCount; played < levels; ++played) {
+    const int level = played % levelCount;
     SCOPED_TRACE(engine::Str("level ", played, " of the session (level ", level, ")"));
     if (level == 0) {
       // From the panel of level 9 back to the menu (the first round ends there already), and

@@ -8,6 +8,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/levelplay/game_manager.hpp"

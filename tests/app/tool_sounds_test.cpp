@@ -9,6 +9,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
@@ -16,6 +17,7 @@
 #include "game/levelplay/game_manager.hpp"
 #include "game/state/settings_keys.hpp"
 #include "support/headless_game.hpp"
+#include "game/levelplay/level_list.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -94,7 +96,7 @@ TEST_P(EachLevelsTools, AreHeardWhileTheyWorkOnTheirTargets) {
   options.dataDir = "set by the game below";
   heelwell::testing::HeadlessGame game(AutoplayGameOptions(options));
   ASSERT_TRUE(game.made()) << game.error();
-  game->store().SetInt(game::keys::kUnlockedLevels, game::keys::kLastLevel);
+  game->store().SetInt(game::keys::kUnlockedLevels, game::LevelsOf(game->world()).count - 1);
   game->store().SetInt(game::keys::kSelectedLevel, c.level);
   game->world().scenes().LoadScene(2);
 

@@ -26,6 +26,7 @@
 #include "game/state/settings_keys.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "support/headless_game.hpp"
+#include "game/levelplay/level_list.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -59,7 +60,7 @@ class EachLevelsTray : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(game.made()) << game.error();
     // The splash makes the lasting managers (the advertising among them); then the level.
     game->Frame();
-    game->store().SetInt(game::keys::kUnlockedLevels, game::keys::kLastLevel);
+    game->store().SetInt(game::keys::kUnlockedLevels, game::LevelsOf(game->world()).count - 1);
     game->store().SetInt(game::keys::kSelectedLevel, GetParam());
     game->world().scenes().LoadScene(2);
   }

@@ -527,6 +527,23 @@ TEST_F(CrossPromoFixture, ALongCatalogueIsReadInPartAndOnlyTheCountersInUseStay)
   EXPECT_EQ(store().GetInt(keys::kTotalCoins), 120);
 }
 
+// The stars of each level are the player's own, for any number of levels: the counters' clean-up
+// keeps them, and a catalogue game named like one never gets in to overwrite it.
+TEST_F(CrossPromoFixture, TheStarsOfEveryLevelStayAndNoCatalogueGameIsNamedLikeThem) {
+  store().SetInt("BestStars0", 3);
+  store().SetInt("BestStars10", 2);  // a level beyond the shipped ten: levels are content
+  ServeCatalogue("3", std::string(kOwnId) + "_5\nBestStars5_5\ncom.g1_5");
+  CrossPromo* promo = MakePromo();
+  ASSERT_TRUE(StepUntilOffered(*promo, "com.g1"));
+  ASSERT_TRUE(StepUntilAnswered(2 + 1));
+
+  EXPECT_EQ(promo->linesInUse(), Lines({"com.g1_5"}));
+  EXPECT_EQ(log_.CountContaining("BestStars5_5", engine::LogLevel::Error), 1);
+  EXPECT_EQ(store().GetInt("BestStars0"), 3);
+  EXPECT_EQ(store().GetInt("BestStars10"), 2);
+  EXPECT_FALSE(store().HasKey("BestStars5"));
+}
+
 // ---- content ------------------------------------------------------------------------------------
 
 TEST_F(CrossPromoFixture, TheTemplatesConfigurationIsChecked) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/autoplay.hpp"
+#include "app/startup/launch_plan.hpp"
 #include "engine/core/world.hpp"
 
 namespace heelwell::testing {

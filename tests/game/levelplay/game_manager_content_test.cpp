@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "level 2: missing a front-foot task"},
         BrokenLevelsCase{"NineLevels", [](json& f) { f["levels"].erase(9); },
                          "level 9: missing (levels holds 9 entries"},
+        // A level controller plays the game's levels: the gameplay scene's list, and no more.
+        BrokenLevelsCase{"ElevenLevels", [](json& f) { f["levels"].push_back(f["levels"][0]); },
+                         "levels holds 11 entries, but the gameplay scene has 10 levels"},
         BrokenLevelsCase{"ThreeBodies", [](json& f) { f["characters"].erase(3); },
                          "character 3: missing"},
         BrokenLevelsCase{"BodyOutsideTheCharacterGroup",

@@ -1,0 +1,180 @@
+#include "app/startup/launch.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/autoplay.hpp"
+#include "app/game_runtime.hpp"
+#include "app/session_replay.hpp"
+#include "backend/platform.hpp"
+#include "engine/audio/audio_install.hpp"
+#include "engine/audio/sound_synthesizer.hpp"
+#include "engine/content/content_library.hpp"
+#include "engine/core/world.hpp"
+#include "engine/store/memory_store.hpp"
+#include "engine/util/log.hpp"
+#include "game/levelplay/level_list.hpp"
+
+namespace heelwell::app {
+namespace {
+
+constexpr char kNoDisplay[] =
+    "heelwell: no display, so the game plays itself headless (autoplay)\n";
+
+// Loads and checks every content file; prints each error.
+int CheckContent(const AppOptions& options) {
+  // The same engine set-up as the game, so sprites and sound clips resolve as they will in play.
+  engine::MemoryStore store;
+  engine::AudioSystem audio;
+  const std::filesystem::path content = ContentDir(options);
+  try {
+    audio.AddClips(engine::SynthesizeAll(content / "sounds" / "sounds.json"));  // every one made
+  } catch (const std::exception& e) {
+    std::printf("%s\n", e.what());
+    return 1;
+  }
+  engine::WorldOptions wo;
+  wo.contentRoot = content;
+  wo.store = &store;
+  engine::World world(std::move(wo));
+  InstallEngineSystems(world, audio);
+  game::InstallLevelList(world);
+  const std::vector<engine::ContentError> errors = world.content().CheckAll();
+  for (const auto& e : errors) std::printf("%s\n", e.ToString().c_str());
+  if (!errors.empty()) {
+    std::printf("content check: %zu error%s\n", errors.size(), errors.size() == 1 ? "" : "s");
+    return 1;
+  }
+  std::printf("content check: all content is fine\n");
+  return 0;
+}
+
+std::unique_ptr<GameRuntime> MakeGame(const AppOptions& options) {
+  std::string error;
+  std::unique_ptr<GameRuntime> game = GameRuntime::Create(options, &error);
+  if (!game) std::fprintf(stderr, "heelwell: %s\n", error.c_str());
+  return game;
+}
+
+// "all ten levels": the shipped game's count reads as a word, as a player would say it.
+std::string AllLevels(int count) {
+  static constexpr const char* kWords[] = {"no",   "one",    "two",   "three", "four",
+                                           "five", "six",    "seven", "eight", "nine",
+                                           "ten",  "eleven", "twelve"};
+  const std::string number = count >= 0 && count <= 12 ? kWords[count] : std::to_string(count);
+  return "all " + number + (count == 1 ? " level" : " levels");
+}
+
+int RunAutoplay(const LaunchPlan& plan) {
+  if (plan.noDisplay) std::printf("%s", kNoDisplay);
+  const AppOptions& o = plan.options;
+  std::unique_ptr<GameRuntime> game = MakeGame(o);
+  if (!game) return 1;
+  AutoplayOptions ao;
+  ao.level = o.level;
+  ao.screenshotDir = o.screenshotDir.empty() ? game->dataDir() / "screenshots" : o.screenshotDir;
+  const std::string what =
+      o.level ? engine::Str("level ", *o.level) : AllLevels(game::LevelsOf(game->world()).count);
+  std::printf("autoplay: playing %s with the game's data in %s\n", what.c_str(),
+              game->dataDir().string().c_str());
+  std::printf("autoplay: a screenshot of every level goes to %s\n",
+              ao.screenshotDir.string().c_str());
+  std::fflush(stdout);
+  const auto wallStart = std::chrono::steady_clock::now();
+  const AutoplayReport report = PlayThrough(*game, ao, stdout);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  engine::Log::Info(engine::Str("autoplay: ", game->world().time().time, " s of game time in ",
+                                wall, " s of wall time"));
+  return report.allCompleted() && !game->contentBroken() ? 0 : 1;
+}
+
+// The main loop: frames until the game quits or --frames have run, with --screenshot-every's
+// pictures written on the way and --screenshot's after the last frame.
+int PlayFrames(GameRuntime& game, const AppOptions& options) {
+  const uint64_t frames = options.frames ? static_cast<uint64_t>(*options.frames) : 0;
+  const uint64_t every = static_cast<uint64_t>(options.screenshotEvery);
+  bool shotsWritten = true;
+  while (frames == 0 || game.framesRun() < frames) {
+    const bool everyShot = every > 0 && (game.framesRun() + 1) % every == 0;
+    if (!game.Frame(everyShot)) break;
+    if (everyShot) {
+      // Named by the frame they show, so a sequence sorts and says when each was taken; written
+      // while the game goes on.
+      char name[40];
+      std::snprintf(name, sizeof name, "frame-%05llu.png",
+                    static_cast<unsigned long long>(game.framesRun()));
+      shotsWritten =
+          game.platform().SaveScreenshotLater(options.screenshotDir / name) && shotsWritten;
+    }
+  }
+  if (!game.platform().FinishScreenshots()) shotsWritten = false;
+  if (game.contentBroken()) return 1;
+  if (!options.screenshot.empty() && !game.Screenshot(options.screenshot)) shotsWritten = false;
+  return shotsWritten ? 0 : 1;
+}
+
+int RunGame(const LaunchPlan& plan) {
+  std::unique_ptr<GameRuntime> game = MakeGame(plan.options);
+  if (!game) return 1;
+  // The window was asked for and there is no display: without frames to run, the game plays
+  // itself instead.
+  if (game->headless() && !plan.options.frames) {
+    game.reset();
+    if (plan.options.screenshotEvery > 0) {
+      std::fprintf(
+          stderr,
+          "heelwell: no display, and headless --screenshot-every needs --frames (without it "
+          "the game plays itself and takes one screenshot of every level)\n");
+      return 2;
+    }
+    return RunAutoplay(AutoplayInstead(plan));
+  }
+  return PlayFrames(*game, plan.options);
+}
+
+}  // namespace
+
+std::string PrepareScreenshotDir(const AppOptions& options) {
+  if (options.screenshotDir.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(options.screenshotDir, ec);
+  if (std::filesystem::is_directory(options.screenshotDir)) return {};
+  const std::string dir = options.screenshotDir.string();
+  if (std::filesystem::exists(options.screenshotDir))
+    return "option --screenshot-dir names '" + dir + "', which is not a folder";
+  return "option --screenshot-dir: '" + dir + "' cannot be made" + (ec ? ": " + ec.message() : "");
+}
+
+int Launch(const LaunchPlan& plan) {
+  switch (plan.kind) {
+    case RunKind::kRefused:
+      std::fprintf(stderr, "heelwell: %s\n%s", plan.refusal.c_str(), Usage(plan.lastLevel).c_str());
+      return 2;
+    case RunKind::kHelp:
+      std::printf("Heelwell, a foot-care doctor game.\n%s", Usage(plan.lastLevel).c_str());
+      return 0;
+    case RunKind::kVersion:
+      std::printf("heelwell %s\n", HEELWELL_VERSION);
+      return 0;
+    case RunKind::kCheckContent:
+      return CheckContent(plan.options);
+    default:
+      break;
+  }
+  if (std::string problem = PrepareScreenshotDir(plan.options); !problem.empty()) {
+    std::fprintf(stderr, "heelwell: %s\n", problem.c_str());
+    return 2;
+  }
+  switch (plan.kind) {
+    case RunKind::kReplay:
+      return RunReplay(plan.options);
+    case RunKind::kAutoplay:
+      return RunAutoplay(plan);
+    default:
+      return RunGame(plan);
+  }
+}
+
+}  // namespace heelwell::app

@@ -1,0 +1,15 @@
+#pragma once
+// Runs a launch plan: builds what the plan decided (the content check, the replay, the autoplay's
+// game, the game in its window or headless for a number of frames) and returns the process's
+// exit code. The only place where one kind of run hands over to another.
+#include "app/startup/launch_plan.hpp"
+
+namespace heelwell::app {
+
+int Launch(const LaunchPlan& plan);
+
+// Makes the --screenshot-dir folder if it is not there; a one-line reason when it cannot be a
+// folder of screenshots (it names a file, or it cannot be made), empty when it is ready or unset.
+std::string PrepareScreenshotDir(const AppOptions& options);
+
+}  // namespace heelwell::app
