@@ -134,18 +134,8 @@ RenderItem& RenderSystem::NextItem() {
   return list_.items.emplace_back();
 }
 
-void RenderSystem::Build(World& world) {
-  used_ = 0;
-  Prune(cameras_);
-  Prune(canvases_);
-
-  const RenderList defaults;
-  const Camera* camera = MainCamera();
-  list_.clearColor = camera ? camera->backgroundColor : defaults.clearColor;
-  list_.cameraHalfHeight = camera ? camera->orthographicSize : defaults.cameraHalfHeight;
-  list_.cameraCenter = camera ? camera->transform().position().xy() : defaults.cameraCenter;
-
-  // World: every active, enabled renderer adds its items, which are then put in drawing order.
+// World: every active, enabled renderer adds its items, which are then put in drawing order.
+void RenderSystem::AddWorldItems(World& world) {
   worldItems_.items.clear();
   bool dead = false;
   for (const Drawer& d : drawers_) {
@@ -168,6 +158,35 @@ void RenderSystem::Build(World& world) {
     item = items[sorted_[r].index];
     item.space = RenderSpace::World;
   }
+}
+
+// Overlays last, above everything. A source may add or remove sources while it runs.
+void RenderSystem::AddOverlays(World& world) {
+  drawingOverlays_ = true;
+  for (size_t o = 0; o < overlays_.size(); ++o) {
+    if (!overlays_[o].second) continue;
+    const std::shared_ptr<OverlaySource> source = overlays_[o].second;  // kept while it runs
+    const size_t before = list_.items.size();
+    world.Guard(nullptr, "overlay", [&] { (*source)(list_); });
+    for (size_t i = before; i < list_.items.size(); ++i)
+      list_.items[i].space = RenderSpace::Overlay;
+  }
+  drawingOverlays_ = false;
+  std::erase_if(overlays_, [](const auto& o) { return o.first == 0; });
+}
+
+void RenderSystem::Build(World& world) {
+  used_ = 0;
+  Prune(cameras_);
+  Prune(canvases_);
+
+  const RenderList defaults;
+  const Camera* camera = MainCamera();
+  list_.clearColor = camera ? camera->backgroundColor : defaults.clearColor;
+  list_.cameraHalfHeight = camera ? camera->orthographicSize : defaults.cameraHalfHeight;
+  list_.cameraCenter = camera ? camera->transform().position().xy() : defaults.cameraCenter;
+
+  AddWorldItems(world);
 
   // Canvases over the world, each in hierarchy order.
   for (const Canvas* canvas : SortedCanvases()) {
@@ -189,18 +208,7 @@ void RenderSystem::Build(World& world) {
   }
   list_.items.resize(used_);
 
-  // Overlays last, above everything. A source may add or remove sources while it runs.
-  drawingOverlays_ = true;
-  for (size_t o = 0; o < overlays_.size(); ++o) {
-    if (!overlays_[o].second) continue;
-    const std::shared_ptr<OverlaySource> source = overlays_[o].second;  // kept while it runs
-    const size_t before = list_.items.size();
-    world.Guard(nullptr, "overlay", [&] { (*source)(list_); });
-    for (size_t i = before; i < list_.items.size(); ++i)
-      list_.items[i].space = RenderSpace::Overlay;
-  }
-  drawingOverlays_ = false;
-  std::erase_if(overlays_, [](const auto& o) { return o.first == 0; });
+  AddOverlays(world);
 }
 
 }  // namespace heelwell::engine
