@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "engine/util/log.hpp"
 #include "services/ads/simulation_config.hpp"
@@ -22,6 +24,10 @@ bool ParseNumber(const std::string& text, T* out) {
 
 // Options that would be silently ignored in the mode the others choose.
 std::string CombinationError(const AppOptions& o) {
+  if (o.screenshotEvery > 0 && o.screenshotDir.empty())
+    return "option --screenshot-every needs --screenshot-dir";
+  if (!o.replay.empty() && !o.record.empty())
+    return "options --record and --replay cannot be used together";
   // Headless without a number of frames, the game plays itself as --autoplay does.
   const bool playsItself = o.autoplay || (o.headless && !o.frames);
   const char* why = o.autoplay ? "with --autoplay" : "with --headless and no --frames";
@@ -32,6 +38,59 @@ std::string CombinationError(const AppOptions& o) {
   if (playsItself && o.screenshotEvery > 0)
     return std::string("option --screenshot-every cannot be used ") + why +
            ", which takes one screenshot of every level into --screenshot-dir";
+  return {};
+}
+
+// Options that switch something on, and options that take a path or a text: the field each sets.
+constexpr std::pair<std::string_view, bool AppOptions::*> kSwitches[] = {
+    {"--help", &AppOptions::help},
+    {"-h", &AppOptions::help},
+    {"--version", &AppOptions::version},
+    {"--check-content", &AppOptions::checkContent},
+    {"--headless", &AppOptions::headless},
+    {"--autoplay", &AppOptions::autoplay},
+    {"--crosspromo-demo", &AppOptions::crosspromoDemo},
+    {"--fullscreen", &AppOptions::fullscreen},
+    {"--mute", &AppOptions::mute},
+};
+constexpr std::pair<std::string_view, std::filesystem::path AppOptions::*> kPaths[] = {
+    {"--data-dir", &AppOptions::dataDir},      {"--content-dir", &AppOptions::contentDir},
+    {"--screenshot", &AppOptions::screenshot}, {"--screenshot-dir", &AppOptions::screenshotDir},
+    {"--record", &AppOptions::record},         {"--replay", &AppOptions::replay},
+};
+constexpr std::pair<std::string_view, std::string AppOptions::*> kTexts[] = {
+    {"--ads", &AppOptions::ads},
+    {"--consent", &AppOptions::consentRegion},
+    {"--lang", &AppOptions::language},
+};
+
+// The field `option` sets in one of the tables above, or null.
+template <class Field, size_t N>
+Field AppOptions::*FieldOf(const std::pair<std::string_view, Field AppOptions::*> (&table)[N],
+                           const std::string& option) {
+  for (const auto& [name, field] : table) {
+    if (name == option) return field;
+  }
+  return nullptr;
+}
+
+// What is wrong with the text given to --ads, --consent or --lang; empty when it is fine.
+std::string TextProblem(const std::string& option, const std::string& text) {
+  if (option == "--lang") {
+    // A language code as a locale names it ("de", "es_ES.UTF-8"): never a path or a command.
+    const bool code = !text.empty() && text.size() <= 32 &&
+                      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.@") ==
+                          std::string::npos;
+    return code ? std::string() : "option --lang takes a language code such as de or es_ES, not '" + text + "'";
+  }
+  if (option == "--ads") {
+    std::string problem;
+    services::ParseSimulationOptions(text, services::SimulationConfig{}, &problem);
+    return problem.empty() ? std::string() : "option --ads: " + problem;
+  }
+  if (text != "eea" && text != "other") {
+    return "option --consent takes eea or other, not '" + text + "'";
+  }
   return {};
 }
 
@@ -90,64 +149,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, std::optional
       if (!value(&text)) return false;
       long long n = 0;
       if (!ParseNumber(text, &n) || n < min || n > max) {
-        r.error = "option " + a + " needs a whole number from " + std::to_string(min) + " to " +
-                  std::to_string(max) + ", not '" + text + "'";
+        r.error = engine::Str("option ", a, " needs a whole number from ", min, " to ", max,
+                              ", not '", text, "'");
         return false;
       }
       *out = static_cast<std::remove_reference_t<decltype(**&out)>>(n);
       return true;
     };
     std::string text;
-    if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--version") o.version = true;
-    else if (a == "--check-content") o.checkContent = true;
-    else if (a == "--headless") o.headless = true;
-    else if (a == "--autoplay") o.autoplay = true;
-    else if (a == "--crosspromo-demo") o.crosspromoDemo = true;
-    else if (a == "--fullscreen") o.fullscreen = true;
-    else if (a == "--mute") o.mute = true;
-    else if (a == "--data-dir") {
+    if (auto flag = FieldOf(kSwitches, a)) {
+      o.*flag = true;
+    } else if (auto path = FieldOf(kPaths, a)) {
       if (!value(&text)) break;
-      o.dataDir = text;
-    } else if (a == "--content-dir") {
+      o.*path = text;
+    } else if (auto field = FieldOf(kTexts, a)) {
       if (!value(&text)) break;
-      o.contentDir = text;
-    } else if (a == "--screenshot") {
-      if (!value(&text)) break;
-      o.screenshot = text;
-    } else if (a == "--screenshot-dir") {
-      if (!value(&text)) break;
-      o.screenshotDir = text;
-    } else if (a == "--record") {
-      if (!value(&text)) break;
-      o.record = text;
-    } else if (a == "--replay") {
-      if (!value(&text)) break;
-      o.replay = text;
-    } else if (a == "--ads") {
-      if (!value(&text)) break;
-      std::string problem;
-      services::ParseSimulationOptions(text, services::SimulationConfig{}, &problem);
-      if (!problem.empty()) {
-        r.error = "option --ads: " + problem;
-        break;
-      }
-      o.ads = text;
-    } else if (a == "--lang") {
-      if (!value(&text)) break;
-      if (text.empty() || text.size() > 32 ||
-          text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-.@0123456789") != std::string::npos) {
-        r.error = "option --lang takes a language code such as de or es_ES, not '" + text + "'";
-        break;
-      }
-      o.language = text;
-    } else if (a == "--consent") {
-      if (!value(&text)) break;
-      if (text != "eea" && text != "other") {
-        r.error = "option --consent takes eea or other, not '" + text + "'";
-        break;
-      }
-      o.consentRegion = text;
+      r.error = TextProblem(a, text);
+      if (!r.error.empty()) break;
+      o.*field = text;
     } else if (a == "--frames") {
       int n = 0;
       if (!number(&n, 1, 100000000)) break;
@@ -167,10 +186,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, std::optional
       break;
     }
   }
-  if (r.error.empty() && o.screenshotEvery > 0 && o.screenshotDir.empty())
-    r.error = "option --screenshot-every needs --screenshot-dir";
-  if (r.error.empty() && !o.replay.empty() && !o.record.empty())
-    r.error = "options --record and --replay cannot be used together";
   if (r.error.empty()) r.error = CombinationError(o);
   return r;
 }
@@ -187,14 +202,14 @@ std::filesystem::path DataDirFrom(const DataDirSources& from, std::string* note)
   if (from.home && *from.home)
     return std::filesystem::path(from.home) / ".local" / "share" / "heelwell";
   if (!from.accountHome.empty()) {
-    const std::filesystem::path dir =
+    std::filesystem::path dir =
         std::filesystem::path(from.accountHome) / ".local" / "share" / "heelwell";
     if (note)
       *note =
           "HOME is not set: the game's data goes to " + dir.string() + ", in the account's home";
     return dir;
   }
-  const std::filesystem::path dir = from.workingDir / "heelwell-data";
+  std::filesystem::path dir = from.workingDir / "heelwell-data";
   if (note)
     *note =
         "there is no home folder (HOME is not set and the account has none): the game's data goes "

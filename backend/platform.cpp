@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "backend/png_writer_thread.hpp"
 #include "backend/render/frame_renderer.hpp"
@@ -102,6 +103,93 @@ struct Platform::Impl {
     if (!window || fullscreen) return;
     SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
     SDL_GetWindowSize(window, &windowed.width, &windowed.height);
+  }
+
+  // A key pressed (not held): fullscreen on and off here, the game's keys into this frame's.
+  void OnKeyDown(const SDL_Keysym& keysym) {
+    const SDL_Keycode key = keysym.sym;
+    const bool alt = (keysym.mod & KMOD_ALT) != 0;
+    const bool plain = (keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
+    if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
+      SetFullscreen(!fullscreen);
+    else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK)
+      keys.push_back("Escape");
+    else if (key == SDLK_F12)
+      keys.push_back("F12");
+    else if (key == SDLK_m && plain)
+      keys.push_back("M");
+  }
+
+  // Minimised is away; merely losing the focus to another window is not. Returns whether the game
+  // is in the foreground now when that changed.
+  std::optional<bool> ForegroundChange() {
+    if (minimized != foreground) return std::nullopt;
+    foreground = !minimized;
+    return foreground;
+  }
+
+  // Events of the program as a whole: quitting, going to the background and back, and the
+  // renderer losing what it held.
+  void OnAppEvent(Uint32 type) {
+    switch (type) {
+      case SDL_QUIT:
+        quit = true;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        minimized = true;
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        minimized = false;
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+      case SDL_RENDER_TARGETS_RESET:
+        if (drawer) drawer->ClearCaches();
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The window's own events: its size, place, focus and whether it is shown. Returns the new
+  // focus when the focus changed.
+  std::optional<bool> OnWindowEvent(const SDL_WindowEvent& w) {
+    switch (w.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (headless && w.data1 > 0 && w.data2 > 0 && w.data1 <= kMaxSide && w.data2 <= kMaxSide) {
+          // The offscreen frame is the headless window: it takes the new size.
+          ReleaseDrawing();
+          std::string error;
+          if (!MakeOffscreen(w.data1, w.data2, &error)) {
+            engine::Log::Error(error);
+            quit = true;
+          }
+        }
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+      case SDL_WINDOWEVENT_FOCUS_GAINED: {
+        const bool gained = w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        if (gained == focused) break;
+        focused = gained;
+        return gained;
+      }
+      case SDL_WINDOWEVENT_MOVED:
+      case SDL_WINDOWEVENT_RESIZED:
+        NoteWindowed();
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN:
+        minimized = true;
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_SHOWN:
+        minimized = false;
+        break;
+      default:
+        break;
+    }
+    return std::nullopt;
   }
 
   void ReleaseDrawing() {
@@ -290,24 +378,9 @@ bool Platform::PumpEvents(engine::World& world) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT:
-        s.quit = true;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat) s.OnKeyDown(e.key.keysym);
         break;
-      case SDL_KEYDOWN: {
-        if (e.key.repeat) break;
-        const SDL_Keycode key = e.key.keysym.sym;
-        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-        const bool plain = (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
-        if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
-          s.SetFullscreen(!s.fullscreen);
-        else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK)
-          s.keys.push_back("Escape");
-        else if (key == SDLK_F12)
-          s.keys.push_back("F12");
-        else if (key == SDLK_m && plain)
-          s.keys.push_back("M");
-        break;
-      }
       case SDL_MOUSEMOTION:
         pointer.screenPosition = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
         break;
@@ -324,70 +397,22 @@ bool Platform::PumpEvents(engine::World& world) {
         release();
         break;
       case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (s.headless && e.window.data1 > 0 && e.window.data2 > 0 &&
-                e.window.data1 <= kMaxSide && e.window.data2 <= kMaxSide) {
-              // The offscreen frame is the headless window: it takes the new size.
-              s.ReleaseDrawing();
-              std::string error;
-              if (!s.MakeOffscreen(e.window.data1, e.window.data2, &error)) {
-                engine::Log::Error(error);
-                s.quit = true;
-              }
-            }
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_FOCUS_GAINED: {
-            const bool focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-            if (focused != s.focused) {
-              s.focused = focused;
-              // The release of a finger held now happens in another program.
-              if (!focused && pointer.down) release();
-              if (onFocusChanged) onFocusChanged(focused);
-            }
-            break;
-          }
-          case SDL_WINDOWEVENT_MOVED:
-          case SDL_WINDOWEVENT_RESIZED:
-            s.NoteWindowed();
-            break;
-          case SDL_WINDOWEVENT_MINIMIZED:
-          case SDL_WINDOWEVENT_HIDDEN:
-            s.minimized = true;
-            break;
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_MAXIMIZED:
-          case SDL_WINDOWEVENT_SHOWN:
-            s.minimized = false;
-            break;
-          default:
-            break;
+        if (const std::optional<bool> focused = s.OnWindowEvent(e.window)) {
+          // The release of a finger held now happens in another program.
+          if (!*focused && pointer.down) release();
+          if (onFocusChanged) onFocusChanged(*focused);
         }
         break;
-      case SDL_APP_WILLENTERBACKGROUND:
-      case SDL_APP_DIDENTERBACKGROUND:
-        s.minimized = true;
-        break;
-      case SDL_APP_DIDENTERFOREGROUND:
-        s.minimized = false;
-        break;
-      case SDL_RENDER_DEVICE_RESET:
-      case SDL_RENDER_TARGETS_RESET:
-        if (s.drawer) s.drawer->ClearCaches();
-        break;
       default:
+        s.OnAppEvent(e.type);
         break;
     }
   }
 
-  // Minimised is away; merely losing the focus to another window is not.
-  const bool foreground = !s.minimized;
-  if (foreground != s.foreground) {
-    s.foreground = foreground;
+  if (const std::optional<bool> foreground = s.ForegroundChange()) {
     // A finger does not stay down while the game is away (the release may never arrive).
-    if (!foreground && pointer.down) release();
-    if (onAppStateChanged) onAppStateChanged(foreground);
+    if (!*foreground && pointer.down) release();
+    if (onAppStateChanged) onAppStateChanged(*foreground);
   }
   if (s.drawer) world.SetScreenSize(width(), height());
   return !s.quit;

@@ -29,7 +29,8 @@ struct Placement {
 };
 Placement PlacementOf(int i, int count) {
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-  return {1.5f * static_cast<float>(i % side), 1.5f * static_cast<float>(i / side),
+  const int row = i / side;
+  return {1.5f * static_cast<float>(i % side), 1.5f * static_cast<float>(row),
           i % 7 == 0 ? 30.0f : 0.0f, i % 2 == 0};
 }
 

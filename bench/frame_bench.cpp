@@ -80,12 +80,9 @@ RenderItem Box(Vec2 center, Vec2 size, Color color) {
   return item;
 }
 
-void BuildScene(Scene& scene) {
-  engine::InstallSpriteFinder(scene.assets,
-                              std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "art");
+// The world: a few large pictures, then small things up to five hundred items.
+void AddWorldItems(Scene& scene, Lcg& rng) {
   auto& items = scene.list.items;
-  Lcg rng;
-
   // The clinic, the patient and the tray: a few large pictures.
   items.push_back(
       Picture(Find(scene.assets, "bg_clinic"), RenderSpace::World, {0, 0}, {5.625f, 10}));
@@ -141,8 +138,11 @@ void BuildScene(Scene& scene) {
     if (rng.Next() < 0.05f) item.rotation = rng.Range(-40, 40);  // a few tilted tools
     items.push_back(item);
   }
+}
 
-  // The interface: top band, progress slider, coins, and an open panel with three buttons.
+// The interface: top band, progress slider, coins, and an open panel with three buttons.
+void AddInterfaceItems(Scene& scene, Lcg& rng) {
+  auto& items = scene.list.items;
   const Color white{1, 1, 1, 1};
   items.push_back(Box({540, 120}, {1080, 240}, {1, 1, 1, 0.85f}));
   items.push_back(Label("Level 7", {200, 90}, {360, 90}, 64, -1));
@@ -191,6 +191,14 @@ void BuildScene(Scene& scene) {
     else
       items.push_back(Label(engine::Str("+", items.size() % 97), at, {90, 40}, 30));
   }
+}
+
+void BuildScene(Scene& scene) {
+  engine::InstallSpriteFinder(scene.assets,
+                              std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "art");
+  Lcg rng;
+  AddWorldItems(scene, rng);
+  AddInterfaceItems(scene, rng);
 }
 
 std::unique_ptr<backend::Platform> Headless(bool throughSdlRenderer = false) {

@@ -99,7 +99,7 @@ void WriteFile(const fs::path& file, const std::string& bytes) {
 // A copy of the content folder whose demo catalogue also lists the two hostile pictures, in this
 // game's category so that the game requests them.
 fs::path HostileContent(const fs::path& scratch) {
-  const fs::path content = scratch / "content";
+  fs::path content = scratch / "content";
   fs::copy(HEELWELL_TEST_CONTENT_DIR, content, fs::copy_options::recursive);
   const fs::path folder = content / "crosspromo";
   const char* lines[] = {"com.example.inflating_5", "com.example.manysegments_5"};

@@ -76,9 +76,10 @@ void BuildScene(World& world) {
   UiElement(world, "Title", panel, {0.5f, 1}, {0, -80}, {800, 100})->AddComponent<Text>()->text =
       "Choose a level";
   for (int i = 0; i < 10; ++i) {
+    const int row = i / 3;
     GameObject* b = UiElement(
         world, "LevelButton", panel, {0.5f, 0.5f},
-        {static_cast<float>(i % 3 - 1) * 260, 300 - static_cast<float>(i / 3) * 220}, {220, 180});
+        {static_cast<float>(i % 3 - 1) * 260, 300 - static_cast<float>(row) * 220}, {220, 180});
     b->AddComponent<Image>();
     b->AddComponent<Button>()->interactable = i < 5;
     if (i == 4) b->AddComponent<ShineEffect>();

@@ -290,6 +290,44 @@ SvgMarkup ReadSvgMarkup(std::string_view text) {
   return markup;
 }
 
+namespace {
+
+// The rasterizer reads past the stops of a gradient that has one. The parser gives each stop to
+// the gradient started last, wherever the stop stands, and a shape takes the stops its gradient
+// has when the shape is read: at no element but a stop may that gradient have one.
+bool HasGradientOfOneStop(const std::vector<SvgStartTag>& tags) {
+  std::optional<size_t> stops;  // of the gradient started last
+  for (const SvgStartTag& tag : tags) {
+    if (tag.name == "stop") {
+      if (stops) ++*stops;
+      continue;
+    }
+    if (stops == size_t{1}) return true;
+    if (tag.name == "linearGradient" || tag.name == "radialGradient") stops = 0;
+  }
+  return stops == size_t{1};
+}
+
+// The parser trips over a rule it finds open at the end of a style sheet; every brace must pair
+// with the next, and nothing but white space may follow the last rule (a selector with no rule
+// after it is open too).
+bool BracesPairUp(std::string_view sheet) {
+  bool open = false;
+  bool pending = false;  // text since the last closing brace
+  for (char c : sheet) {
+    if (c != '{' && c != '}') {
+      if (!open && !IsSpace(c)) pending = true;
+      continue;
+    }
+    if (open == (c == '{')) return false;
+    open = c == '{';
+    if (!open) pending = false;
+  }
+  return !open && !pending;
+}
+
+}  // namespace
+
 std::string SvgRefusal(std::string_view text, int width, int height) {
   if (text.size() > kSvgMaxBytes)
     return Str("the SVG is ", text.size(), " bytes, over the limit of ", kSvgMaxBytes);
@@ -322,35 +360,9 @@ std::string SvgRefusal(std::string_view text, int width, int height) {
     if (segments > kSvgMaxPathSegments)
       return Str("the SVG has more than ", kSvgMaxPathSegments, " path segments");
   }
-  // The rasterizer reads past the stops of a gradient that has one. The parser gives each stop
-  // to the gradient started last, wherever the stop stands, and a shape takes the stops its
-  // gradient has when the shape is read: at no element but a stop may that gradient have one.
-  std::optional<size_t> stops;  // of the gradient started last
-  for (const SvgStartTag& tag : tags) {
-    if (tag.name == "stop") {
-      if (stops) ++*stops;
-      continue;
-    }
-    if (stops == size_t{1}) return "the SVG has a gradient of one stop";
-    if (tag.name == "linearGradient" || tag.name == "radialGradient") stops = 0;
-  }
-  if (stops == size_t{1}) return "the SVG has a gradient of one stop";
-  // The parser trips over a rule it finds open at the end of a style sheet; every brace must
-  // pair with the next, and nothing but white space may follow the last rule (a selector with no
-  // rule after it is open too).
+  if (HasGradientOfOneStop(tags)) return "the SVG has a gradient of one stop";
   for (std::string_view sheet : markup.styleSheets) {
-    bool open = false;
-    bool pending = false;  // text since the last closing brace
-    for (char c : sheet) {
-      if (c != '{' && c != '}') {
-        if (!open && !IsSpace(c)) pending = true;
-        continue;
-      }
-      if (open == (c == '{')) return "the SVG has a style sheet whose braces do not pair up";
-      open = c == '{';
-      if (!open) pending = false;
-    }
-    if (open || pending) return "the SVG has a style sheet whose braces do not pair up";
+    if (!BracesPairUp(sheet)) return "the SVG has a style sheet whose braces do not pair up";
   }
   return {};
 }

@@ -125,6 +125,30 @@ struct SurfaceFree {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
+// The decoded picture's pixels as rows of RGBA bytes.
+std::optional<services::DecodedPicture> ToRgba(SDL_Surface* decoded, std::string* error) {
+  auto fail = [&](std::string reason) -> std::optional<services::DecodedPicture> {
+    if (error) *error = std::move(reason);
+    return std::nullopt;
+  };
+  SurfacePtr rgba(SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0));
+  if (!rgba) return fail(Str("could not convert the picture: ", SDL_GetError()));
+  services::DecodedPicture picture;
+  picture.width = rgba->w;
+  picture.height = rgba->h;
+  const size_t rowBytes = static_cast<size_t>(rgba->w) * 4;
+  picture.rgba.resize(rowBytes * static_cast<size_t>(rgba->h));
+  if (SDL_LockSurface(rgba.get()) != 0)
+    return fail(Str("could not read the pixels: ", SDL_GetError()));
+  for (int y = 0; y < rgba->h; ++y) {
+    std::memcpy(picture.rgba.data() + rowBytes * static_cast<size_t>(y),
+                static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch,
+                rowBytes);
+  }
+  SDL_UnlockSurface(rgba.get());
+  return picture;
+}
+
 }  // namespace
 
 PictureHeader ReadPictureHeader(std::string_view bytes) {
@@ -190,22 +214,7 @@ std::optional<services::DecodedPicture> SdlPictureDecoder::Decode(std::string_vi
     return fail(Str("the decoded picture is ", decoded->w, "x", decoded->h, " pixels"));
   }
 
-  SurfacePtr rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-  if (!rgba) return fail(Str("could not convert the picture: ", SDL_GetError()));
-  services::DecodedPicture picture;
-  picture.width = rgba->w;
-  picture.height = rgba->h;
-  const size_t rowBytes = static_cast<size_t>(rgba->w) * 4;
-  picture.rgba.resize(rowBytes * static_cast<size_t>(rgba->h));
-  if (SDL_LockSurface(rgba.get()) != 0)
-    return fail(Str("could not read the pixels: ", SDL_GetError()));
-  for (int y = 0; y < rgba->h; ++y) {
-    std::memcpy(picture.rgba.data() + rowBytes * static_cast<size_t>(y),
-                static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch,
-                rowBytes);
-  }
-  SDL_UnlockSurface(rgba.get());
-  return picture;
+  return ToRgba(decoded.get(), error);
 }
 
 }  // namespace heelwell::backend

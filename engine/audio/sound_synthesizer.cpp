@@ -200,6 +200,37 @@ void ParseNotes(const Node& node, double layerStart, double gain, Layer& layer) 
   if (at == layerStart) seq.Fail("no notes");
 }
 
+// The strikes of a layer without notes: one sound from "start" for "length", or "repeat"ed.
+void ParseStrikes(const Node& node, const Recipe& recipe, double start, double gain, bool tonal,
+                  Layer& layer) {
+  double freq = 0.0, freqEnd = 0.0;
+  if (tonal) {
+    freq = node.RequiredNumber("freq", 1, kNyquist);
+    freqEnd = node.Number("freqEnd", freq, 1, kNyquist);
+  } else {
+    for (std::string_view key : {"freq", "freqEnd", "vibrato"})
+      if (node.Has(key)) node.Child(key).Fail("noise has no pitch");
+  }
+  const double length = node.Number("length", recipe.duration - start, 0.001, kMaxSeconds);
+  int count = 1;
+  double every = 0.0, pitchStep = 1.0, gainStep = 1.0;
+  if (node.Has("repeat")) {
+    const Node repeat = node.Child("repeat");
+    repeat.ExpectObject({"count", "every", "pitchStep", "gainStep"});
+    count = static_cast<int>(repeat.RequiredNumber("count", 1, 64));
+    every = repeat.RequiredNumber("every", 0.001, kMaxSeconds);
+    pitchStep = repeat.Number("pitchStep", 1.0, 0.1, 10.0);
+    gainStep = repeat.Number("gainStep", 1.0, 0.0, 10.0);
+  }
+  double pitch = 1.0, loudness = 1.0;
+  for (int i = 0; i < count; ++i) {
+    layer.strikes.push_back(
+        {start + i * every, length, freq * pitch, freqEnd * pitch, gain * loudness});
+    pitch *= pitchStep;
+    loudness *= gainStep;
+  }
+}
+
 Layer ParseLayer(const Node& node, const Recipe& recipe) {
   node.ExpectObject({"wave", "freq", "freqEnd", "duty", "start", "length", "gain", "pan", "adsr",
                      "lowpass", "lowpassEnd", "highpass", "vibrato", "tremolo", "repeat", "notes",
@@ -242,32 +273,7 @@ Layer ParseLayer(const Node& node, const Recipe& recipe) {
       if (node.Has(key)) node.Child(key).Fail("not allowed together with \"notes\"");
     ParseNotes(node.Child("notes"), start, gain, layer);
   } else {
-    double freq = 0.0, freqEnd = 0.0;
-    if (tonal) {
-      freq = node.RequiredNumber("freq", 1, kNyquist);
-      freqEnd = node.Number("freqEnd", freq, 1, kNyquist);
-    } else {
-      for (std::string_view key : {"freq", "freqEnd", "vibrato"})
-        if (node.Has(key)) node.Child(key).Fail("noise has no pitch");
-    }
-    const double length = node.Number("length", recipe.duration - start, 0.001, kMaxSeconds);
-    int count = 1;
-    double every = 0.0, pitchStep = 1.0, gainStep = 1.0;
-    if (node.Has("repeat")) {
-      const Node repeat = node.Child("repeat");
-      repeat.ExpectObject({"count", "every", "pitchStep", "gainStep"});
-      count = static_cast<int>(repeat.RequiredNumber("count", 1, 64));
-      every = repeat.RequiredNumber("every", 0.001, kMaxSeconds);
-      pitchStep = repeat.Number("pitchStep", 1.0, 0.1, 10.0);
-      gainStep = repeat.Number("gainStep", 1.0, 0.0, 10.0);
-    }
-    double pitch = 1.0, loudness = 1.0;
-    for (int i = 0; i < count; ++i) {
-      layer.strikes.push_back(
-          {start + i * every, length, freq * pitch, freqEnd * pitch, gain * loudness});
-      pitch *= pitchStep;
-      loudness *= gainStep;
-    }
+    ParseStrikes(node, recipe, start, gain, tonal, layer);
   }
   for (const Strike& strike : layer.strikes) {
     if (strike.freq > kNyquist || strike.freqEnd > kNyquist)

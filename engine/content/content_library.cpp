@@ -108,7 +108,32 @@ class FileLoader {
       go->SetActive(active);
     });
     ReadValue(o, "layer", [&](const ContentNode& n) { Codec<int32_t>::Read(n, go->layer, ctx_); });
-    Transform& transform = go->transform();
+    ReadTransform(o, go->transform());
+    if (o.contains("components")) {
+      auto g = ctx_.Push("components");
+      const json& comps = o["components"];
+      if (!comps.is_array()) ctx_.Error("expected an array of components");
+      else
+        for (size_t i = 0; i < comps.size(); ++i) {
+          auto gi = ctx_.Push(std::to_string(i));
+          CreateComponent(comps[i], *go);
+        }
+    }
+    if (o.contains("children")) {
+      auto g = ctx_.Push("children");
+      const json& kids = o["children"];
+      if (!kids.is_array()) ctx_.Error("expected an array of child objects");
+      else
+        for (size_t i = 0; i < kids.size(); ++i) {
+          auto gi = ctx_.Push(std::to_string(i));
+          CreateObject(kids[i], go);
+        }
+    }
+    return go;
+  }
+
+  // The object's "position", "rotation" and "scale"; a number is an angle or a uniform scale.
+  void ReadTransform(const json& o, Transform& transform) {
     ReadValue(o, "position", [&](const ContentNode& n) {
       Vec3 v = transform.localPosition();
       Codec<Vec3>::Read(n, v, ctx_);
@@ -131,27 +156,6 @@ class FileLoader {
       }
       transform.SetLocalScale(v);
     });
-    if (o.contains("components")) {
-      auto g = ctx_.Push("components");
-      const json& comps = o["components"];
-      if (!comps.is_array()) ctx_.Error("expected an array of components");
-      else
-        for (size_t i = 0; i < comps.size(); ++i) {
-          auto gi = ctx_.Push(std::to_string(i));
-          CreateComponent(comps[i], *go);
-        }
-    }
-    if (o.contains("children")) {
-      auto g = ctx_.Push("children");
-      const json& kids = o["children"];
-      if (!kids.is_array()) ctx_.Error("expected an array of child objects");
-      else
-        for (size_t i = 0; i < kids.size(); ++i) {
-          auto gi = ctx_.Push(std::to_string(i));
-          CreateObject(kids[i], go);
-        }
-    }
-    return go;
   }
 
   template <class F>

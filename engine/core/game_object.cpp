@@ -18,7 +18,8 @@ Vec2 Rotate(Vec2 v, float degrees) {
 }  // namespace
 
 bool Transform::SameBits(const Vec3& a, const Vec3& b) {
-  return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+  // The bits, on purpose: 0 to -0 is a move, and a NaN written again is not.
+  return std::memcmp(&a, &b, sizeof(Vec3)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 void Transform::Moved() {

@@ -289,6 +289,68 @@ void Codec<Ref<GameObject>>::Read(const ContentNode& n, Ref<GameObject>& v, Read
 
 // ---- events ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The argument of an event call, read as the kind its method takes.
+void ReadCallArg(const ContentNode& arg, ArgKind kind, EventCall& out, ReadContext& ctx) {
+  switch (kind) {
+    case ArgKind::None:
+      if (arg.Exists()) ctx.Error(out.component + "." + out.method + " takes no argument");
+      break;
+    case ArgKind::Int: {
+      int32_t x = 0;
+      Codec<int32_t>::Read(arg, x, ctx);
+      out.arg = x;
+      break;
+    }
+    case ArgKind::Float: {
+      float x = 0;
+      Codec<float>::Read(arg, x, ctx);
+      out.arg = x;
+      break;
+    }
+    case ArgKind::Bool: {
+      bool x = false;
+      Codec<bool>::Read(arg, x, ctx);
+      out.arg = x;
+      break;
+    }
+    case ArgKind::String: {
+      std::string x;
+      Codec<std::string>::Read(arg, x, ctx);
+      out.arg = x;
+      break;
+    }
+    case ArgKind::Object: {
+      Ref<GameObject> x;
+      Codec<Ref<GameObject>>::Read(arg, x, ctx);
+      out.arg = x;
+      break;
+    }
+  }
+}
+
+// The target's components are all in place only once the whole file is read: whether it has the
+// call's component is checked then.
+void CheckTargetLater(const EventCall& out, const TypeDesc& callType, ReadContext& ctx) {
+  const TypeDesc* type = &callType;
+  std::string path = ctx.path;
+  ReadContext* c = &ctx;
+  Ref<GameObject> t = out.target;
+  std::string compName = out.component;
+  ctx.deferred->push_back([c, path, t, type, compName] {
+    GameObject* go = t.Get();
+    if (go && !detail::FindComponentOfType(go, *type)) {
+      std::string saved = c->path;
+      c->path = path + "/target";
+      c->Error("the target object '" + go->name() + "' has no " + compName + " component");
+      c->path = saved;
+    }
+  });
+}
+
+}  // namespace
+
 void Codec<Event>::Read(const ContentNode& n, Event& v, ReadContext& ctx) {
   if (!n.IsArray()) return Expected(n, ctx, "an array of calls {\"target\", \"component\", \"method\"}");
   v.calls.clear();
@@ -331,63 +393,13 @@ void Codec<Event>::Read(const ContentNode& n, Event& v, ReadContext& ctx) {
       ctx.Error("component " + out.component + " has no method '" + out.method + "'");
       continue;
     }
-    ContentNode arg = call.Get("arg");
     {
       auto g = ctx.Push("arg");
-      switch (m->arg) {
-        case ArgKind::None:
-          if (arg.Exists()) ctx.Error(out.component + "." + out.method + " takes no argument");
-          break;
-        case ArgKind::Int: {
-          int32_t x = 0;
-          Codec<int32_t>::Read(arg, x, ctx);
-          out.arg = x;
-          break;
-        }
-        case ArgKind::Float: {
-          float x = 0;
-          Codec<float>::Read(arg, x, ctx);
-          out.arg = x;
-          break;
-        }
-        case ArgKind::Bool: {
-          bool x = false;
-          Codec<bool>::Read(arg, x, ctx);
-          out.arg = x;
-          break;
-        }
-        case ArgKind::String: {
-          std::string x;
-          Codec<std::string>::Read(arg, x, ctx);
-          out.arg = x;
-          break;
-        }
-        case ArgKind::Object: {
-          Ref<GameObject> x;
-          Codec<Ref<GameObject>>::Read(arg, x, ctx);
-          out.arg = x;
-          break;
-        }
-      }
+      ReadCallArg(call.Get("arg"), m->arg, out, ctx);
     }
     if (!target) continue;
     out.target = Ref<GameObject>(target);
-    if (ctx.deferred) {
-      // The target's components are all in place only once the whole file is read.
-      std::string path = ctx.path;
-      ReadContext* c = &ctx;
-      Ref<GameObject> t = out.target;
-      std::string compName = out.component;
-      ctx.deferred->push_back([c, path, t, type, compName] {
-        GameObject* go = t.Get();
-        if (go && !detail::FindComponentOfType(go, *type)) {
-          std::string saved = c->path;
-          c->path = path + "/target";
-          c->Error("the target object '" + go->name() + "' has no " + compName + " component");
-          c->path = saved;
-        }
-      });
-    }
+    if (ctx.deferred) CheckTargetLater(out, *type, ctx);
     v.calls.push_back(std::move(out));
   }
 }

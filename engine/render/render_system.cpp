@@ -128,17 +128,8 @@ RenderItem& RenderSystem::TakeItem() {
   return item;
 }
 
-void RenderSystem::Build(World& world) {
-  used_ = 0;
-  Prune(cameras_);
-
-  const RenderList defaults;
-  const Camera* camera = MainCamera();
-  list_.clearColor = camera ? camera->backgroundColor : defaults.clearColor;
-  list_.cameraHalfHeight = camera ? camera->orthographicSize : defaults.cameraHalfHeight;
-  list_.cameraCenter = camera ? camera->transform().position().xy() : defaults.cameraCenter;
-
-  // World: every active, enabled renderer adds its items, which are then put in drawing order.
+// World: every active, enabled renderer adds its items, which are then put in drawing order.
+void RenderSystem::AddWorldItems(World& world) {
   worldItems_.items.clear();
   bool dead = false;
   for (const Drawer& d : drawers_) {
@@ -161,12 +152,10 @@ void RenderSystem::Build(World& world) {
     item = items[sorted_[r].index];
     item.space = RenderSpace::World;
   }
+}
 
-  // Canvases over the world, each in hierarchy order.
-  if (canvasPass_) canvasPass_->Draw(world, *this);
-  list_.items.resize(used_);
-
-  // Overlays last, above everything. A source may add or remove sources while it runs.
+// Overlays last, above everything. A source may add or remove sources while it runs.
+void RenderSystem::AddOverlays(World& world) {
   drawingOverlays_ = true;
   for (size_t o = 0; o < overlays_.size(); ++o) {
     if (!overlays_[o].second) continue;
@@ -178,6 +167,25 @@ void RenderSystem::Build(World& world) {
   }
   drawingOverlays_ = false;
   std::erase_if(overlays_, [](const auto& o) { return o.first == 0; });
+}
+
+void RenderSystem::Build(World& world) {
+  used_ = 0;
+  Prune(cameras_);
+
+  const RenderList defaults;
+  const Camera* camera = MainCamera();
+  list_.clearColor = camera ? camera->backgroundColor : defaults.clearColor;
+  list_.cameraHalfHeight = camera ? camera->orthographicSize : defaults.cameraHalfHeight;
+  list_.cameraCenter = camera ? camera->transform().position().xy() : defaults.cameraCenter;
+
+  AddWorldItems(world);
+
+  // Canvases over the world, each in hierarchy order.
+  if (canvasPass_) canvasPass_->Draw(world, *this);
+  list_.items.resize(used_);
+
+  AddOverlays(world);
 }
 
 }  // namespace heelwell::engine

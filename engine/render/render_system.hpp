@@ -85,6 +85,9 @@ class RenderSystem : public WorldSystem {
   static uint64_t PackKey(int order, float depth);
   void SortWorldItems();
   RenderItem& NextItem();
+  // The parts of Build: the world's items in drawing order, then the overlays above everything.
+  void AddWorldItems(World& world);
+  void AddOverlays(World& world);
   void Register(Component& c);
   template <class T>
   static void Prune(std::vector<Ref<T>>& refs);

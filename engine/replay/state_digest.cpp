@@ -96,6 +96,10 @@ class Builder final : public ValueSink {
     return std::string_view(paths_).substr(node.pathOffset, node.pathLength);
   }
   void PathElsewhere(const GameObject& object);
+  // The parts of Run: one object of the running game, then the world's clock, random numbers,
+  // scenes and store.
+  void DigestObject(const Node& node, StateDigest& out);
+  void DigestWorld(World& world, StateDigest& out);
   void BeginKey(std::string_view place, std::string_view what) {
     key_.assign(place);
     key_ += ':';
@@ -223,47 +227,52 @@ void Builder::Run(World& world, StateDigest& out) {
   for (size_t i = 0; i < nodes_.size(); ++i) byAddress_.emplace_back(nodes_[i].object, static_cast<uint32_t>(i));
   std::sort(byAddress_.begin(), byAddress_.end());
 
-  for (const Node& node : nodes_) {
-    const GameObject& object = *node.object;
-    const std::string_view place = Path(node);
-    BeginKey(place, "active");
-    Bool(object.activeSelf());
+  for (const Node& node : nodes_) DigestObject(node, out);
+  DigestWorld(world, out);
+}
+
+void Builder::DigestObject(const Node& node, StateDigest& out) {
+  const GameObject& object = *node.object;
+  const std::string_view place = Path(node);
+  BeginKey(place, "active");
+  Bool(object.activeSelf());
+  EndKey(out);
+
+  BeginKey(place, "transform");
+  const Transform& t = object.transform();
+  for (const Vec3& v : {t.localPosition(), t.localEulerAngles(), t.localScale()}) {
+    Float(v.x);
+    Float(v.y);
+    Float(v.z);
+  }
+  EndKey(out);
+
+  const auto& components = object.components();
+  for (size_t m = 0; m < components.size(); ++m) {
+    const Component& component = *components[m];
+    const TypeDesc& type = component.type();
+    uint32_t repeat = 0;
+    for (size_t i = 0; i < m; ++i) repeat += &components[i]->type() == &type;
+
+    BeginKey(place, type.name);
+    AppendIndex(key_, repeat);
+    Bool(component.enabled());
     EndKey(out);
 
-    BeginKey(place, "transform");
-    const Transform& t = object.transform();
-    for (const Vec3& v : {t.localPosition(), t.localEulerAngles(), t.localScale()}) {
-      Float(v.x);
-      Float(v.y);
-      Float(v.z);
-    }
-    EndKey(out);
-
-    const auto& components = object.components();
-    for (size_t m = 0; m < components.size(); ++m) {
-      const Component& component = *components[m];
-      const TypeDesc& type = component.type();
-      uint32_t repeat = 0;
-      for (size_t i = 0; i < m; ++i) repeat += &components[i]->type() == &type;
-
-      BeginKey(place, type.name);
-      AppendIndex(key_, repeat);
-      Bool(component.enabled());
+    const size_t typeEnd = key_.size();
+    for (const FieldDesc& field : type.fields) {
+      if (!field.digest) continue;
+      key_.resize(typeEnd);
+      key_ += '.';
+      key_ += field.name;
+      hash_.Reset();
+      field.digest(static_cast<const void*>(&component), *this);
       EndKey(out);
-
-      const size_t typeEnd = key_.size();
-      for (const FieldDesc& field : type.fields) {
-        if (!field.digest) continue;
-        key_.resize(typeEnd);
-        key_ += '.';
-        key_ += field.name;
-        hash_.Reset();
-        field.digest(static_cast<const void*>(&component), *this);
-        EndKey(out);
-      }
     }
   }
+}
 
+void Builder::DigestWorld(World& world, StateDigest& out) {
   const Time& time = world.time();
   BeginKey("world", "clock");
   Float(time.timeScale);

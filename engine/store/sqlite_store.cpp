@@ -170,6 +170,21 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& error) {
   return true;
 }
 
+// A row the game cannot have written reads as its default and is left in the file as it is, so
+// that nothing is lost before someone looks; the game's own write of that key replaces it.
+void LogUnreadable(const std::vector<std::string>& unreadable, const fs::path& file) {
+  constexpr size_t kKeysNamed = 10;
+  for (size_t n = 0; n < unreadable.size() && n < kKeysNamed; ++n) {
+    Log::Warning(Str("Settings store: the value of \"", StoreKeyForLog(unreadable[n]), "\" in ",
+                     file.string(), " cannot be read; it reads as the default and is kept ",
+                     "until the game writes it"));
+  }
+  if (unreadable.size() > kKeysNamed) {
+    Log::Warning(Str("Settings store: ", unreadable.size() - kKeysNamed, " more value(s) in ",
+                     file.string(), " cannot be read"));
+  }
+}
+
 }  // namespace
 
 // close_v2: a connection closed while a statement of a failing step is still alive is freed, with
@@ -229,7 +244,9 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& file) {
   return store;
 }
 
-SqliteStore::~SqliteStore() {
+// The last commit throws nothing but std::bad_alloc (of a path or a log line), after which ending
+// the game is right.
+SqliteStore::~SqliteStore() {  // NOLINT(bugprone-exception-escape): as above
   Commit();
   CloseDatabase();
 }
@@ -378,20 +395,39 @@ SqliteStore::OpenResult SqliteStore::Recover(const fs::path& file, std::string& 
   return OpenResult::Ok;
 }
 
+SqliteStore::OpenResult SqliteStore::ProbeOrRecover(const fs::path& file, std::string& error,
+                                                    Cache* salvage) {
+  Cache readable;
+  OpenResult probe = Probe(file, error, readable);
+  if (probe == OpenResult::NeedsRecovery) {
+    error.clear();
+    probe = Recover(file, error);
+    // What is left may be nothing: the first start of a game that was killed making its store.
+    if (probe == OpenResult::Ok && !HoldsNothing(file)) probe = Probe(file, error, readable);
+    if (probe == OpenResult::NeedsRecovery) probe = OpenResult::Failed;
+  }
+  if (salvage) *salvage = std::move(readable);
+  return probe;
+}
+
+int SqliteStore::UseWriteAheadLog(sqlite3* db, const fs::path& file, std::string& error) {
+  Statement journal;
+  if (!Prepare(db, "PRAGMA journal_mode=WAL", journal, error)) return sqlite3_errcode(db);
+  const int rc = sqlite3_step(journal.get());
+  if (rc != SQLITE_ROW) return rc;
+  const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(journal.get(), 0));
+  if (mode == nullptr || std::string_view(mode) != "wal") {
+    Log::Warning(Str("Settings store: ", file.string(), " runs without a write-ahead log (",
+                     mode ? mode : "?", ")"));
+  }
+  return SQLITE_OK;
+}
+
 SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage) {
   cache_.clear();
   error.clear();
   if (!HoldsNothing(file_)) {
-    Cache readable;
-    OpenResult probe = Probe(file_, error, readable);
-    if (probe == OpenResult::NeedsRecovery) {
-      error.clear();
-      probe = Recover(file_, error);
-      // What is left may be nothing: the first start of a game that was killed making its store.
-      if (probe == OpenResult::Ok && !HoldsNothing(file_)) probe = Probe(file_, error, readable);
-      if (probe == OpenResult::NeedsRecovery) probe = OpenResult::Failed;
-    }
-    if (salvage) *salvage = std::move(readable);
+    const OpenResult probe = ProbeOrRecover(file_, error, salvage);
     if (probe != OpenResult::Ok) return probe;
   }
   if (HoldsNothing(file_) && !MakeStore(file_, error)) return OpenResult::Failed;
@@ -415,18 +451,8 @@ SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage)
     return Classify(code, schemaStep);
   };
 
-  Statement journal;
-  if (!Prepare(raw, "PRAGMA journal_mode=WAL", journal, error)) {
-    return fail(sqlite3_errcode(raw), false);
-  }
-  rc = sqlite3_step(journal.get());
-  if (rc != SQLITE_ROW) return fail(rc, false);
-  const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(journal.get(), 0));
-  if (mode == nullptr || std::string_view(mode) != "wal") {
-    Log::Warning(Str("Settings store: ", file_.string(), " runs without a write-ahead log (",
-                     mode ? mode : "?", ")"));
-  }
-  journal.reset();
+  rc = UseWriteAheadLog(raw, file_, error);
+  if (rc != SQLITE_OK) return fail(rc, false);
 
   // WAL with synchronous=NORMAL: a commit is appended to the write-ahead log with write() before
   // COMMIT returns, so once CommitFrame() is back the frame is in the operating system's hands and
@@ -449,18 +475,7 @@ SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage)
   std::vector<std::string> unreadable;
   rc = LoadRows(load.get(), cache_, unreadable);
   if (rc != SQLITE_DONE) return fail(rc, true);
-  // A row the game cannot have written reads as its default and is left in the file as it is, so
-  // that nothing is lost before someone looks; the game's own write of that key replaces it.
-  constexpr size_t kKeysNamed = 10;
-  for (size_t n = 0; n < unreadable.size() && n < kKeysNamed; ++n) {
-    Log::Warning(Str("Settings store: the value of \"", StoreKeyForLog(unreadable[n]), "\" in ",
-                     file_.string(), " cannot be read; it reads as the default and is kept ",
-                     "until the game writes it"));
-  }
-  if (unreadable.size() > kKeysNamed) {
-    Log::Warning(Str("Settings store: ", unreadable.size() - kKeysNamed, " more value(s) in ",
-                     file_.string(), " cannot be read"));
-  }
+  LogUnreadable(unreadable, file_);
   return OpenResult::Ok;
 }
 

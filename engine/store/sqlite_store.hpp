@@ -29,7 +29,7 @@ class SqliteStore final : public SettingsStore {
   // store receives every value the game holds, so no committed write is lost.
   static std::unique_ptr<SqliteStore> Open(const std::filesystem::path& file);
 
-  ~SqliteStore() override;
+  ~SqliteStore() override;  // NOLINT(bugprone-exception-escape): std::bad_alloc only, see .cpp
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
@@ -70,9 +70,15 @@ class SqliteStore final : public SettingsStore {
   static OpenResult Classify(int code, bool schemaStep);
   static OpenResult Probe(const std::filesystem::path& file, std::string& error, Cache& salvage);
   static OpenResult Recover(const std::filesystem::path& file, std::string& error);
+  // Probe, with Recover first where a write was cut short; what could be read goes to `salvage`.
+  static OpenResult ProbeOrRecover(const std::filesystem::path& file, std::string& error,
+                                   Cache* salvage);
   // Keys of the rows that could not be read, which stay in the file as they are.
   static int LoadRows(sqlite3_stmt* load, Cache& out, std::vector<std::string>& unreadable);
   static bool Prepare(sqlite3* db, const char* sql, Statement& out, std::string& error);
+  // Asks for the write-ahead log (a file that keeps another journal is named and used as it is);
+  // SQLITE_OK, or the code of the failure.
+  static int UseWriteAheadLog(sqlite3* db, const std::filesystem::path& file, std::string& error);
   OpenResult TryOpen(std::string& error, Cache* salvage = nullptr);
   bool Commit();
   int CommitPending(std::string& message);

@@ -262,35 +262,7 @@ bool CrossPromo::RotationPass() {
   appsText = catalogue::SplitLines(downloadedString);
   const std::string own = OwnIdentifier();
 
-  // This game's own line names its category.
-  for (const std::string& line : appsText) {
-    if (own.empty() || catalogue::Fields(line).front() != own) continue;
-    const size_t last = line.rfind('_');
-    if (last == std::string::npos || last + 1 >= line.size() || line[last + 1] < '0' ||
-        line[last + 1] > '9') {
-      LogMalformed(line, "its category is not a digit");
-      return false;
-    }
-    selectCategory = static_cast<Category>(line[last + 1] - '0');
-  }
-
-  if (selectCategory != Category::Uncategorized) {
-    std::vector<std::string> kept;
-    for (const std::string& line : appsText) {
-      const std::vector<std::string_view> fields = catalogue::Fields(line);
-      if (fields.size() < 2) {
-        LogMalformed(line, "no category");
-        return false;
-      }
-      const std::optional<int32_t> number = catalogue::ParseInteger(fields[1]);
-      if (!number) {
-        LogMalformed(line, "its category is not a number");
-        return false;
-      }
-      if (*number == static_cast<int32_t>(selectCategory) && fields[0] != own) kept.push_back(line);
-    }
-    appsText = std::move(kept);
-  }
+  if (!KeepOwnCategory(own)) return false;
   if (!countersPruned_) {
     PruneCounters();
     countersPruned_ = true;
@@ -331,24 +303,7 @@ bool CrossPromo::RotationPass() {
   const int32_t offered = store.GetInt(appPackage, 0);
   if (offered <= 0) {
     store.SetInt(appPackage, offered + 1);
-    imageLink = appPackage;
-    BuildStoreLink();
-    if (GameObject* iconRoot = CrossPromoGO.Get()) {
-      if (auto* button = iconRoot->GetComponent<engine::Button>()) {
-        button->onClick.RemoveAllListeners();
-        button->onClick.AddListener([self = engine::Ref<CrossPromo>(this)] {
-          if (CrossPromo* c = self.Get()) c->OnClickListener();
-        });
-      }
-    }
-    if (Image* icon = cpIcon.Get()) {
-      auto holder = imagesDictionary.find(imageLink);
-      if (holder != imagesDictionary.end() && holder->second.Get()) {
-        CopyPicture(*holder->second.Get(), *icon);
-      } else {
-        icon->SetRuntimeSprite(nullptr);  // no holder: nothing to show
-      }
-    }
+    ShowOffered();
     store.SetInt(keys::kGameToShow, position + 1 >= count ? 0 : position + 1);
     return false;
   }
@@ -361,6 +316,60 @@ bool CrossPromo::RotationPass() {
     store.SetInt(keys::kGameToShow, position + 1);
   }
   return true;
+}
+
+bool CrossPromo::KeepOwnCategory(const std::string& own) {
+  // This game's own line names its category.
+  for (const std::string& line : appsText) {
+    if (own.empty() || catalogue::Fields(line).front() != own) continue;
+    const size_t last = line.rfind('_');
+    if (last == std::string::npos || last + 1 >= line.size() || line[last + 1] < '0' ||
+        line[last + 1] > '9') {
+      LogMalformed(line, "its category is not a digit");
+      return false;
+    }
+    selectCategory = static_cast<Category>(line[last + 1] - '0');
+  }
+
+  if (selectCategory != Category::Uncategorized) {
+    std::vector<std::string> kept;
+    for (const std::string& line : appsText) {
+      const std::vector<std::string_view> fields = catalogue::Fields(line);
+      if (fields.size() < 2) {
+        LogMalformed(line, "no category");
+        return false;
+      }
+      const std::optional<int32_t> number = catalogue::ParseInteger(fields[1]);
+      if (!number) {
+        LogMalformed(line, "its category is not a number");
+        return false;
+      }
+      if (*number == static_cast<int32_t>(selectCategory) && fields[0] != own) kept.push_back(line);
+    }
+    appsText = std::move(kept);
+  }
+  return true;
+}
+
+void CrossPromo::ShowOffered() {
+  imageLink = appPackage;
+  BuildStoreLink();
+  if (GameObject* iconRoot = CrossPromoGO.Get()) {
+    if (auto* button = iconRoot->GetComponent<engine::Button>()) {
+      button->onClick.RemoveAllListeners();
+      button->onClick.AddListener([self = engine::Ref<CrossPromo>(this)] {
+        if (CrossPromo* c = self.Get()) c->OnClickListener();
+      });
+    }
+  }
+  if (Image* icon = cpIcon.Get()) {
+    auto holder = imagesDictionary.find(imageLink);
+    if (holder != imagesDictionary.end() && holder->second.Get()) {
+      CopyPicture(*holder->second.Get(), *icon);
+    } else {
+      icon->SetRuntimeSprite(nullptr);  // no holder: nothing to show
+    }
+  }
 }
 
 // Every game of a catalogue keeps a counter in the player's store while its line is in use; the

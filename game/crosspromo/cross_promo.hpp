@@ -130,6 +130,10 @@ class CrossPromo : public engine::Component {
   void BuildStoreLink();
   void PruneCounters();
   std::string OwnIdentifier() const;
+  // The parts of a rotation step: the catalogue cut to this game's category (false on a
+  // malformed line), and the chosen game's icon shown with its store link on the button.
+  bool KeepOwnCategory(const std::string& own);
+  void ShowOffered();
   engine::Sequence FetchSettings();
   engine::Sequence FetchCatalogue();
   void CancelDownloads();

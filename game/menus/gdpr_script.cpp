@@ -27,8 +27,8 @@ struct GDPRScript::Step : std::enable_shared_from_this<Step> {
   void LoadConsentForm() {
     auto self = shared_from_this();
     facility.LoadConsentForm(
-        [self](std::shared_ptr<ConsentForm> form, std::optional<FormError> error) {
-          self->OnLoadConsentForm(std::move(form), std::move(error));
+        [self](const std::shared_ptr<ConsentForm>& form, const std::optional<FormError>& error) {
+          self->OnLoadConsentForm(form, error);
         });
   }
 
@@ -40,7 +40,8 @@ struct GDPRScript::Step : std::enable_shared_from_this<Step> {
     if (facility.IsConsentFormAvailable()) LoadConsentForm();
   }
 
-  void OnLoadConsentForm(std::shared_ptr<ConsentForm> form, const std::optional<FormError>& error) {
+  void OnLoadConsentForm(const std::shared_ptr<ConsentForm>& form,
+                         const std::optional<FormError>& error) {
     if (error) {
       engine::Log::Error("consent: the form could not be loaded: " + services::Describe(*error));
       return;
@@ -51,7 +52,7 @@ struct GDPRScript::Step : std::enable_shared_from_this<Step> {
     }
     if (!form || facility.GetConsentStatus() != services::ConsentStatus::Required) return;
     auto self = shared_from_this();
-    form->Show([self](std::optional<FormError> showError) { self->OnShowForm(showError); });
+    form->Show([self](const std::optional<FormError>& showError) { self->OnShowForm(showError); });
   }
 
   void OnShowForm(const std::optional<FormError>& error) {
@@ -95,9 +96,9 @@ void GDPRScript::Start() {
   }
   step_ = std::make_shared<Step>(*facility);
   auto step = step_;
-  facility->RequestConsentInfoUpdate(RequestParameters(), [step](std::optional<FormError> error) {
-    step->OnConsentInfoUpdated(error);
-  });
+  facility->RequestConsentInfoUpdate(
+      RequestParameters(),
+      [step](const std::optional<FormError>& error) { step->OnConsentInfoUpdated(error); });
 }
 
 std::shared_ptr<ConsentForm> GDPRScript::consentForm() const {

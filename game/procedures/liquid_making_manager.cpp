@@ -45,6 +45,31 @@ bool AnimatorHasTrigger(const engine::Animator& a, const std::string& trigger) {
                      [&](const engine::Animator::Transition& t) { return t.trigger == trigger; });
 }
 
+// Every index a recipe may ask for needs its item on the shelf.
+void CheckShelf(const LiquidMakingManager& c, engine::CheckContext& ctx) {
+  bool present[LiquidMakingManager::kShelfItems] = {};
+  for (size_t i = 0; i < c.shelfItems.size(); ++i) {
+    const GameObject* item = c.shelfItems[i].Get();
+    if (!item) {
+      ctx.Error(Str("shelfItems entry ", i, " is empty"));
+      continue;
+    }
+    const std::string name = procedure::NameOf(*item);
+    if (!item->GetComponent<Dragger>()) ctx.Missing(Str("a Dragger on shelf item '", name, "'"));
+    if (!item->GetComponent<engine::BoxCollider2D>())
+      ctx.Missing(Str("a BoxCollider2D on shelf item '", name, "' (locked while an item settles)"));
+    if (const auto* script = item->GetComponent<BottleItemScript>()) {
+      if (script->itemIndex >= 0 && script->itemIndex < LiquidMakingManager::kShelfItems)
+        present[script->itemIndex] = true;
+    } else {
+      ctx.Missing(Str("a BottleItemScript on shelf item '", name, "'"));
+    }
+  }
+  for (int i = 0; i < LiquidMakingManager::kShelfItems; ++i)
+    if (!present[i])
+      ctx.Missing(Str("a shelf item with itemIndex ", i, " (a recipe may ask for it)"));
+}
+
 void CheckPotion(const LiquidMakingManager& c, engine::CheckContext& ctx) {
   constexpr auto kItems = static_cast<size_t>(LiquidMakingManager::kShelfItems);
   if (const engine::Animator* bottle = c.bottoleAnimator.Get()) {
@@ -74,28 +99,7 @@ void CheckPotion(const LiquidMakingManager& c, engine::CheckContext& ctx) {
                   "' lies inside objectToDestroyOnCompletion, which is destroyed when it is handed "
                   "the potion"));
 
-  // Every index a recipe may ask for needs its item on the shelf.
-  bool present[LiquidMakingManager::kShelfItems] = {};
-  for (size_t i = 0; i < c.shelfItems.size(); ++i) {
-    const GameObject* item = c.shelfItems[i].Get();
-    if (!item) {
-      ctx.Error(Str("shelfItems entry ", i, " is empty"));
-      continue;
-    }
-    const std::string name = procedure::NameOf(*item);
-    if (!item->GetComponent<Dragger>()) ctx.Missing(Str("a Dragger on shelf item '", name, "'"));
-    if (!item->GetComponent<engine::BoxCollider2D>())
-      ctx.Missing(Str("a BoxCollider2D on shelf item '", name, "' (locked while an item settles)"));
-    if (const auto* script = item->GetComponent<BottleItemScript>()) {
-      if (script->itemIndex >= 0 && script->itemIndex < LiquidMakingManager::kShelfItems)
-        present[script->itemIndex] = true;
-    } else {
-      ctx.Missing(Str("a BottleItemScript on shelf item '", name, "'"));
-    }
-  }
-  for (int i = 0; i < LiquidMakingManager::kShelfItems; ++i)
-    if (!present[i])
-      ctx.Missing(Str("a shelf item with itemIndex ", i, " (a recipe may ask for it)"));
+  CheckShelf(c, ctx);
 
   std::vector<int32_t> seen;
   if (c.sequence.size() > LiquidMakingManager::kRecipeSteps)

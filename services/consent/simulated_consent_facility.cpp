@@ -163,11 +163,10 @@ class SimulatedConsentForm final : public ConsentForm {
         shown_ = true;
         core->shownFormId = id_;
         core->onDismissed = std::move(onDismissed);
+        return;
       }
     }
-    if (error && onDismissed) {
-      core->Post([onDismissed, error] { onDismissed(error); });
-    }
+    if (onDismissed) core->Post([onDismissed, error] { onDismissed(error); });
   }
 
  private:

@@ -94,6 +94,28 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return (transfer->stopping->load() || transfer->cancelled->load()) ? 1 : 0;
 }
 
+// Everything of a transfer but its address and time-out, which each hop sets.
+void SetTransferOptions(CURL* h, const HttpOptions& options, const std::string& trusted,
+                        char* errorText, Transfer& transfer) {
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  // Redirects are followed here, hop by hop, so that each target is checked before it is asked.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "heelwell/" HEELWELL_VERSION);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  if (!trusted.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, trusted.c_str());
+  // Refuses an announced oversized body before it is read; 0 would mean "no limit" to libcurl.
+  if (transfer.cap > 0) {
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap));
+  }
+}
+
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery delivery,
@@ -193,25 +215,7 @@ HttpResult CurlHttpClient::Perform(Request& request) {
   char errorText[CURL_ERROR_SIZE] = {};
 
   CURL* h = easy.get();
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  // Redirects are followed here, hop by hop, so that each target is checked before it is asked.
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(request.options.connectTimeout.count()));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "heelwell/" HEELWELL_VERSION);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbort);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-  if (!trustedCertificates_.empty())
-    curl_easy_setopt(h, CURLOPT_CAINFO, trustedCertificates_.c_str());
-  // Refuses an announced oversized body before it is read; 0 would mean "no limit" to libcurl.
-  if (transfer.cap > 0) {
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap));
-  }
+  SetTransferOptions(h, request.options, trustedCertificates_, errorText, transfer);
 
   // The total time-out covers every hop.
   const auto deadline = std::chrono::steady_clock::now() + request.options.totalTimeout;

@@ -44,7 +44,7 @@ ImageLoadId HttpImageLoader::Load(std::string url, engine::Ref<engine::Image> ta
   auto load = std::make_shared<LoadState>();
   load->id = nextId_++;
   load->url = std::move(url);
-  load->target = std::move(target);
+  load->target = target;
   load->onDone = std::move(onDone);
   HttpOptions options;
   options.maxBodyBytes = kPictureBodyCap;

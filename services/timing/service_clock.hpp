@@ -32,7 +32,8 @@ class ServiceClock {
   // True when a move delivers on the moving thread and no service may start a worker thread.
   virtual bool DeliversInMove() const { return false; }
   // Called after every move of a clock that is not real time, in the order of joining; returns an
-  // id for RemoveListener.
+  // id for RemoveListener. By value, as the clocks that call listeners keep them.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): as above
   virtual int AddListener(std::function<void()> /*listener*/) { return 0; }
   virtual void RemoveListener(int /*id*/) {}
 };

@@ -61,14 +61,10 @@ class KillingVfs {
     if (s.killAt > 0 && s.changes == s.killAt) raise(SIGKILL);
   }
 
-  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out) {
+  // The real file's methods, with the changes counted first.
+  static void WrapMethods(int version) {
     State& s = state();
-    auto* ours = reinterpret_cast<File*>(file);
-    std::memset(ours, 0, sizeof(File));
-    const int rc = s.real->xOpen(s.real, name, ours->real(), flags, out);
-    if (rc != SQLITE_OK || ours->real()->pMethods == nullptr) return rc;
-    // The real file's methods, with the changes counted first.
-    s.methods.iVersion = ours->real()->pMethods->iVersion;
+    s.methods.iVersion = version;
     s.methods.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
     s.methods.xRead = [](sqlite3_file* f, void* data, int amount, sqlite3_int64 at) {
       return Real(f)->pMethods->xRead(Real(f), data, amount, at);
@@ -120,6 +116,15 @@ class KillingVfs {
     s.methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* p) {
       return Real(f)->pMethods->xUnfetch(Real(f), at, p);
     };
+  }
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out) {
+    State& s = state();
+    auto* ours = reinterpret_cast<File*>(file);
+    std::memset(ours, 0, sizeof(File));
+    const int rc = s.real->xOpen(s.real, name, ours->real(), flags, out);
+    if (rc != SQLITE_OK || ours->real()->pMethods == nullptr) return rc;
+    WrapMethods(ours->real()->pMethods->iVersion);
     ours->base.pMethods = &s.methods;
     return rc;
   }

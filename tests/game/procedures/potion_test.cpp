@@ -36,6 +36,7 @@ struct PotionScene {
   // "Potion" holds the manager, the bottle (tag "Bottle" at (0, 1), white water), the recipe
   // markers, ticks and glows; "Shelf" holds the six items at y -3.5 and is the object handed to
   // the sequencer or destroyed; "Dropper" is the next tool with the pictures that take the colour.
+  // NOLINTNEXTLINE(readability-function-size): the scene's text, read best in one piece
   std::string Json() const {
     auto refs = [](int first, int count) {
       std::string out;
