@@ -456,7 +456,7 @@ AutoplayReport Driver::Run() {
 
 AutoplayReport PlayThrough(GameRuntime& game, const AutoplayOptions& options, std::FILE* out) {
   Driver driver(game, options, out);
-  const AutoplayReport report = driver.Run();
+  AutoplayReport report = driver.Run();
   game.FinishScreenshots();  // every picture of the play is on disk when it returns
   return report;
 }

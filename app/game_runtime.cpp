@@ -40,12 +40,14 @@
 #include "services/timing/service_clock.hpp"
 
 namespace heelwell::app {
-namespace {
 
+// The game's identity for its services (config/app.json).
 struct AppConfig {
   std::string applicationIdentifier;
   services::Platform platform = services::Platform::Android;
 };
+
+namespace {
 
 bool LoadAppConfig(const std::filesystem::path& file, AppConfig* out, std::string* error) {
   std::ifstream in(file);
@@ -116,37 +118,11 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   if (!LoadAppConfig(content / "config" / "app.json", &appConfig, error)) return nullptr;
   std::optional<services::SimulationConfig> simulation = game::LoadSimulationConfig(content, options.ads, error);
   if (!simulation) return nullptr;
-
-  backend::PlatformOptions po;
-  // The desktop autoplay asks for headless in its options; the page's plays in its canvas.
-  po.headless = options.headless;
-  po.fullscreen = options.fullscreen;
-  if (!options.replay.empty() || options.autoplay) {
-    // Not the player's window: its place is not remembered.
-  } else {
-    po.placementFile = rt->dataDir_ / "window.json";
-  }
-  rt->platform_ = backend::Platform::Create(po, error);
-  if (!rt->platform_) return nullptr;
-  const bool headless = rt->platform_->headless();
+  if (!rt->OpenPlatform(error)) return nullptr;
   // Headless nobody can press a close button: full-screen ads close themselves.
-  if (headless && options.ads.find("autoclose") == std::string::npos) simulation->autoClose = true;
-
+  if (rt->platform_->headless() && options.ads.find("autoclose") == std::string::npos) simulation->autoClose = true;
   rt->store_ = engine::SqliteStore::Open(rt->dataDir_ / "settings.db");
-  rt->audio_ = std::make_unique<engine::AudioSystem>();
-  try {
-    rt->audio_->LoadRecipes(content / "sounds" / "sounds.json");
-  } catch (const std::exception& e) {
-    *error = e.what();
-    return nullptr;
-  }
-  bool soundOut = false;
-  if (!headless && !options.mute) soundOut = rt->audio_->UseDevice(std::make_unique<backend::SdlAudioDevice>());
-  if (!soundOut) {
-    auto device = std::make_unique<engine::NullAudioDevice>();
-    rt->nullAudio_ = device.get();
-    rt->audio_->UseDevice(std::move(device));
-  }
+  if (!rt->StartSound(content, error)) return nullptr;
 
   engine::WorldOptions wo;
   wo.contentRoot = content;
@@ -155,99 +131,137 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   wo.screenWidth = rt->platform_->width();
   wo.screenHeight = rt->platform_->height();
   rt->world_ = std::make_unique<engine::World>(std::move(wo));
-  engine::World& world = *rt->world_;
 
+  rt->MakeServices(appConfig, *simulation, replay);
+  rt->JoinWorld(content, *simulation, replay);
+  rt->world_->scenes().LoadScene(0);
+  rt->contentCheck_ = std::make_unique<SplashContentCheck>(*rt->world_);
+  return rt;
+}
+
+bool GameRuntime::OpenPlatform(std::string* error) {
+  backend::PlatformOptions po;
+  // The desktop autoplay asks for headless in its options; the page's plays in its canvas.
+  po.headless = options_.headless;
+  po.fullscreen = options_.fullscreen;
+  // The player's own window is remembered where it was left; a replay's or an autoplay's is not.
+  if (options_.replay.empty() && !options_.autoplay) po.placementFile = dataDir_ / "window.json";
+  platform_ = backend::Platform::Create(po, error);
+  return platform_ != nullptr;
+}
+
+bool GameRuntime::StartSound(const std::filesystem::path& content, std::string* error) {
+  audio_ = std::make_unique<engine::AudioSystem>();
+  try {
+    audio_->LoadRecipes(content / "sounds" / "sounds.json");
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return false;
+  }
+  bool soundOut = false;
+  if (!platform_->headless() && !options_.mute)
+    soundOut = audio_->UseDevice(std::make_unique<backend::SdlAudioDevice>());
+  if (!soundOut) {
+    auto device = std::make_unique<engine::NullAudioDevice>();
+    nullAudio_ = device.get();
+    audio_->UseDevice(std::move(device));
+  }
+  return true;
+}
+
+void GameRuntime::MakeServices(const AppConfig& appConfig, const services::SimulationConfig& simulation,
+                               const ReplaySetup* replay) {
+  engine::World& world = *world_;
+  const bool headless = platform_->headless();
   // Every simulated service counts its delays on the game's own unscaled clock, which only the
   // world's step moves; each move delivers what fell due, service by service in the order they
   // join here. HTTP joins first: headless it waits for the answers due (the loopback demo
   // server), in a window it hands over only those that have arrived, so a real host never holds
   // a frame up.
-  rt->serviceClock_ = std::make_shared<services::ManualServiceClock>(host::ServiceDelivery());
-  world.SetFrameClock([clock = rt->serviceClock_](double now) { clock->AdvanceTo(now); });
+  serviceClock_ = std::make_shared<services::ManualServiceClock>(host::ServiceDelivery());
+  world.SetFrameClock([clock = serviceClock_](double now) { clock->AdvanceTo(now); });
   if (replay) {
     auto http = std::make_unique<ReplayHttpClient>(
-        world.mainThread(), rt->serviceClock_, [&world] { return world.time().frameCount; },
-        *replay->frames);
-    rt->replayHttp_ = http.get();
-    rt->http_ = std::move(http);
+        world.mainThread(), serviceClock_, [&world] { return world.time().frameCount; }, *replay->frames);
+    replayHttp_ = http.get();
+    http_ = std::move(http);
   } else {
-    rt->http_ = host::MakeHttpClient(world.mainThread(), headless, rt->serviceClock_);
+    http_ = host::MakeHttpClient(world.mainThread(), headless, serviceClock_);
   }
-  rt->ads_ = std::make_unique<services::SimulatedAdNetwork>(*simulation, rt->serviceClock_);
+  ads_ = std::make_unique<services::SimulatedAdNetwork>(simulation, serviceClock_);
   services::SimulatedConsentFacility::Config consentConfig;
-  if (auto region = services::ParseConsentRegion(options.consentRegion)) consentConfig.region = *region;
-  consentConfig.stateFile = rt->dataDir_ / "consent.json";
-  consentConfig.clock = rt->serviceClock_;
-  if (options.consentLatency) consentConfig.latency = *options.consentLatency;
-  rt->consent_ = std::make_unique<services::SimulatedConsentFacility>(consentConfig);
-  rt->analytics_ = std::make_unique<services::JsonLinesAnalytics>(
-      rt->dataDir_, appConfig.applicationIdentifier, services::JsonLinesAnalytics::Clock{}, rt->serviceClock_);
+  if (auto region = services::ParseConsentRegion(options_.consentRegion)) consentConfig.region = *region;
+  consentConfig.stateFile = dataDir_ / "consent.json";
+  consentConfig.clock = serviceClock_;
+  if (options_.consentLatency) consentConfig.latency = *options_.consentLatency;
+  consent_ = std::make_unique<services::SimulatedConsentFacility>(consentConfig);
+  analytics_ = std::make_unique<services::JsonLinesAnalytics>(
+      dataDir_, appConfig.applicationIdentifier, services::JsonLinesAnalytics::Clock{}, serviceClock_);
   services::DesktopAppService::Config appServiceConfig;
   appServiceConfig.platform = appConfig.platform;
   appServiceConfig.applicationIdentifier = appConfig.applicationIdentifier;
   appServiceConfig.headless = headless;
   appServiceConfig.opener = host::UrlOpener();
-  rt->appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
+  appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
+}
 
-  InstallEngineSystems(world, *rt->audio_);
+void GameRuntime::JoinWorld(const std::filesystem::path& content, const services::SimulationConfig& simulation,
+                            const ReplaySetup* replay) {
+  engine::World& world = *world_;
+  const bool headless = platform_->headless();
+  InstallEngineSystems(world, *audio_);
   game::InstallLevelList(world);
-  rt->render_ = world.GetSystem<engine::RenderSystem>();
-  world.SetService<services::AdService>(rt->ads_.get());
-  world.SetService<services::AnalyticsService>(rt->analytics_.get());
-  world.SetService<services::ConsentFacility>(rt->consent_.get());
-  world.SetService<services::AppService>(rt->appService_.get());
+  render_ = world.GetSystem<engine::RenderSystem>();
+  world.SetService<services::AdService>(ads_.get());
+  world.SetService<services::AnalyticsService>(analytics_.get());
+  world.SetService<services::ConsentFacility>(consent_.get());
+  world.SetService<services::AppService>(appService_.get());
   // Headless runs (tests, CI, autoplay) never reach outside the machine: they get the demo too.
   if (replay && replay->catalogueBase) {
-    rt->crossPromoDemo_ = UseCrossPromoDemoAt(*replay->catalogueBase, world);
+    crossPromoDemo_ = UseCrossPromoDemoAt(*replay->catalogueBase, world);
   } else if (!replay) {
-    rt->crossPromoDemo_ = host::StartCatalogue(content, world, options.crosspromoDemo || headless);
+    crossPromoDemo_ = host::StartCatalogue(content, world, options_.crosspromoDemo || headless);
   }
-  // The language of the texts (main has refused a --lang the tables do not hold).
-  const engine::StringTables& strings = world.content().strings();
-  game::GameLanguage::Install(world, options.language, game::SystemLanguage());
-  if (!options.record.empty()) {
-    SessionHeader header = RecordingHeader(options, content, *simulation, rt->crossPromoDemo_.get(),
-                                           strings.language());
-    rt->recorder_ = std::make_unique<SessionRecorder>(options.record, std::move(header),
-                                                      rt->dataDir_ / services::SimulatedConsentFacility::kFileName);
-    SessionRecorder* recorder = rt->recorder_.get();
-    rt->http_ = std::make_unique<RecordingHttpClient>(
-        std::move(rt->http_), [recorder](const RecordedHttpAnswer& answer) { recorder->NoteAnswer(answer); });
+  // The language of the texts (the launch has refused a --lang the tables do not hold).
+  game::GameLanguage::Install(world, options_.language, game::SystemLanguage());
+  if (!options_.record.empty()) {
+    SessionHeader header = RecordingHeader(options_, content, simulation, crossPromoDemo_.get(),
+                                           world.content().strings().language());
+    recorder_ = std::make_unique<SessionRecorder>(options_.record, std::move(header),
+                                                  dataDir_ / services::SimulatedConsentFacility::kFileName);
+    SessionRecorder* recorder = recorder_.get();
+    http_ = std::make_unique<RecordingHttpClient>(
+        std::move(http_), [recorder](const RecordedHttpAnswer& answer) { recorder->NoteAnswer(answer); });
   }
-  rt->pictureDecoder_ = std::make_unique<backend::SdlPictureDecoder>();
+  pictureDecoder_ = std::make_unique<backend::SdlPictureDecoder>();
   // Pictures are decoded off the main thread. Headless, and whenever the session is recorded, on
   // the frame clock: each is shown in the frame after its download arrived, which waits for it,
   // so the frame never depends on how fast the machine decodes. In a window otherwise, as soon
   // as it can: a frame never waits for a picture. The page has no threads: there its clock's
   // move decodes them.
-  const bool lockstepPictures = headless || !options.record.empty() || rt->serviceClock_->DeliversInMove();
-  rt->images_ = std::make_unique<services::HttpImageLoader>(
-      *rt->http_, *rt->pictureDecoder_, world.mainThread(),
-      lockstepPictures ? rt->serviceClock_ : nullptr);
-  world.SetService<services::HttpClient>(rt->http_.get());
-  world.SetService<services::ImageLoader>(rt->images_.get());
+  const bool lockstepPictures = headless || !options_.record.empty() || serviceClock_->DeliversInMove();
+  images_ = std::make_unique<services::HttpImageLoader>(*http_, *pictureDecoder_, world.mainThread(),
+                                                        lockstepPictures ? serviceClock_ : nullptr);
+  world.SetService<services::HttpClient>(http_.get());
+  world.SetService<services::ImageLoader>(images_.get());
   // Full-screen ads and banners over everything; taps on them never reach the game.
-  game::AdOverlay::Install(world, *rt->ads_);
+  game::AdOverlay::Install(world, *ads_);
   // The consent form over the ads, and modal while it is shown.
-  game::ConsentFormOverlay::Install(world, *rt->consent_);
+  game::ConsentFormOverlay::Install(world, *consent_);
   // Short notices over everything; they take no presses.
   game::NoticeOverlay::Install(world);
   game::ReturnToMenuWhenASceneFails(world);
 
-  GameRuntime* self = rt.get();
-  auto windowEvent = [self](const char* event) {
-    if (self->recorder_) self->recorder_->NoteEvent(event);
-    self->ApplyEvent(event);
+  auto windowEvent = [this](const char* event) {
+    if (recorder_) recorder_->NoteEvent(event);
+    ApplyEvent(event);
   };
-  rt->platform_->onAppStateChanged = [windowEvent](bool foreground) {
+  platform_->onAppStateChanged = [windowEvent](bool foreground) {
     windowEvent(foreground ? session_events::kForeground : session_events::kBackground);
   };
-  rt->platform_->onFocusChanged = [windowEvent](bool focused) {
+  platform_->onFocusChanged = [windowEvent](bool focused) {
     windowEvent(focused ? session_events::kFocusGained : session_events::kFocusLost);
   };
-  world.scenes().LoadScene(0);
-  rt->contentCheck_ = std::make_unique<SplashContentCheck>(world);
-  return rt;
 }
 
 GameRuntime::~GameRuntime() {

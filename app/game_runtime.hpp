@@ -28,6 +28,7 @@ class SimulatedConsentFacility;
 class HttpImageLoader;
 class PictureDecoder;
 class ManualServiceClock;
+struct SimulationConfig;
 }  // namespace heelwell::services
 namespace heelwell::backend {
 class Platform;
@@ -35,6 +36,7 @@ class Platform;
 
 namespace heelwell::app {
 
+struct AppConfig;
 struct CrossPromoDemo;
 class SplashContentCheck;
 struct RecordedFrame;
@@ -101,6 +103,13 @@ class GameRuntime {
 
  private:
   GameRuntime() = default;
+  // The steps of Create, in order.
+  bool OpenPlatform(std::string* error);
+  bool StartSound(const std::filesystem::path& content, std::string* error);
+  void MakeServices(const AppConfig& appConfig, const services::SimulationConfig& simulation,
+                    const ReplaySetup* replay);
+  void JoinWorld(const std::filesystem::path& content, const services::SimulationConfig& simulation,
+                 const ReplaySetup* replay);
   void Draw();
   void StopForDamagedContent();
 

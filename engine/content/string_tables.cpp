@@ -104,10 +104,10 @@ void StringTables::Load(const std::filesystem::path& root, std::vector<ContentEr
 }
 
 void StringTables::Set(std::vector<Language> languages,
-                       std::map<std::string, std::map<std::string, std::string>> tables) {
+                       const std::map<std::string, std::map<std::string, std::string>>& tables) {
   languages_ = std::move(languages);
   tables_.clear();
-  for (auto& [code, table] : tables) tables_.emplace(code, Table(table.begin(), table.end()));
+  for (const auto& [code, table] : tables) tables_.emplace(code, Table(table.begin(), table.end()));
   current_ = languages_.empty() ? std::string() : languages_.front().code;
 }
 

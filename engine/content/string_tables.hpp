@@ -27,7 +27,8 @@ class StringTables {
   // leaves that language out). Without a strings folder there are no tables and no error.
   void Load(const std::filesystem::path& root, std::vector<ContentError>* errors);
   // Tables given directly (tests): the first language is the fallback.
-  void Set(std::vector<Language> languages, std::map<std::string, std::map<std::string, std::string>> tables);
+  void Set(std::vector<Language> languages,
+           const std::map<std::string, std::map<std::string, std::string>>& tables);
 
   const std::vector<Language>& languages() const { return languages_; }
   bool empty() const { return languages_.empty(); }

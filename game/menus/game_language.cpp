@@ -22,7 +22,7 @@ std::string SystemLanguage() {
   return {};
 }
 
-GameLanguage& GameLanguage::Install(engine::World& world, std::string forced, std::string system) {
+GameLanguage& GameLanguage::Install(engine::World& world, const std::string& forced, std::string system) {
   GameLanguage* follower = world.GetSystem<GameLanguage>();
   if (!follower)
     follower = world.AddSystem(std::unique_ptr<GameLanguage>(new GameLanguage(std::move(system))));

@@ -22,7 +22,7 @@ class GameLanguage : public engine::WorldSystem {
  public:
   // Puts the follower into `world` and applies the language: `forced` (--lang) when not empty,
   // else the stored choice, else `system`. Idempotent.
-  static GameLanguage& Install(engine::World& world, std::string forced, std::string system);
+  static GameLanguage& Install(engine::World& world, const std::string& forced, std::string system);
 
   // Applies a changed stored choice now (a choice made in a frame is otherwise followed at its
   // end).

@@ -25,7 +25,7 @@ void CheckKeys(const json& object, const std::string& path,
   for (const auto& [key, value] : object.items()) {
     bool found = false;
     for (std::string_view name : known) found = found || key == name;
-    if (!found) throw ConfigProblem{path + "." + key, "unknown key"};
+    if (!found) throw ConfigProblem{Str(path, ".", key), "unknown key"};
   }
 }
 
@@ -97,6 +97,7 @@ SimulatedAdapter ReadAdapter(const json& value, const std::string& path) {
   return adapter;
 }
 
+// NOLINTNEXTLINE(readability-function-size): one optional key after another, in the file's order
 SimulationConfig ReadSimulation(const json& sim) {
   const std::string path = "simulation";
   CheckKeys(sim, path,

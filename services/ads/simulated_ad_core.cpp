@@ -1,6 +1,7 @@
 #include "services/ads/simulated_ad_core.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <exception>
 #include <type_traits>
@@ -208,7 +209,7 @@ void SimulatedAdCore::Initialize(AdService::InitializationCallback onComplete) {
   for (const SimulatedAdapter& adapter : config_.adapters) {
     statuses[adapter.name] =
         AdapterStatus{adapter.ready ? AdapterState::Ready : AdapterState::NotReady,
-                      adapter.description, static_cast<int>(adapter.latency * 1000.0 + 0.5)};
+                      adapter.description, static_cast<int>(std::lround(adapter.latency * 1000.0))};
     slowest = std::max(slowest, adapter.latency);
   }
   Schedule(

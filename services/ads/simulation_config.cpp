@@ -46,6 +46,7 @@ std::optional<FailureKind> ParseFailureKind(std::string_view text) {
 }
 
 // Applies one key=value; returns what was wrong, or nothing.
+// NOLINTNEXTLINE(readability-function-size): one short branch per option, the list the usage gives
 std::optional<std::string> Apply(std::string_view key, std::string_view value,
                                  SimulationConfig& config) {
   const auto bad = [&](std::string_view expected) {

@@ -75,7 +75,7 @@ std::vector<RecordedFrame> Frames() {
   frames[3].quit = true;
   frames[4].dt = 0.1f;
   frames[4].http = {
-      {1, "http://127.0.0.1:8080/catalogue.txt", true, 200, "line 1\nline 2\n\0tail" + AllBytes(), ""},
+      {1, "http://127.0.0.1:8080/catalogue.txt", true, 200, std::string("line 1\nline 2\n\0tail", 19) + AllBytes(), ""},
       {std::numeric_limits<uint64_t>::max(), "", false, -1, "", "timed out\n(after 15 s)"},
       {3, "https://example.org/a b", false, 404, std::string(3, '\0'), "HTTP 404"}};
   frames[5].dt = 0.016f;
