@@ -61,6 +61,7 @@ AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options
 // The window pixel where a press reaches the live button that calls `component`.`method` (with
 // `arg`, when given), if one is on screen and nothing covers its centre: for scripted sessions.
 std::optional<engine::Vec2> ButtonPixel(GameRuntime& game, std::string_view component,
-                                        std::string_view method, std::optional<int> arg = std::nullopt);
+                                        std::string_view method,
+                                        std::optional<int> arg = std::nullopt);
 
 }  // namespace heelwell::app

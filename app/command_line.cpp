@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "engine/util/log.hpp"
-#include "services/ads/simulation_config.hpp"
 #include "engine/util/number_text.hpp"
+#include "services/ads/simulation_config.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -79,9 +79,11 @@ std::string TextProblem(const std::string& option, const std::string& text) {
   if (option == "--lang") {
     // A language code as a locale names it ("de", "es_ES.UTF-8"): never a path or a command.
     const bool code = !text.empty() && text.size() <= 32 &&
-                      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.@") ==
+                      text.find_first_not_of(
+                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.@") ==
                           std::string::npos;
-    return code ? std::string() : "option --lang takes a language code such as de or es_ES, not '" + text + "'";
+    return code ? std::string()
+                : "option --lang takes a language code such as de or es_ES, not '" + text + "'";
   }
   if (option == "--ads") {
     std::string problem;
@@ -113,7 +115,9 @@ std::string Usage(std::optional<int> lastLevel) {
          "  --screenshot-dir DIR    with --screenshot-every N: write a PNG every N frames, named\n"
          "  --screenshot-every N      by its frame number (frame-00060.png)\n"
          "  --autoplay              play through the levels by itself (see --level)\n"
-         "  --level N               autoplay level N only " + levels + "\n"
+         "  --level N               autoplay level N only " +
+         levels +
+         "\n"
          "  --ads OPTIONS           simulated ad network, e.g. fill=0.5,latency=1,adapters=ready\n"
          "  --consent eea|other     simulated consent region\n"
          "  --crosspromo-demo       serve the demo cross-promotion catalogue on a loopback port\n"
@@ -122,7 +126,8 @@ std::string Usage(std::optional<int> lastLevel) {
          "  --fullscreen            start fullscreen\n"
          "  --mute                  no sound this run (the sound setting is kept as it is)\n"
          "  --lang CODE             the game's texts in this language this run: en, de or es\n"
-         "                            (default: the one chosen in the settings, else the system's)\n"
+         "                            (default: the one chosen in the settings, else the "
+         "system's)\n"
          "keys in the window:\n"
          "  F11, Alt+Enter          fullscreen on and off\n"
          "  Escape                  pause and resume a level; back one screen in the menus\n"

@@ -14,7 +14,7 @@ struct AppOptions {
   bool version = false;
   bool checkContent = false;
   bool headless = false;
-  std::optional<int> frames;      // run this many fixed steps, then exit 0
+  std::optional<int> frames;  // run this many fixed steps, then exit 0
   std::optional<uint64_t> seed;
   std::filesystem::path dataDir;  // empty: the user's data folder
   std::filesystem::path contentDir;
@@ -22,13 +22,14 @@ struct AppOptions {
   std::filesystem::path screenshotDir;  // with --screenshot-every N
   int screenshotEvery = 0;
   bool autoplay = false;
-  std::optional<int> level;       // autoplay one level (checked against the content's levels)
-  std::string ads;                // simulated ad network options
-  std::string consentRegion;      // eea | other
+  std::optional<int> level;   // autoplay one level (checked against the content's levels)
+  std::string ads;            // simulated ad network options
+  std::string consentRegion;  // eea | other
   bool crosspromoDemo = false;
   bool fullscreen = false;
-  std::string language;  // --lang: the texts in this language this run (else the chosen or the system's)
-  bool mute = false;  // no sound out this run; the stored sound setting stays as it is
+  std::string
+      language;  // --lang: the texts in this language this run (else the chosen or the system's)
+  bool mute = false;             // no sound out this run; the stored sound setting stays as it is
   std::filesystem::path record;  // write the session here
   std::filesystem::path replay;  // play this recorded session
   // Not on the command line: how long the simulated consent facility takes to answer, for tests

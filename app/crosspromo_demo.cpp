@@ -4,7 +4,8 @@
 
 namespace heelwell::app {
 
-std::unique_ptr<CrossPromoDemo> UseCrossPromoDemoAt(const std::string& baseUrl, engine::World& world) {
+std::unique_ptr<CrossPromoDemo> UseCrossPromoDemoAt(const std::string& baseUrl,
+                                                    engine::World& world) {
   auto demo = std::make_unique<CrossPromoDemo>();
   demo->baseUrl = baseUrl;
   demo->endpoints = game::CrossPromoEndpoints::ForServer(demo->baseUrl);

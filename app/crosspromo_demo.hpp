@@ -30,6 +30,7 @@ std::unique_ptr<CrossPromoDemo> StartCrossPromoDemo(const std::filesystem::path&
                                                     engine::World& world);
 
 // The demo's addresses at `baseUrl` without a server: a replay answers from its recording.
-std::unique_ptr<CrossPromoDemo> UseCrossPromoDemoAt(const std::string& baseUrl, engine::World& world);
+std::unique_ptr<CrossPromoDemo> UseCrossPromoDemoAt(const std::string& baseUrl,
+                                                    engine::World& world);
 
 }  // namespace heelwell::app

@@ -15,23 +15,23 @@
 #include "backend/platform.hpp"
 #include "engine/audio/audio_install.hpp"
 #include "engine/audio/null_audio_device.hpp"
-#include "engine/content/scene_manager.hpp"
 #include "engine/content/content_library.hpp"
+#include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/pointer_router.hpp"
 #include "engine/physics2d/physics2d.hpp"
 #include "engine/render/render_system.hpp"
-#include "engine/ui/visuals.hpp"
 #include "engine/store/sqlite_store.hpp"
+#include "engine/ui/visuals.hpp"
+#include "game/ads/ad_network_setup.hpp"
 #include "game/ads/ad_overlay.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/levelplay/level_list.hpp"
-#include "game/menus/shortcut_keys.hpp"
-#include "game/ads/ad_network_setup.hpp"
 #include "game/menus/consent_form_overlay.hpp"
 #include "game/menus/game_language.hpp"
-#include "game/notices/notice_overlay.hpp"
 #include "game/menus/scene_fallback.hpp"
+#include "game/menus/shortcut_keys.hpp"
+#include "game/notices/notice_overlay.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/analytics/json_lines_analytics.hpp"
 #include "services/app/desktop_app_service.hpp"
@@ -80,8 +80,8 @@ double NowSeconds() {
 // What a replay needs to build this same game: everything but the store and the consent answer,
 // which the recorder reads when the first frame is about to run.
 SessionHeader RecordingHeader(const AppOptions& options, const std::filesystem::path& content,
-                              const services::SimulationConfig& simulation, const CrossPromoDemo* demo,
-                              const std::string& language) {
+                              const services::SimulationConfig& simulation,
+                              const CrossPromoDemo* demo, const std::string& language) {
   SessionHeader header;
   header.gameVersion = HEELWELL_VERSION;
   header.contentFingerprint = ContentFingerprint(content);
@@ -89,9 +89,11 @@ SessionHeader RecordingHeader(const AppOptions& options, const std::filesystem::
   // The ad network exactly as this game has it, headless or not.
   std::string ads = options.ads;
   if (ads.find("autoclose") == std::string::npos)
-    ads += std::string(ads.empty() ? "" : ",") + (simulation.autoClose ? "autoclose=on" : "autoclose=off");
+    ads += std::string(ads.empty() ? "" : ",") +
+           (simulation.autoClose ? "autoclose=on" : "autoclose=off");
   header.options = {"--ads", ads};
-  if (!options.consentRegion.empty()) header.options.insert(header.options.end(), {"--consent", options.consentRegion});
+  if (!options.consentRegion.empty())
+    header.options.insert(header.options.end(), {"--consent", options.consentRegion});
   if (demo) header.options.insert(header.options.end(), {kRecordedCatalogueOption, demo->baseUrl});
   // The texts are part of the state checked: a replay speaks the language the session spoke.
   if (!language.empty()) header.options.insert(header.options.end(), {"--lang", language});
@@ -116,11 +118,13 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
 
   AppConfig appConfig;
   if (!LoadAppConfig(content / "config" / "app.json", &appConfig, error)) return nullptr;
-  std::optional<services::SimulationConfig> simulation = game::LoadSimulationConfig(content, options.ads, error);
+  std::optional<services::SimulationConfig> simulation =
+      game::LoadSimulationConfig(content, options.ads, error);
   if (!simulation) return nullptr;
   if (!rt->OpenPlatform(error)) return nullptr;
   // Headless nobody can press a close button: full-screen ads close themselves.
-  if (rt->platform_->headless() && options.ads.find("autoclose") == std::string::npos) simulation->autoClose = true;
+  if (rt->platform_->headless() && options.ads.find("autoclose") == std::string::npos)
+    simulation->autoClose = true;
   rt->store_ = engine::SqliteStore::Open(rt->dataDir_ / "settings.db");
   if (!rt->StartSound(content, error)) return nullptr;
 
@@ -169,7 +173,8 @@ bool GameRuntime::StartSound(const std::filesystem::path& content, std::string* 
   return true;
 }
 
-void GameRuntime::MakeServices(const AppConfig& appConfig, const services::SimulationConfig& simulation,
+void GameRuntime::MakeServices(const AppConfig& appConfig,
+                               const services::SimulationConfig& simulation,
                                const ReplaySetup* replay) {
   engine::World& world = *world_;
   const bool headless = platform_->headless();
@@ -182,7 +187,8 @@ void GameRuntime::MakeServices(const AppConfig& appConfig, const services::Simul
   world.SetFrameClock([clock = serviceClock_](double now) { clock->AdvanceTo(now); });
   if (replay) {
     auto http = std::make_unique<ReplayHttpClient>(
-        world.mainThread(), serviceClock_, [&world] { return world.time().frameCount; }, *replay->frames);
+        world.mainThread(), serviceClock_, [&world] { return world.time().frameCount; },
+        *replay->frames);
     replayHttp_ = http.get();
     http_ = std::move(http);
   } else {
@@ -190,13 +196,15 @@ void GameRuntime::MakeServices(const AppConfig& appConfig, const services::Simul
   }
   ads_ = std::make_unique<services::SimulatedAdNetwork>(simulation, serviceClock_);
   services::SimulatedConsentFacility::Config consentConfig;
-  if (auto region = services::ParseConsentRegion(options_.consentRegion)) consentConfig.region = *region;
+  if (auto region = services::ParseConsentRegion(options_.consentRegion))
+    consentConfig.region = *region;
   consentConfig.stateFile = dataDir_ / "consent.json";
   consentConfig.clock = serviceClock_;
   if (options_.consentLatency) consentConfig.latency = *options_.consentLatency;
   consent_ = std::make_unique<services::SimulatedConsentFacility>(consentConfig);
   analytics_ = std::make_unique<services::JsonLinesAnalytics>(
-      dataDir_, appConfig.applicationIdentifier, services::JsonLinesAnalytics::Clock{}, serviceClock_);
+      dataDir_, appConfig.applicationIdentifier, services::JsonLinesAnalytics::Clock{},
+      serviceClock_);
   services::DesktopAppService::Config appServiceConfig;
   appServiceConfig.platform = appConfig.platform;
   appServiceConfig.applicationIdentifier = appConfig.applicationIdentifier;
@@ -205,7 +213,8 @@ void GameRuntime::MakeServices(const AppConfig& appConfig, const services::Simul
   appService_ = std::make_unique<services::DesktopAppService>(appServiceConfig);
 }
 
-void GameRuntime::JoinWorld(const std::filesystem::path& content, const services::SimulationConfig& simulation,
+void GameRuntime::JoinWorld(const std::filesystem::path& content,
+                            const services::SimulationConfig& simulation,
                             const ReplaySetup* replay) {
   engine::World& world = *world_;
   const bool headless = platform_->headless();
@@ -227,11 +236,13 @@ void GameRuntime::JoinWorld(const std::filesystem::path& content, const services
   if (!options_.record.empty()) {
     SessionHeader header = RecordingHeader(options_, content, simulation, crossPromoDemo_.get(),
                                            world.content().strings().language());
-    recorder_ = std::make_unique<SessionRecorder>(options_.record, std::move(header),
-                                                  dataDir_ / services::SimulatedConsentFacility::kFileName);
+    recorder_ =
+        std::make_unique<SessionRecorder>(options_.record, std::move(header),
+                                          dataDir_ / services::SimulatedConsentFacility::kFileName);
     SessionRecorder* recorder = recorder_.get();
     http_ = std::make_unique<RecordingHttpClient>(
-        std::move(http_), [recorder](const RecordedHttpAnswer& answer) { recorder->NoteAnswer(answer); });
+        std::move(http_),
+        [recorder](const RecordedHttpAnswer& answer) { recorder->NoteAnswer(answer); });
   }
   pictureDecoder_ = std::make_unique<backend::SdlPictureDecoder>();
   // Pictures are decoded off the main thread. Headless, and whenever the session is recorded, on
@@ -239,9 +250,10 @@ void GameRuntime::JoinWorld(const std::filesystem::path& content, const services
   // so the frame never depends on how fast the machine decodes. In a window otherwise, as soon
   // as it can: a frame never waits for a picture. The page has no threads: there its clock's
   // move decodes them.
-  const bool lockstepPictures = headless || !options_.record.empty() || serviceClock_->DeliversInMove();
-  images_ = std::make_unique<services::HttpImageLoader>(*http_, *pictureDecoder_, world.mainThread(),
-                                                        lockstepPictures ? serviceClock_ : nullptr);
+  const bool lockstepPictures =
+      headless || !options_.record.empty() || serviceClock_->DeliversInMove();
+  images_ = std::make_unique<services::HttpImageLoader>(
+      *http_, *pictureDecoder_, world.mainThread(), lockstepPictures ? serviceClock_ : nullptr);
   world.SetService<services::HttpClient>(http_.get());
   world.SetService<services::ImageLoader>(images_.get());
   // Full-screen ads and banners over everything; taps on them never reach the game.
@@ -276,7 +288,9 @@ GameRuntime::~GameRuntime() {
   crossPromoDemo_.reset();
 }
 
-bool GameRuntime::headless() const { return platform_->headless(); }
+bool GameRuntime::headless() const {
+  return platform_->headless();
+}
 
 bool GameRuntime::Frame(bool draw, std::optional<float> step) {
   engine::World& world = *world_;
@@ -285,7 +299,8 @@ bool GameRuntime::Frame(bool draw, std::optional<float> step) {
   if (!platform_->PumpEvents(world)) return false;
   if (!headless()) {
     const double now = NowSeconds();
-    if (lastTicks_ != 0) dt = static_cast<float>(std::min(0.1, now - static_cast<double>(lastTicks_) / 1e6));
+    if (lastTicks_ != 0)
+      dt = static_cast<float>(std::min(0.1, now - static_cast<double>(lastTicks_) / 1e6));
     lastTicks_ = static_cast<uint64_t>(now * 1e6);
   }
   if (step) dt = *step;
@@ -332,7 +347,7 @@ void GameRuntime::ApplyEvent(const std::string& event) {
   }
   if (event == session_events::kForeground || event == session_events::kBackground) {
     ads_->NotifyAppState(event == session_events::kForeground ? services::AppState::Foreground
-                                                               : services::AppState::Background);
+                                                              : services::AppState::Background);
   } else if (event == session_events::kFocusLost || event == session_events::kFocusGained) {
     // Only the pause above.
   } else if (event.starts_with(session_events::kKeyPrefix)) {
@@ -351,7 +366,9 @@ void GameRuntime::ApplyKey(const std::string& key) {
     game::OnMuteKey(*world_);
   } else if (key == "F12") {
     if (const std::optional<std::filesystem::path> file = SaveNumberedScreenshot())
-      game::NoticeOverlay::Show(*world_, world_->content().strings().Format("notice.screenshot_saved", {file->filename().string()}));
+      game::NoticeOverlay::Show(*world_,
+                                world_->content().strings().Format("notice.screenshot_saved",
+                                                                   {file->filename().string()}));
   } else {
     engine::Log::Warning(engine::Str("an unknown key '", key, "' is ignored"));
   }

@@ -25,8 +25,9 @@ namespace host {
 services::ManualServiceClock::Delivery ServiceDelivery();
 // Headless the frame waits for the answers asked before it; in a window it takes those that have
 // arrived (see docs/ARCHITECTURE.md, "One clock").
-std::unique_ptr<services::HttpClient> MakeHttpClient(engine::MainThreadQueue& mainThread, bool headless,
-                                                     std::shared_ptr<services::ServiceClock> frameClock);
+std::unique_ptr<services::HttpClient> MakeHttpClient(
+    engine::MainThreadQueue& mainThread, bool headless,
+    std::shared_ptr<services::ServiceClock> frameClock);
 // The demo catalogue, registered with `world`: on the desktop served from a loopback port when
 // `wanted` (headless runs, --crosspromo-demo), else none; the page always has it, beside itself.
 std::unique_ptr<CrossPromoDemo> StartCatalogue(const std::filesystem::path& contentDir,

@@ -106,7 +106,8 @@ bool PrepareDataDir(const SessionHeader& header, const fs::path& dir, std::strin
 
 ReplayReport ReplaySession(const AppOptions& options) {
   std::string error;
-  const std::optional<SessionRecording> recording = ReadSession(options.replay, HEELWELL_VERSION, &error);
+  const std::optional<SessionRecording> recording =
+      ReadSession(options.replay, HEELWELL_VERSION, &error);
   if (!recording) return Unusable(error);
   const SessionHeader& header = recording->header;
   if (header.contentFingerprint != ContentFingerprint(ContentDir(options)))

@@ -3,8 +3,8 @@
 // made from the recording and removed afterwards (never the player's), feeding it the recorded
 // frame times, pointer, window events and HTTP answers, and compares the game's state with the
 // recorded digests.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "app/command_line.hpp"
@@ -14,9 +14,9 @@ namespace heelwell::app {
 struct ReplayReport {
   enum class Outcome { kMatched, kDiverged, kUnusable };
   Outcome outcome = Outcome::kUnusable;
-  uint64_t frames = 0;      // frames played
-  uint64_t checksums = 0;   // digests that matched
-  std::string message;      // what went wrong, one line; empty when matched
+  uint64_t frames = 0;     // frames played
+  uint64_t checksums = 0;  // digests that matched
+  std::string message;     // what went wrong, one line; empty when matched
 };
 
 // Replays `options.replay` with the content of `options` (ContentDir).

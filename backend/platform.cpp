@@ -54,7 +54,7 @@ struct Platform::Impl {
   WindowPlacement windowed;  // the window's place when not fullscreen, kept for the next run
   bool releasePending = false;
   std::vector<std::string> keys;  // this frame's
-  PngWriterThread writer;  // needs nothing else here; waits for its pictures when it goes
+  PngWriterThread writer;         // needs nothing else here; waits for its pictures when it goes
 
   ~Impl() {
     ReleaseDrawing();
@@ -91,8 +91,9 @@ struct Platform::Impl {
   void SetFullscreen(bool on) {
     if (!window || on == fullscreen) return;
     if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-      engine::Log::Warning(engine::Str("the window could not ", on ? "go fullscreen" : "leave fullscreen",
-                                       ": ", SDL_GetError()));
+      engine::Log::Warning(engine::Str("the window could not ",
+                                       on ? "go fullscreen" : "leave fullscreen", ": ",
+                                       SDL_GetError()));
       return;
     }
     fullscreen = on;

@@ -42,7 +42,8 @@ void PngWriterThread::Run() {
     std::string error;
     const bool ok = SavePng(image, file, &error);
     if (!ok)
-      engine::Log::Error(engine::Str("screenshot ", file.string(), " could not be written: ", error));
+      engine::Log::Error(
+          engine::Str("screenshot ", file.string(), " could not be written: ", error));
     lock.lock();
     busy_ = false;
     failed_ = failed_ || !ok;

@@ -54,19 +54,24 @@ std::optional<WindowPlacement> LoadPlacement(const std::filesystem::path& file) 
   const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
   if (!j.is_object()) return std::nullopt;
   WindowPlacement p;
-  for (auto [key, field] : {std::pair{"x", &p.x}, {"y", &p.y}, {"width", &p.width}, {"height", &p.height}}) {
+  for (auto [key, field] :
+       {std::pair{"x", &p.x}, {"y", &p.y}, {"width", &p.width}, {"height", &p.height}}) {
     if (!j.contains(key) || !j[key].is_number_integer()) return std::nullopt;
     const auto value = j[key].get<long long>();
     if (value < -4 * kMaxSide || value > 4 * kMaxSide) return std::nullopt;
     *field = static_cast<int>(value);
   }
-  if (j.contains("fullscreen") && j["fullscreen"].is_boolean()) p.fullscreen = j["fullscreen"].get<bool>();
+  if (j.contains("fullscreen") && j["fullscreen"].is_boolean())
+    p.fullscreen = j["fullscreen"].get<bool>();
   if (!Sensible(p)) return std::nullopt;
   return p;
 }
 
 bool SavePlacement(const std::filesystem::path& file, const WindowPlacement& p) {
-  const nlohmann::json j = {{"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height},
+  const nlohmann::json j = {{"x", p.x},
+                            {"y", p.y},
+                            {"width", p.width},
+                            {"height", p.height},
                             {"fullscreen", p.fullscreen}};
   std::filesystem::path temp = file;
   temp += ".tmp";

@@ -91,7 +91,8 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_ColdStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void Goals() {
-  bench::GoalAtMost("start to first frame, in-process", "BM_ColdStartToFirstFrame/iterations:5", 35);
+  bench::GoalAtMost("start to first frame, in-process", "BM_ColdStartToFirstFrame/iterations:5",
+                    35);
 }
 
 }  // namespace

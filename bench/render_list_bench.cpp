@@ -42,7 +42,7 @@ void BuildScene(World& world) {
     for (int i = 0; i < 50; ++i) {
       GameObject* go = world.CreateGameObject("Sprite", group);
       go->transform().SetLocalPosition({random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f),
-                                       static_cast<float>(random.Range(0, 3))});
+                                        static_cast<float>(random.Range(0, 3))});
       if (i % 7 == 0) go->transform().SetLocalScale({-1, 1, 1});
       auto* r = go->AddComponent<SpriteRenderer>();
       r->sprite = sprite;

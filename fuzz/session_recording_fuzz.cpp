@@ -15,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
   namespace app = heelwell::app;
-  static const fs::path dir = fs::temp_directory_path() / ("heelwell-session-fuzz-" + std::to_string(getpid()));
+  static const fs::path dir =
+      fs::temp_directory_path() / ("heelwell-session-fuzz-" + std::to_string(getpid()));
   static bool made = fs::create_directories(dir) || true;
   (void)made;
   const fs::path file = dir / "sent.hwrec";
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<heelwell::engine::StateDigest> digests;
   size_t frame = 0;
   while (cursor.Next()) {
-    for (; frame < cursor.frame() && frame < read->frames.size(); ++frame) writer->AddFrame(read->frames[frame]);
+    for (; frame < cursor.frame() && frame < read->frames.size(); ++frame)
+      writer->AddFrame(read->frames[frame]);
     digests.push_back(cursor.digest());
     writer->AddCheckpoint(cursor.digest());
   }

@@ -12,8 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
-  static const fs::path dir = fs::temp_directory_path() / ("heelwell-store-fuzz-" + std::to_string(getpid()));
-  static bool quiet = (heelwell::engine::Log::SetStderrLevel(static_cast<heelwell::engine::LogLevel>(4)), true);
+  static const fs::path dir =
+      fs::temp_directory_path() / ("heelwell-store-fuzz-" + std::to_string(getpid()));
+  static bool quiet =
+      (heelwell::engine::Log::SetStderrLevel(static_cast<heelwell::engine::LogLevel>(4)), true);
   (void)quiet;
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -32,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store->Save();
   }
   auto reopened = heelwell::engine::SqliteStore::Open(file);
-  if (reopened->persistent() && reopened->GetInt("TotalCoins") == 0 && reopened->HasKey("TotalCoins") == false)
+  if (reopened->persistent() && reopened->GetInt("TotalCoins") == 0 &&
+      reopened->HasKey("TotalCoins") == false)
     __builtin_trap();  // a committed write was lost
   fs::remove_all(dir);
   return 0;

@@ -1,6 +1,5 @@
 // The demo catalogue served from a loopback port of the game process (the desktop).
 #include "app/crosspromo_demo.hpp"
-
 #include "engine/core/world.hpp"
 #include "engine/util/log.hpp"
 

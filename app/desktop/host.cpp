@@ -10,11 +10,13 @@ services::ManualServiceClock::Delivery ServiceDelivery() {
   return services::ManualServiceClock::Delivery::Lockstep;
 }
 
-std::unique_ptr<services::HttpClient> MakeHttpClient(engine::MainThreadQueue& mainThread, bool headless,
-                                                     std::shared_ptr<services::ServiceClock> frameClock) {
+std::unique_ptr<services::HttpClient> MakeHttpClient(
+    engine::MainThreadQueue& mainThread, bool headless,
+    std::shared_ptr<services::ServiceClock> frameClock) {
   return std::make_unique<services::CurlHttpClient>(
       mainThread,
-      headless ? services::CurlHttpClient::Delivery::Lockstep : services::CurlHttpClient::Delivery::AtFrame,
+      headless ? services::CurlHttpClient::Delivery::Lockstep
+               : services::CurlHttpClient::Delivery::AtFrame,
       std::move(frameClock));
 }
 
@@ -23,6 +25,8 @@ std::unique_ptr<CrossPromoDemo> StartCatalogue(const std::filesystem::path& cont
   return wanted ? StartCrossPromoDemo(contentDir, world) : nullptr;
 }
 
-services::DesktopAppService::Opener UrlOpener() { return {}; }
+services::DesktopAppService::Opener UrlOpener() {
+  return {};
+}
 
 }  // namespace heelwell::app::host

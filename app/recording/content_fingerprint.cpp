@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 uint64_t ContentFingerprint(const fs::path& contentDir) {
   std::vector<std::pair<std::string, fs::path>> files;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(contentDir, fs::directory_options::skip_permission_denied, ec), end;
+  for (fs::recursive_directory_iterator
+           it(contentDir, fs::directory_options::skip_permission_denied, ec),
+       end;
        !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;

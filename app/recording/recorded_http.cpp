@@ -8,17 +8,19 @@
 
 namespace heelwell::app {
 
-RecordingHttpClient::RecordingHttpClient(std::unique_ptr<services::HttpClient> inner, OnAnswer onAnswer)
+RecordingHttpClient::RecordingHttpClient(std::unique_ptr<services::HttpClient> inner,
+                                         OnAnswer onAnswer)
     : inner_(std::move(inner)), onAnswer_(std::move(onAnswer)) {}
 
 services::HttpRequestId RecordingHttpClient::Get(std::string url, services::HttpOptions options,
                                                  services::HttpCallback callback) {
   const uint64_t number = ++asked_;
-  return inner_->Get(url, options,
-                     [this, number, url, callback = std::move(callback)](services::HttpResult result) {
-                       onAnswer_({number, url, result.ok, result.status, result.body, result.error});
-                       if (callback) callback(std::move(result));
-                     });
+  return inner_->Get(
+      url, options,
+      [this, number, url, callback = std::move(callback)](services::HttpResult result) {
+        onAnswer_({number, url, result.ok, result.status, result.body, result.error});
+        if (callback) callback(std::move(result));
+      });
 }
 
 ReplayHttpClient::ReplayHttpClient(engine::MainThreadQueue& mainThread,
@@ -61,9 +63,9 @@ void ReplayHttpClient::Deliver() {
     if (found == pending_.end() || found->second.url != answer.url || found->second.handedOver) {
       divergence_ = engine::Str(
           "the recording answers HTTP request ", answer.request, " (", answer.url, "), which ",
-          found == pending_.end()     ? std::string("the replay has not asked for")
+          found == pending_.end()    ? std::string("the replay has not asked for")
           : found->second.handedOver ? std::string("was answered already")
-                                      : "the replay asked for at " + found->second.url);
+                                     : "the replay asked for at " + found->second.url);
       return;
     }
     Pending& request = found->second;

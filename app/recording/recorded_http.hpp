@@ -46,8 +46,9 @@ class RecordingHttpClient final : public services::HttpClient {
 class ReplayHttpClient final : public services::HttpClient {
  public:
   // `frameOf` gives the number of the frame being stepped (from 1); `frames` the recording's.
-  ReplayHttpClient(engine::MainThreadQueue& mainThread, std::shared_ptr<services::ServiceClock> clock,
-                   std::function<uint64_t()> frameOf, const std::vector<RecordedFrame>& frames);
+  ReplayHttpClient(engine::MainThreadQueue& mainThread,
+                   std::shared_ptr<services::ServiceClock> clock, std::function<uint64_t()> frameOf,
+                   const std::vector<RecordedFrame>& frames);
   ~ReplayHttpClient() override;
   ReplayHttpClient(const ReplayHttpClient&) = delete;
   ReplayHttpClient& operator=(const ReplayHttpClient&) = delete;

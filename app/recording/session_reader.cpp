@@ -34,7 +34,8 @@ bool RecordedCheckpoints::Cursor::Next() {
     const Op& op = checkpoints_.ops_[i];
     switch (op.kind) {
       case Op::kKeep:
-        for (uint32_t k = 0; k < op.count; ++k, ++at) current_.Add(previous_[at].key, previous_[at].hash);
+        for (uint32_t k = 0; k < op.count; ++k, ++at)
+          current_.Add(previous_[at].key, previous_[at].hash);
         break;
       case Op::kRehash:
         current_.Add(previous_[at++].key, op.hash);
@@ -43,7 +44,8 @@ bool RecordedCheckpoints::Cursor::Next() {
         at += op.count;
         break;
       case Op::kPut:
-        current_.Add(std::string_view(checkpoints_.keys_).substr(op.keyOffset, op.keyLength), op.hash);
+        current_.Add(std::string_view(checkpoints_.keys_).substr(op.keyOffset, op.keyLength),
+                     op.hash);
         break;
     }
   }
@@ -122,7 +124,8 @@ bool SessionReader::Literal(std::string_view text, const char* what) {
 // A record's name: letters up to the next space or end of line.
 bool SessionReader::Word(std::string_view& word) {
   const size_t start = pos_;
-  while (pos_ < data_.size() && data_[pos_] >= 'a' && data_[pos_] <= 'z' && pos_ - start < 16) ++pos_;
+  while (pos_ < data_.size() && data_[pos_] >= 'a' && data_[pos_] <= 'z' && pos_ - start < 16)
+    ++pos_;
   if (pos_ >= data_.size()) return Short();
   if (data_[pos_] != ' ' && data_[pos_] != '\n') return Bad("expected a record name");
   word = data_.substr(start, pos_ - start);
@@ -134,7 +137,8 @@ bool SessionReader::U64(uint64_t& v) {
   uint64_t value = 0;
   while (pos_ < data_.size() && data_[pos_] >= '0' && data_[pos_] <= '9') {
     const uint64_t digit = static_cast<uint64_t>(data_[pos_] - '0');
-    if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10) return Bad("a number out of range");
+    if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+      return Bad("a number out of range");
     value = value * 10 + digit;
     ++pos_;
   }
@@ -162,9 +166,12 @@ bool SessionReader::Hex(uint64_t& v, int digits) {
     if (pos_ >= data_.size()) return Short();
     const char c = data_[pos_];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return Bad("expected a hexadecimal digit");
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return Bad("expected a hexadecimal digit");
     value = (value << 4) | static_cast<uint64_t>(d);
     ++pos_;
   }
@@ -226,9 +233,8 @@ bool SessionReader::EndsWithEndRecord() const {
   const std::string_view hash = line.substr(line.size() - 16);
   return line[line.size() - 17] == ' ' && !frames.empty() &&
          std::all_of(frames.begin(), frames.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-         std::all_of(hash.begin(), hash.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
+         std::all_of(hash.begin(), hash.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool SessionReader::Header(SessionHeader& header) {
@@ -253,12 +259,17 @@ bool SessionReader::Header(SessionHeader& header) {
       if (!Space()) return false;
       if (pos_ >= data_.size()) return Short();
       const char kind = data_[pos_];
-      if (kind == 'i') entry.kind = engine::StoreEntry::Kind::Int;
-      else if (kind == 'f') entry.kind = engine::StoreEntry::Kind::Float;
-      else if (kind == 't') entry.kind = engine::StoreEntry::Kind::Text;
-      else return Bad("expected a store value kind (i, f or t)");
+      if (kind == 'i')
+        entry.kind = engine::StoreEntry::Kind::Int;
+      else if (kind == 'f')
+        entry.kind = engine::StoreEntry::Kind::Float;
+      else if (kind == 't')
+        entry.kind = engine::StoreEntry::Kind::Text;
+      else
+        return Bad("expected a store value kind (i, f or t)");
       ++pos_;
-      if (!Space() || !Text(entry.key) || !Space() || !Text(entry.value) || !EndOfLine()) return false;
+      if (!Space() || !Text(entry.key) || !Space() || !Text(entry.value) || !EndOfLine())
+        return false;
     } else if (word == "consent" && stage <= 1) {
       stage = 2;
       if (!Space() || !Text(header.consent.emplace()) || !EndOfLine()) return false;
@@ -284,7 +295,8 @@ bool SessionReader::Frame(RecordedFrame& frame) {
     if (what == 'p' && stage < 1) {
       stage = 1;
       PointerSample& p = frame.pointer.emplace();
-      if (!Space() || !Float(p.x) || !Space() || !Float(p.y) || !Space() || !Flag(p.down)) return false;
+      if (!Space() || !Float(p.x) || !Space() || !Float(p.y) || !Space() || !Flag(p.down))
+        return false;
     } else if (what == 'k' && stage <= 2) {
       stage = 2;
       if (!Space() || !Text(frame.keys.emplace_back())) return false;
@@ -309,7 +321,8 @@ bool SessionReader::Frame(RecordedFrame& frame) {
 bool SessionReader::Checkpoint(RecordedCheckpoints& checkpoints, uint64_t frames) {
   const size_t lineStart = pos_ - 1;
   uint64_t frame = 0, lines = 0, hash = 0;
-  if (!Space() || !U64(frame) || !Space() || !U64(lines) || !Space() || !Hex(hash, 16) || !EndOfLine())
+  if (!Space() || !U64(frame) || !Space() || !U64(lines) || !Space() || !Hex(hash, 16) ||
+      !EndOfLine())
     return false;
   if (hash != HashUpTo(lineStart)) {
     pos_ = lineStart;
@@ -331,7 +344,8 @@ bool SessionReader::Checkpoint(RecordedCheckpoints& checkpoints, uint64_t frames
     if (!Space()) return false;
     if (what == '=' || what == '-') {
       if (!U64(n)) return false;
-      if (n == 0 || n > previousSize - at) return Bad("a state digest change beyond the digest before");
+      if (n == 0 || n > previousSize - at)
+        return Bad("a state digest change beyond the digest before");
       op.kind = what == '=' ? Op::kKeep : Op::kDrop;
       op.count = static_cast<uint32_t>(n);
       at += n;
@@ -381,14 +395,15 @@ bool SessionReader::End(uint64_t frames) {
   return true;
 }
 
-std::optional<SessionRecording> SessionReader::Read(std::string_view gameVersion, std::string& problem) {
+std::optional<SessionRecording> SessionReader::Read(std::string_view gameVersion,
+                                                    std::string& problem) {
   if (data_.empty()) {
     problem = "empty file, not a session recording";
     return std::nullopt;
   }
   if (!data_.starts_with(kSessionMagic)) {
     problem = kSessionMagic.starts_with(data_) ? "cut off inside its first line"
-                                        : "not a session recording";
+                                               : "not a session recording";
     return std::nullopt;
   }
   pos_ = kSessionMagic.size();
@@ -426,7 +441,8 @@ std::optional<SessionRecording> SessionReader::Read(std::string_view gameVersion
     badAt_ = pos_;
   }
   if (failure_ == Failure::Short) {
-    problem = Str("cut off after ", frames, " frames, without its end record (the game stopped while "
+    problem = Str("cut off after ", frames,
+                  " frames, without its end record (the game stopped while "
                   "recording, or the file is incomplete)");
     return std::nullopt;
   }
@@ -453,7 +469,8 @@ std::optional<SessionRecording> ReadSession(const fs::path& file, std::string_vi
   if (status.type() == fs::file_type::not_found) return fail("no such file");
   if (status.type() == fs::file_type::directory) return fail("a folder, not a session recording");
   const uintmax_t size = fs::file_size(file, ec);
-  if (!ec && size > kMaxFileBytes) return fail(Str("too large for a session recording (", size, " bytes)"));
+  if (!ec && size > kMaxFileBytes)
+    return fail(Str("too large for a session recording (", size, " bytes)"));
 
   std::FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");

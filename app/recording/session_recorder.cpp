@@ -22,7 +22,8 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& event) {
   std::istringstream in(event);
   std::string word;
   int width = 0, height = 0;
-  if (!(in >> word >> width >> height) || word != "size" || width <= 0 || height <= 0) return std::nullopt;
+  if (!(in >> word >> width >> height) || word != "size" || width <= 0 || height <= 0)
+    return std::nullopt;
   std::string rest;
   if (in >> rest) return std::nullopt;
   return std::make_pair(width, height);

@@ -38,7 +38,8 @@ inline constexpr uint64_t kCheckpointFrames = 60;
 class SessionRecorder {
  public:
   // `header` without the store and consent, which the first frame fills in.
-  SessionRecorder(std::filesystem::path file, SessionHeader header, std::filesystem::path consentFile);
+  SessionRecorder(std::filesystem::path file, SessionHeader header,
+                  std::filesystem::path consentFile);
 
   void NoteEvent(std::string event) { frame_.keys.push_back(std::move(event)); }
   void NoteAnswer(const RecordedHttpAnswer& answer) { frame_.http.push_back(answer); }

@@ -119,8 +119,8 @@ class RecordedCheckpoints {
   friend class SessionReader;
   struct Op {
     enum Kind : uint8_t { kKeep, kRehash, kDrop, kPut } kind;
-    uint32_t count;  // entries kept or dropped
-    uint64_t hash;   // of a rehashed or new entry
+    uint32_t count;                 // entries kept or dropped
+    uint64_t hash;                  // of a rehashed or new entry
     uint32_t keyOffset, keyLength;  // of a new entry, in keys_
   };
   struct Checkpoint {

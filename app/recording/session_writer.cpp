@@ -41,9 +41,12 @@ void AppendText(std::string& out, std::string_view text) {
 
 char KindLetter(engine::StoreEntry::Kind kind) {
   switch (kind) {
-    case engine::StoreEntry::Kind::Int: return 'i';
-    case engine::StoreEntry::Kind::Float: return 'f';
-    case engine::StoreEntry::Kind::Text: return 't';
+    case engine::StoreEntry::Kind::Int:
+      return 'i';
+    case engine::StoreEntry::Kind::Float:
+      return 'f';
+    case engine::StoreEntry::Kind::Text:
+      return 't';
   }
   return '?';
 }
@@ -56,11 +59,14 @@ SessionWriter::~SessionWriter() {
   if (out_) std::fclose(out_);
 }
 
-std::unique_ptr<SessionWriter> SessionWriter::Create(const fs::path& file, const SessionHeader& header,
+std::unique_ptr<SessionWriter> SessionWriter::Create(const fs::path& file,
+                                                     const SessionHeader& header,
                                                      std::string* error) {
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) {
-    if (error) *error = file.string() + ": cannot write the session recording (" + std::strerror(errno) + ")";
+    if (error)
+      *error =
+          file.string() + ": cannot write the session recording (" + std::strerror(errno) + ")";
     return nullptr;
   }
   std::unique_ptr<SessionWriter> writer(new SessionWriter(file, out));
@@ -148,7 +154,8 @@ void SessionWriter::AddFrame(const RecordedFrame& frame) {
 // The digest as changes from the previous one, into ops_; returns the number of lines. Entries
 // are matched in order, so a digest whose places are all unchanged is one pass of comparisons; the
 // previous digest is indexed by key only when places came or went.
-// NOLINTNEXTLINE(readability-function-size): one pass over both digests; split, it would share most of its state
+// NOLINTNEXTLINE(readability-function-size): one pass over both digests; split, it would share most
+// of its state
 size_t SessionWriter::AppendChanges(const engine::StateDigest& digest) {
   ops_.clear();
   size_t lines = 0, kept = 0, at = 0;
@@ -247,7 +254,8 @@ bool SessionWriter::Finish(const engine::StateDigest& last, std::string* error) 
   Write(line_);
   const bool closed = std::fclose(out_) == 0;
   out_ = nullptr;
-  if (!closed && failure_.empty()) failure_ = std::string("cannot write (") + std::strerror(errno) + ")";
+  if (!closed && failure_.empty())
+    failure_ = std::string("cannot write (") + std::strerror(errno) + ")";
   if (failure_.empty()) return true;
   if (error) *error = file_.string() + ": " + failure_;
   return false;

@@ -26,7 +26,8 @@ std::string LanguageRefusal(const AppOptions& options) {
   if (strings.empty() || !strings.Match(options.language).empty()) return {};
   std::string known;
   for (const auto& l : strings.languages()) known += (known.empty() ? "" : ", ") + l.code;
-  return "option --lang: the game has no texts in '" + options.language + "' (it has " + known + ")";
+  return "option --lang: the game has no texts in '" + options.language + "' (it has " + known +
+         ")";
 }
 
 }  // namespace

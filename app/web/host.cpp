@@ -12,8 +12,9 @@ services::ManualServiceClock::Delivery ServiceDelivery() {
   return services::ManualServiceClock::Delivery::MainLoop;
 }
 
-std::unique_ptr<services::HttpClient> MakeHttpClient(engine::MainThreadQueue& mainThread, bool /*headless*/,
-                                                     std::shared_ptr<services::ServiceClock> frameClock) {
+std::unique_ptr<services::HttpClient> MakeHttpClient(
+    engine::MainThreadQueue& mainThread, bool /*headless*/,
+    std::shared_ptr<services::ServiceClock> frameClock) {
   return std::make_unique<backend::web::FetchHttpClient>(mainThread, std::move(frameClock));
 }
 

@@ -25,7 +25,9 @@ using namespace heelwell;
 std::unique_ptr<app::GameRuntime> runtime;
 
 // The autoplay's own progress, apart from the player's, as on the desktop.
-std::filesystem::path AutoplayDataDir() { return std::filesystem::path(backend::web::kDataDir) / "autoplay"; }
+std::filesystem::path AutoplayDataDir() {
+  return std::filesystem::path(backend::web::kDataDir) / "autoplay";
+}
 
 bool MakeGame(const app::AppOptions& options) {
   std::string error;
@@ -39,12 +41,14 @@ bool MakeGame(const app::AppOptions& options) {
 void Autoplay(app::AppOptions options) {
   options.dataDir = AutoplayDataDir();
   options = app::AutoplayGameOptions(options);
-  options.headless = false;  // the canvas, whose events are the finger
+  options.headless = false;        // the canvas, whose events are the finger
   options.ads += ",autoclose=on";  // nobody closes the ads, as headless
   if (!MakeGame(options)) return;
   app::AutoplayOptions autoplay;
   autoplay.level = options.level;
-  autoplay.finger = [](engine::Vec2 pixel, bool down) { backend::web::SendPointer(pixel.x, pixel.y, down); };
+  autoplay.finger = [](engine::Vec2 pixel, bool down) {
+    backend::web::SendPointer(pixel.x, pixel.y, down);
+  };
   app::PlayThrough(*runtime, autoplay, stdout);
   backend::web::PersistData();
 }

@@ -90,8 +90,9 @@ TextExtent TextCache::Measure(const std::string& text, int pixelSize, int wrapWi
   pixelSize = std::min(pixelSize, kMaxPixelSize);
   if (fontPixelSize_ != pixelSize && TTF_SetFontSize(font_, pixelSize) == 0)
     fontPixelSize_ = pixelSize;
-  if (SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font_, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                            static_cast<Uint32>(std::max(wrapWidth, 0)))) {
+  if (SDL_Surface* surface =
+          TTF_RenderUTF8_Blended_Wrapped(font_, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                         static_cast<Uint32>(std::max(wrapWidth, 0)))) {
     extent.width = surface->w;
     extent.height = surface->h;
     SDL_FreeSurface(surface);

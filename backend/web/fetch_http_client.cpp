@@ -21,60 +21,75 @@ std::set<FetchHttpClient*>& Clients() {
   return clients;
 }
 
-EM_JS(void, heelwell_fetch_start, (void* client, double id, const char* url, double cap, double timeoutMs), {
-  const address = UTF8ToString(url);
-  const requests = Module.heelwellFetches || (Module.heelwellFetches = new Map());
-  const controller = new AbortController();
-  let timedOut = false;
-  const timer = setTimeout(() => { timedOut = true; controller.abort(); }, timeoutMs);
-  requests.set(id, controller);
-  const finish = (status, body, why) => {
-    clearTimeout(timer);
-    if (!requests.delete(id)) return;  // cancelled
-    const length = body ? body.length : 0;
-    const data = _malloc(Math.max(length, 1));
-    if (body) HEAPU8.set(body, data);
-    const reason = allocateUTF8(why || "");
-    _heelwell_fetch_done(client, id, status, data, length, reason);
-    _free(data);
-    _free(reason);
-  };
-  const overCap = 'body over its cap of ' + cap + ' bytes';
-  fetch(address, {signal: controller.signal, credentials: 'omit', redirect: 'follow', cache: 'no-store'})
-    .then(async (response) => {
-      const landed = new URL(response.url || address);
-      if (landed.protocol !== 'http:' && landed.protocol !== 'https:')
-        return finish(0, null, 'refused: redirected to ' + landed.protocol);
-      const declared = Number(response.headers.get('Content-Length') || 0);
-      if (declared > cap) {
-        controller.abort();
-        return finish(response.status, null, overCap);
-      }
-      const chunks = [];
-      let total = 0;
-      if (response.body) {
-        const reader = response.body.getReader();
-        for (;;) {
-          const part = await reader.read();
-          if (part.done) break;
-          total += part.value.length;
-          if (total > cap) {
-            controller.abort();
-            return finish(response.status, null, overCap);
-          }
-          chunks.push(part.value);
-        }
-      }
-      const body = new Uint8Array(total);
-      let at = 0;
-      for (const chunk of chunks) {
-        body.set(chunk, at);
-        at += chunk.length;
-      }
-      finish(response.status, body, "");
-    })
-    .catch((error) => finish(0, null, timedOut ? 'timed out' : String((error && error.message) || error)));
-});
+EM_JS(void, heelwell_fetch_start,
+      (void* client, double id, const char* url, double cap, double timeoutMs), {
+        const address = UTF8ToString(url);
+        const requests = Module.heelwellFetches || (Module.heelwellFetches = new Map());
+        const controller = new AbortController();
+        let timedOut = false;
+        const timer = setTimeout(() = >
+                                      {
+                                        timedOut = true;
+                                        controller.abort();
+                                      },
+                                 timeoutMs);
+        requests.set(id, controller);
+        const finish = (status, body, why) = > {
+          clearTimeout(timer);
+          if (!requests.delete(id)) return;  // cancelled
+          const length = body ? body.length : 0;
+          const data = _malloc(Math.max(length, 1));
+          if (body) HEAPU8.set(body, data);
+          const reason = allocateUTF8(why || "");
+          _heelwell_fetch_done(client, id, status, data, length, reason);
+          _free(data);
+          _free(reason);
+        };
+        const overCap = 'body over its cap of ' + cap + ' bytes';
+        fetch(address, {
+          signal : controller.signal,
+          credentials : 'omit',
+          redirect : 'follow',
+          cache : 'no-store'
+        })
+            .then(async(response) =
+                      >
+                      {
+                        const landed = new URL(response.url || address);
+                        if (landed.protocol != = 'http:' && landed.protocol != = 'https:')
+                          return finish(0, null, 'refused: redirected to ' + landed.protocol);
+                        const declared = Number(response.headers.get('Content-Length') || 0);
+                        if (declared > cap) {
+                          controller.abort();
+                          return finish(response.status, null, overCap);
+                        }
+                        const chunks = [];
+                        let total = 0;
+                        if (response.body) {
+                          const reader = response.body.getReader();
+                          for (;;) {
+                            const part = await reader.read();
+                            if (part.done) break;
+                            total += part.value.length;
+                            if (total > cap) {
+                              controller.abort();
+                              return finish(response.status, null, overCap);
+                            }
+                            chunks.push(part.value);
+                          }
+                        }
+                        const body = new Uint8Array(total);
+                        let at = 0;
+                        for (const chunk of chunks) {
+                          body.set(chunk, at);
+                          at += chunk.length;
+                        }
+                        finish(response.status, body, "");
+                      })
+            .catch((error) = > finish(0, null,
+                                      timedOut ? 'timed out'
+                                               : String((error && error.message) || error)));
+      });
 
 EM_JS(void, heelwell_fetch_cancel, (double id), {
   const requests = Module.heelwellFetches;
@@ -87,7 +102,8 @@ EM_JS(void, heelwell_fetch_cancel, (double id), {
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void heelwell_fetch_done(void* client, double id, int status,
-                                                         const char* body, int length, const char* why) {
+                                                         const char* body, int length,
+                                                         const char* why) {
   auto* self = static_cast<FetchHttpClient*>(client);
   if (!Clients().count(self)) return;
   services::HttpResult result;
@@ -127,7 +143,8 @@ services::HttpRequestId FetchHttpClient::Get(std::string url, services::HttpOpti
   request->id = nextId_++;
   request->url = std::move(url);
   request->callback = std::move(callback);
-  if (live_.size() >= 64) std::erase_if(live_, [](const auto& entry) { return entry.second.expired(); });
+  if (live_.size() >= 64)
+    std::erase_if(live_, [](const auto& entry) { return entry.second.expired(); });
   live_[request->id] = request;
   undelivered_.push_back(request);
   const std::string refusal = services::CheckUrl(request->url, {"http", "https"});
@@ -159,7 +176,8 @@ void FetchHttpClient::Answered(services::HttpRequestId id, services::HttpResult 
   auto found = live_.find(id);
   auto request = found == live_.end() ? nullptr : found->second.lock();
   if (!request || request->answered) return;
-  if (!result.ok) Log::Warning(Str("http: GET ", services::UrlForLog(request->url), " failed: ", result.error));
+  if (!result.ok)
+    Log::Warning(Str("http: GET ", services::UrlForLog(request->url), " failed: ", result.error));
   request->result = std::move(result);
   request->answered = true;
 }

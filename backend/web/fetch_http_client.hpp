@@ -18,7 +18,8 @@ namespace heelwell::backend::web {
 // say how many; it stops at its own limit.
 class FetchHttpClient final : public services::HttpClient {
  public:
-  FetchHttpClient(engine::MainThreadQueue& mainThread, std::shared_ptr<services::ServiceClock> frameClock);
+  FetchHttpClient(engine::MainThreadQueue& mainThread,
+                  std::shared_ptr<services::ServiceClock> frameClock);
   ~FetchHttpClient() override;
   FetchHttpClient(const FetchHttpClient&) = delete;
   FetchHttpClient& operator=(const FetchHttpClient&) = delete;

@@ -18,7 +18,7 @@ EM_JS(int, heelwell_open_tab, (const char* url), {
   } catch (e) {
     return 0;
   }
-  if (address.protocol !== 'http:' && address.protocol !== 'https:') return 0;
+  if (address.protocol != = 'http:' && address.protocol != = 'https:') return 0;
   window.open(address.href, '_blank', 'noopener,noreferrer');
   return 1;
 });
@@ -27,13 +27,14 @@ EM_JS(int, heelwell_open_tab, (const char* url), {
 // at a time (a change during a sync is written by the next).
 EM_JS(void, heelwell_persist, (const char* dir), {
   const root = UTF8ToString(dir);
-  const state = Module.heelwellPersist || (Module.heelwellPersist = {synced: 0, newest: 0, busy: false});
+  const state =
+      Module.heelwellPersist || (Module.heelwellPersist = {synced : 0, newest : 0, busy : false});
   // For whoever waits for the progress to be stored: nothing written is left unstored.
-  Module.heelwellStored = () => !state.busy && state.newest <= state.synced;
+  Module.heelwellStored = () = > !state.busy && state.newest <= state.synced;
   let newest = 0;
-  const walk = (path) => {
+  const walk = (path) = > {
     for (const name of FS.readdir(path)) {
-      if (name === '.' || name === '..') continue;
+      if (name == = '.' || name == = '..') continue;
       const child = path + '/' + name;
       const stat = FS.stat(child);
       newest = Math.max(newest, stat.mtime.getTime());
@@ -48,26 +49,36 @@ EM_JS(void, heelwell_persist, (const char* dir), {
   state.newest = newest;
   if (state.busy || newest <= state.synced) return;
   state.busy = true;
-  FS.syncfs(false, (error) => {
-    state.busy = false;
-    if (error) console.error('heelwell: progress could not be stored: ' + error);
-    else state.synced = newest;
-  });
+  FS.syncfs(
+      false, (error) = > {
+        state.busy = false;
+        if (error)
+          console.error('heelwell: progress could not be stored: ' + error);
+        else
+          state.synced = newest;
+      });
 });
 
 EM_JS(void, heelwell_send_pointer, (float x, float y, int down), {
   const canvas = Module.canvas;
-  const last = Module.heelwellFinger || (Module.heelwellFinger = {x: -1, y: -1, down: 0});
+  const last = Module.heelwellFinger || (Module.heelwellFinger = {x : -1, y : -1, down : 0});
   const rect = canvas.getBoundingClientRect();
   // Window pixels are the canvas's own; the page may show it scaled.
   const clientX = rect.left + x * rect.width / canvas.width;
   const clientY = rect.top + y * rect.height / canvas.height;
-  const send = (type) => canvas.dispatchEvent(new MouseEvent(type, {
-    bubbles: true, cancelable: true, view: window, clientX: clientX, clientY: clientY,
-    screenX: clientX, screenY: clientY, button: 0, buttons: (type === 'mouseup' ? 0 : down),
+  const send = (type) = > canvas.dispatchEvent(new MouseEvent(type, {
+    bubbles : true,
+    cancelable : true,
+    view : window,
+    clientX : clientX,
+    clientY : clientY,
+    screenX : clientX,
+    screenY : clientY,
+    button : 0,
+    buttons : (type == = 'mouseup' ? 0 : down),
   }));
-  if (x !== last.x || y !== last.y) send('mousemove');
-  if (down !== last.down) send(down ? 'mousedown' : 'mouseup');
+  if (x != = last.x || y != = last.y) send('mousemove');
+  if (down != = last.down) send(down ? 'mousedown' : 'mouseup');
   last.x = x;
   last.y = y;
   last.down = down;
@@ -77,7 +88,7 @@ EM_JS(void, heelwell_send_pointer, (float x, float y, int down), {
 // (the last 600) for whoever measures the page.
 EM_JS(void, heelwell_frame_timed, (double ms), {
   const times = Module.heelwellFrameTimes || (Module.heelwellFrameTimes = []);
-  if (times.length === 0 && !Module.heelwellFirstFrame) {
+  if (times.length == = 0 && !Module.heelwellFirstFrame) {
     Module.heelwellFirstFrame = performance.now();
     performance.mark('heelwell-first-frame');
   }
@@ -105,9 +116,13 @@ std::string PageOrigin() {
   return text;
 }
 
-bool OpenInNewTab(const std::string& url) { return heelwell_open_tab(url.c_str()) != 0; }
+bool OpenInNewTab(const std::string& url) {
+  return heelwell_open_tab(url.c_str()) != 0;
+}
 
-void PersistData() { heelwell_persist(kDataDir); }
+void PersistData() {
+  heelwell_persist(kDataDir);
+}
 
 void RunMainLoop(std::function<bool()> frame) {
   static std::function<bool()> kept;  // lives as long as the page
@@ -116,6 +131,8 @@ void RunMainLoop(std::function<bool()> frame) {
   std::abort();  // not reached: the browser calls Frame from now on
 }
 
-void SendPointer(float x, float y, bool down) { heelwell_send_pointer(x, y, down ? 1 : 0); }
+void SendPointer(float x, float y, bool down) {
+  heelwell_send_pointer(x, y, down ? 1 : 0);
+}
 
 }  // namespace heelwell::backend::web

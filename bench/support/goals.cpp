@@ -1,7 +1,6 @@
 #include "support/goals.hpp"
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>

@@ -19,8 +19,8 @@ int RunBenchmarksWithGoals(int argc, char** argv);
 
 }  // namespace heelwell::bench
 
-#define HEELWELL_BENCHMARK_MAIN_WITH_GOALS(setup)                       \
-  int main(int argc, char** argv) {                                     \
-    setup();                                                            \
-    return ::heelwell::bench::RunBenchmarksWithGoals(argc, argv);       \
+#define HEELWELL_BENCHMARK_MAIN_WITH_GOALS(setup)                 \
+  int main(int argc, char** argv) {                               \
+    setup();                                                      \
+    return ::heelwell::bench::RunBenchmarksWithGoals(argc, argv); \
   }

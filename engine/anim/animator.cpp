@@ -10,8 +10,16 @@ namespace heelwell::engine {
 
 const EnumDesc& DescribeEnum(Animator::Property*) {
   static const EnumDesc d{"Property",
-                          {{"PositionX", 0}, {"PositionY", 1}, {"RotationZ", 2}, {"ScaleX", 3}, {"ScaleY", 4},
-                           {"ColorAlpha", 5}, {"ColorR", 6}, {"ColorG", 7}, {"ColorB", 8}, {"Active", 9}}};
+                          {{"PositionX", 0},
+                           {"PositionY", 1},
+                           {"RotationZ", 2},
+                           {"ScaleX", 3},
+                           {"ScaleY", 4},
+                           {"ColorAlpha", 5},
+                           {"ColorR", 6},
+                           {"ColorG", 7},
+                           {"ColorB", 8},
+                           {"Active", 9}}};
   return d;
 }
 
@@ -19,7 +27,9 @@ void Animator::Curve::Describe(TypeInfo<Curve>& t) {
   t.Field("path", &Curve::path).Field("property", &Curve::property).Field("keys", &Curve::keys);
 }
 void Animator::ClipEvent::Describe(TypeInfo<ClipEvent>& t) {
-  t.Field("time", &ClipEvent::time).Field("component", &ClipEvent::component).Field("method", &ClipEvent::method);
+  t.Field("time", &ClipEvent::time)
+      .Field("component", &ClipEvent::component)
+      .Field("method", &ClipEvent::method);
 }
 void Animator::State::Describe(TypeInfo<State>& t) {
   t.Field("name", &State::name)
@@ -44,7 +54,8 @@ void Animator::Describe(TypeInfo<Animator>& t) {
       .Check([](const Animator& a, CheckContext& ctx) {
         if (a.states.empty()) ctx.Missing("states (an animator has at least an entry state)");
         auto known = [&](const std::string& n) {
-          return std::any_of(a.states.begin(), a.states.end(), [&](const State& s) { return s.name == n; });
+          return std::any_of(a.states.begin(), a.states.end(),
+                             [&](const State& s) { return s.name == n; });
         };
         for (const Transition& tr : a.transitions) {
           if (!tr.from.empty() && tr.from != "Any" && !known(tr.from))
@@ -54,18 +65,27 @@ void Animator::Describe(TypeInfo<Animator>& t) {
         for (const State& s : a.states)
           for (const ClipEvent& e : s.events) {
             const TypeDesc* type = TypeRegistry::Find(e.component);
-            if (!type) ctx.Error("clip event of state '" + s.name + "' names unknown component '" + e.component + "'");
+            if (!type)
+              ctx.Error("clip event of state '" + s.name + "' names unknown component '" +
+                        e.component + "'");
             else if (!type->FindMethod(e.method))
-              ctx.Error("clip event of state '" + s.name + "': " + e.component + " has no method '" + e.method + "'");
+              ctx.Error("clip event of state '" + s.name + "': " + e.component +
+                        " has no method '" + e.method + "'");
           }
       });
 }
 
 static const Registrar<Animator> kRegisterAnimator("Animator");
 
-void Animator::SetTrigger(const std::string& name) { triggers_[name] = true; }
-void Animator::ResetTrigger(const std::string& name) { triggers_.erase(name); }
-void Animator::SetBool(const std::string& name, bool value) { bools_[name] = value; }
+void Animator::SetTrigger(const std::string& name) {
+  triggers_[name] = true;
+}
+void Animator::ResetTrigger(const std::string& name) {
+  triggers_.erase(name);
+}
+void Animator::SetBool(const std::string& name, bool value) {
+  bools_[name] = value;
+}
 bool Animator::GetBool(const std::string& name) const {
   auto it = bools_.find(name);
   return it != bools_.end() && it->second;
@@ -117,12 +137,29 @@ void Animator::Sample(const State& s, float t) {
     Transform& tr = go->transform();
     Vec3 position = tr.localPosition(), angles = tr.localEulerAngles(), scale = tr.localScale();
     switch (c.property) {
-      case Property::PositionX: position.x = v; tr.SetLocalPosition(position); break;
-      case Property::PositionY: position.y = v; tr.SetLocalPosition(position); break;
-      case Property::RotationZ: angles.z = v; tr.SetLocalEulerAngles(angles); break;
-      case Property::ScaleX: scale.x = v; tr.SetLocalScale(scale); break;
-      case Property::ScaleY: scale.y = v; tr.SetLocalScale(scale); break;
-      case Property::Active: go->SetActive(v > 0.5f); break;
+      case Property::PositionX:
+        position.x = v;
+        tr.SetLocalPosition(position);
+        break;
+      case Property::PositionY:
+        position.y = v;
+        tr.SetLocalPosition(position);
+        break;
+      case Property::RotationZ:
+        angles.z = v;
+        tr.SetLocalEulerAngles(angles);
+        break;
+      case Property::ScaleX:
+        scale.x = v;
+        tr.SetLocalScale(scale);
+        break;
+      case Property::ScaleY:
+        scale.y = v;
+        tr.SetLocalScale(scale);
+        break;
+      case Property::Active:
+        go->SetActive(v > 0.5f);
+        break;
       case Property::ColorAlpha:
       case Property::ColorR:
       case Property::ColorG:
@@ -167,7 +204,8 @@ void Animator::Update() {
     if (!tr.boolName.empty() && GetBool(tr.boolName) != tr.boolValue) continue;
     if (tr.atEnd && time_ < s.length) continue;
     if (tr.trigger.empty() && tr.boolName.empty() && !tr.atEnd) continue;  // never fires by itself
-    auto target = std::find_if(states.begin(), states.end(), [&](const State& x) { return x.name == tr.to; });
+    auto target =
+        std::find_if(states.begin(), states.end(), [&](const State& x) { return x.name == tr.to; });
     if (target == states.end()) continue;
     if (!tr.trigger.empty()) triggers_[tr.trigger] = false;
     if (static_cast<size_t>(target - states.begin()) == current_ && tr.trigger.empty()) continue;

@@ -11,7 +11,18 @@ namespace heelwell::engine {
 
 class Animator : public Component {
  public:
-  enum class Property { PositionX, PositionY, RotationZ, ScaleX, ScaleY, ColorAlpha, ColorR, ColorG, ColorB, Active };
+  enum class Property {
+    PositionX,
+    PositionY,
+    RotationZ,
+    ScaleX,
+    ScaleY,
+    ColorAlpha,
+    ColorR,
+    ColorG,
+    ColorB,
+    Active
+  };
   struct Curve {
     std::string path;  // child path from the animated object ("" for itself), '/'-separated
     Property property = Property::ScaleX;
@@ -35,10 +46,10 @@ class Animator : public Component {
   struct Transition {
     std::string from;  // "" or "Any": from any state
     std::string to;
-    std::string trigger;    // a trigger parameter that fires it (consumed), or ""
-    std::string boolName;   // a boolean parameter that must have `boolValue`, or ""
+    std::string trigger;   // a trigger parameter that fires it (consumed), or ""
+    std::string boolName;  // a boolean parameter that must have `boolValue`, or ""
     bool boolValue = true;
-    bool atEnd = false;     // also requires the state's clip to have reached its end
+    bool atEnd = false;  // also requires the state's clip to have reached its end
     static void Describe(TypeInfo<Transition>& t);
   };
 

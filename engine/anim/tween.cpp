@@ -37,8 +37,12 @@ void Tween::Describe(TypeInfo<Tween>& t) {
 
 static const Registrar<Tween> kRegisterTween("Tween");
 
-void Tween::Play() { playing_ = true; }
-void Tween::Pause() { playing_ = false; }
+void Tween::Play() {
+  playing_ = true;
+}
+void Tween::Pause() {
+  playing_ = false;
+}
 void Tween::PlayForward() {
   direction_ = 1;
   playing_ = true;
@@ -92,9 +96,15 @@ void Tween::Apply() {
   for (const Key& k : tracks) {
     const Vec3 v = k.from + (k.to - k.from) * t_;
     switch (k.track) {
-      case Track::Scale: tr.SetLocalScale(v); break;
-      case Track::Position: tr.SetLocalPosition(v); break;
-      case Track::Rotation: tr.SetLocalEulerAngles(v); break;
+      case Track::Scale:
+        tr.SetLocalScale(v);
+        break;
+      case Track::Position:
+        tr.SetLocalPosition(v);
+        break;
+      case Track::Rotation:
+        tr.SetLocalEulerAngles(v);
+        break;
       case Track::Alpha:
         for (const auto& c : gameObject().components())
           if (auto* target = dynamic_cast<ColorTarget*>(c.get())) {

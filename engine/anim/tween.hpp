@@ -24,7 +24,7 @@ class Tween : public Component {
   Event onFinished;  // raised when a Once play reaches its end (either direction)
 
   static void Describe(TypeInfo<Tween>& t);
-  void Play();          // resumes in the current direction
+  void Play();  // resumes in the current direction
   void Pause();
   void PlayForward();   // towards the end
   void PlayBackward();  // back towards the start

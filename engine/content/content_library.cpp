@@ -32,7 +32,8 @@ struct PendingComponent {
 
 class FileLoader {
  public:
-  FileLoader(World& world, ContentLibrary& library, std::string file, std::vector<ContentError>& errors)
+  FileLoader(World& world, ContentLibrary& library, std::string file,
+             std::vector<ContentError>& errors)
       : world_(world), library_(library), errors_(errors) {
     ctx_.file = std::move(file);
     ctx_.errors = &errors_;
@@ -81,19 +82,22 @@ class FileLoader {
       ctx_.Error("expected an object description");
       return nullptr;
     }
-    static const std::set<std::string> kKeys = {"id", "name", "tag", "active", "layer", "position",
-                                                "rotation", "scale", "components", "children"};
+    static const std::set<std::string> kKeys = {"id",         "name",     "tag",      "active",
+                                                "layer",      "position", "rotation", "scale",
+                                                "components", "children"};
     for (auto it = o.begin(); it != o.end(); ++it)
       if (!kKeys.count(it.key())) {
         auto g = ctx_.Push(it.key());
         ctx_.Error("unknown key '" + it.key() + "' of an object");
       }
-    std::string name = o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "Object";
+    std::string name =
+        o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "Object";
     GameObject* go = world_.CreateTemplateObject(name, parent);
     created_.push_back(go);
     if (o.contains("id")) {
       auto g = ctx_.Push("id");
-      if (!o["id"].is_number_integer()) ctx_.Error("expected an integer id");
+      if (!o["id"].is_number_integer())
+        ctx_.Error("expected an integer id");
       else if (!ids_.emplace(o["id"].get<int64_t>(), go).second)
         ctx_.Error(Str("duplicate object id ", o["id"].get<int64_t>()));
     }
@@ -112,7 +116,8 @@ class FileLoader {
     if (o.contains("components")) {
       auto g = ctx_.Push("components");
       const json& comps = o["components"];
-      if (!comps.is_array()) ctx_.Error("expected an array of components");
+      if (!comps.is_array())
+        ctx_.Error("expected an array of components");
       else
         for (size_t i = 0; i < comps.size(); ++i) {
           auto gi = ctx_.Push(std::to_string(i));
@@ -122,7 +127,8 @@ class FileLoader {
     if (o.contains("children")) {
       auto g = ctx_.Push("children");
       const json& kids = o["children"];
-      if (!kids.is_array()) ctx_.Error("expected an array of child objects");
+      if (!kids.is_array())
+        ctx_.Error("expected an array of child objects");
       else
         for (size_t i = 0; i < kids.size(); ++i) {
           auto gi = ctx_.Push(std::to_string(i));
@@ -141,8 +147,10 @@ class FileLoader {
     });
     ReadValue(o, "rotation", [&](const ContentNode& n) {
       Vec3 v = transform.localEulerAngles();
-      if (n.IsNumber()) v = {0, 0, static_cast<float>(n.AsNumber())};
-      else Codec<Vec3>::Read(n, v, ctx_);
+      if (n.IsNumber())
+        v = {0, 0, static_cast<float>(n.AsNumber())};
+      else
+        Codec<Vec3>::Read(n, v, ctx_);
       transform.SetLocalEulerAngles(v);
     });
     ReadValue(o, "scale", [&](const ContentNode& n) {
@@ -232,7 +240,8 @@ class FileLoader {
 
 }  // namespace
 
-std::filesystem::path ContentLibrary::Resolve(const std::string& relativePath, std::string* error) const {
+std::filesystem::path ContentLibrary::Resolve(const std::string& relativePath,
+                                              std::string* error) const {
   std::filesystem::path p(relativePath);
   if (p.is_absolute() || relativePath.find("..") != std::string::npos || relativePath.empty()) {
     *error = "content paths are relative to the content folder and stay inside it";
@@ -295,11 +304,14 @@ const std::vector<GameObject*>* ContentLibrary::Load(const std::string& relative
   return &(cache_[relativePath] = std::move(roots));
 }
 
-GameObject* ContentLibrary::LoadTemplate(const std::string& relativePath, std::vector<ContentError>* errors) {
+GameObject* ContentLibrary::LoadTemplate(const std::string& relativePath,
+                                         std::vector<ContentError>* errors) {
   const std::vector<GameObject*>* roots = Load(relativePath, errors);
   if (!roots) return nullptr;
   if (roots->size() != 1) {
-    if (errors) errors->push_back({relativePath, "/objects", "a template file holds exactly one root object"});
+    if (errors)
+      errors->push_back(
+          {relativePath, "/objects", "a template file holds exactly one root object"});
     return nullptr;
   }
   return roots->front();
@@ -317,7 +329,9 @@ std::vector<std::string> ContentLibrary::BuildScenes(std::vector<ContentError>* 
     for (const auto& s : doc.at("scenes")) scenes.push_back(s.get<std::string>());
     return scenes;
   } catch (const std::exception& e) {
-    if (errors) errors->push_back({"build.json", "/scenes", std::string("expected {\"scenes\": [paths]}: ") + e.what()});
+    if (errors)
+      errors->push_back(
+          {"build.json", "/scenes", std::string("expected {\"scenes\": [paths]}: ") + e.what()});
     return {};
   }
 }

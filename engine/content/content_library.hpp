@@ -29,7 +29,8 @@ class ContentLibrary {
   explicit ContentLibrary(World& world) : world_(world) {}
 
   // Roots of a loaded file (template objects), or null with `errors` filled.
-  const std::vector<GameObject*>* Load(const std::string& relativePath, std::vector<ContentError>* errors);
+  const std::vector<GameObject*>* Load(const std::string& relativePath,
+                                       std::vector<ContentError>* errors);
   // The root of a template file.
   GameObject* LoadTemplate(const std::string& relativePath, std::vector<ContentError>* errors);
   // Scene files by build index, from build.json.

@@ -15,7 +15,9 @@ const std::vector<std::string>& SceneManager::Scenes() {
   return scenes_;
 }
 
-int SceneManager::sceneCount() { return static_cast<int>(Scenes().size()); }
+int SceneManager::sceneCount() {
+  return static_cast<int>(Scenes().size());
+}
 
 void SceneManager::LoadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= sceneCount()) {
@@ -25,7 +27,9 @@ void SceneManager::LoadScene(int buildIndex) {
   pending_ = buildIndex;
 }
 
-void SceneManager::DontDestroyOnLoad(GameObject& object) { world_.MarkSurvivesSceneLoad(object); }
+void SceneManager::DontDestroyOnLoad(GameObject& object) {
+  world_.MarkSurvivesSceneLoad(object);
+}
 
 void SceneManager::ProcessPendingLoad() {
   if (!pending_) return;

@@ -35,11 +35,14 @@ bool ReadJson(const std::filesystem::path& path, json* out, std::string* error) 
 // The numbered places a text holds, e.g. {0} and {1}.
 std::set<std::string> Places(std::string_view text) {
   std::set<std::string> places;
-  for (size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+  for (size_t open = text.find('{'); open != std::string_view::npos;
+       open = text.find('{', open + 1)) {
     const size_t close = text.find('}', open);
     if (close == std::string_view::npos) break;
     const std::string_view inside = text.substr(open + 1, close - open - 1);
-    if (!inside.empty() && std::all_of(inside.begin(), inside.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (!inside.empty() && std::all_of(inside.begin(), inside.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        }))
       places.emplace(inside);
   }
   return places;
@@ -64,9 +67,11 @@ void StringTables::Load(const std::filesystem::path& root, std::vector<ContentEr
   };
   json list;
   std::string error;
-  if (!ReadJson(folder / "languages.json", &list, &error)) return fail("languages.json", "/", error);
+  if (!ReadJson(folder / "languages.json", &list, &error))
+    return fail("languages.json", "/", error);
   if (!list.is_object() || !list.contains("languages") || !list["languages"].is_array())
-    return fail("languages.json", "/", "expected {\"languages\": [{\"code\": ..., \"name\": ...}]}");
+    return fail("languages.json", "/",
+                "expected {\"languages\": [{\"code\": ..., \"name\": ...}]}");
   for (size_t i = 0; i < list["languages"].size(); ++i) {
     const json& entry = list["languages"][i];
     const std::string path = "/languages/" + std::to_string(i);
@@ -77,7 +82,8 @@ void StringTables::Load(const std::filesystem::path& root, std::vector<ContentEr
     }
     const std::string code = entry["code"].get<std::string>();
     if (!ValidCode(code) || tables_.count(code)) {
-      fail("languages.json", path + "/code", "a language code is a few lower-case letters, listed once");
+      fail("languages.json", path + "/code",
+           "a language code is a few lower-case letters, listed once");
       continue;
     }
     json doc;
@@ -114,7 +120,8 @@ void StringTables::Set(std::vector<Language> languages,
 std::string StringTables::Match(std::string_view code) const {
   // "de_AT.UTF-8" and "de-AT" name the German of Austria: the tables hold languages, not regions.
   std::string base(code.substr(0, code.find_first_of("_-.@")));
-  std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(base.begin(), base.end(), base.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return tables_.count(base) ? base : std::string();
 }
 
@@ -131,7 +138,8 @@ const StringTables::Table* StringTables::TableOf(const std::string& code) const 
 }
 
 const std::string* StringTables::Find(std::string_view key) const {
-  for (const std::string* code : {&current_, languages_.empty() ? &current_ : &languages_.front().code}) {
+  for (const std::string* code :
+       {&current_, languages_.empty() ? &current_ : &languages_.front().code}) {
     if (const Table* table = TableOf(*code)) {
       if (auto it = table->find(key); it != table->end()) return &it->second;
     }
@@ -148,7 +156,8 @@ std::string StringTables::Get(std::string_view key) const {
   return std::string(key);
 }
 
-std::string StringTables::Format(std::string_view key, std::initializer_list<std::string> values) const {
+std::string StringTables::Format(std::string_view key,
+                                 std::initializer_list<std::string> values) const {
   return FillPlaces(Get(key), values);
 }
 
@@ -162,9 +171,11 @@ std::vector<std::string> StringTables::Inconsistencies() const {
     for (const auto& [key, text] : *TableOf(language.code)) {
       auto it = fallback.find(key);
       if (it == fallback.end())
-        faults.push_back(Str(language.code, ".json: ", key, ": not a key of ", fallbackCode, ".json"));
+        faults.push_back(
+            Str(language.code, ".json: ", key, ": not a key of ", fallbackCode, ".json"));
       else if (Places(text) != Places(it->second))
-        faults.push_back(Str(language.code, ".json: ", key, ": its places {0}... differ from ", fallbackCode, ".json's"));
+        faults.push_back(Str(language.code, ".json: ", key, ": its places {0}... differ from ",
+                             fallbackCode, ".json's"));
     }
   }
   return faults;
@@ -181,8 +192,10 @@ std::string FillPlaces(std::string_view text, std::initializer_list<std::string>
         size_t n = 0;
         bool digits = true;
         for (size_t j = i + 1; j < close; ++j) {
-          if (!std::isdigit(static_cast<unsigned char>(text[j]))) digits = false;
-          else n = n * 10 + static_cast<size_t>(text[j] - '0');
+          if (!std::isdigit(static_cast<unsigned char>(text[j])))
+            digits = false;
+          else
+            n = n * 10 + static_cast<size_t>(text[j] - '0');
         }
         if (digits && n < values.size()) {
           out += *(values.begin() + n);

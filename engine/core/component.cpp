@@ -5,8 +5,12 @@
 
 namespace heelwell::engine {
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-World& Component::world() const { return gameObject_->world(); }
+Transform& Component::transform() const {
+  return gameObject_->transform();
+}
+World& Component::world() const {
+  return gameObject_->world();
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -14,12 +18,15 @@ void Component::SetEnabled(bool enabled) {
   world().OnEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_->activeInHierarchy();
+}
 
 void Component::Invoke(const std::string& method, float delay) {
   const MethodDesc* m = type_->FindMethod(method);
   if (!m) {
-    Log::Error(Str("Invoke: ", type_->name, " on '", gameObject_->name(), "' has no method '", method, "'"));
+    Log::Error(Str("Invoke: ", type_->name, " on '", gameObject_->name(), "' has no method '",
+                   method, "'"));
     return;
   }
   world().scheduler().Invoke(*this, *m, delay);
@@ -28,17 +35,25 @@ void Component::Invoke(const std::string& method, float delay) {
 void Component::InvokeRepeating(const std::string& method, float delay, float rate) {
   const MethodDesc* m = type_->FindMethod(method);
   if (!m) {
-    Log::Error(Str("InvokeRepeating: ", type_->name, " on '", gameObject_->name(), "' has no method '",
-                   method, "'"));
+    Log::Error(Str("InvokeRepeating: ", type_->name, " on '", gameObject_->name(),
+                   "' has no method '", method, "'"));
     return;
   }
   world().scheduler().InvokeRepeating(*this, *m, delay, rate);
 }
 
-void Component::CancelInvoke() { world().scheduler().CancelInvoke(*this); }
-void Component::CancelInvoke(const std::string& method) { world().scheduler().CancelInvoke(*this, method); }
-bool Component::IsInvoking(const std::string& method) const { return world().scheduler().IsInvoking(*this, method); }
-bool Component::IsInvoking() const { return world().scheduler().IsInvoking(*this); }
+void Component::CancelInvoke() {
+  world().scheduler().CancelInvoke(*this);
+}
+void Component::CancelInvoke(const std::string& method) {
+  world().scheduler().CancelInvoke(*this, method);
+}
+bool Component::IsInvoking(const std::string& method) const {
+  return world().scheduler().IsInvoking(*this, method);
+}
+bool Component::IsInvoking() const {
+  return world().scheduler().IsInvoking(*this);
+}
 
 bool Component::CallMethod(const std::string& method) {
   const MethodDesc* m = type_->FindMethod(method);
@@ -50,8 +65,14 @@ bool Component::CallMethod(const std::string& method) {
   return true;
 }
 
-uint64_t Component::StartSequence(Sequence sequence) { return world().scheduler().Start(*this, std::move(sequence)); }
-void Component::StopSequence(uint64_t id) { world().scheduler().StopSequence(id); }
-void Component::StopAllSequences() { world().scheduler().StopSequencesOf(*this); }
+uint64_t Component::StartSequence(Sequence sequence) {
+  return world().scheduler().Start(*this, std::move(sequence));
+}
+void Component::StopSequence(uint64_t id) {
+  world().scheduler().StopSequence(id);
+}
+void Component::StopAllSequences() {
+  world().scheduler().StopSequencesOf(*this);
+}
 
 }  // namespace heelwell::engine

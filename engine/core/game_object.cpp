@@ -46,7 +46,8 @@ Vec2 Transform::InverseTransformPoint(Vec2 world) const {
   Vec2 p = t ? t->InverseTransformPoint(world) : world;
   p = p - localPosition_.xy();
   p = Rotate(p, -localEulerAngles_.z);
-  return {localScale_.x != 0 ? p.x / localScale_.x : 0, localScale_.y != 0 ? p.y / localScale_.y : 0};
+  return {localScale_.x != 0 ? p.x / localScale_.x : 0,
+          localScale_.y != 0 ? p.y / localScale_.y : 0};
 }
 
 Vec3 Transform::position() const {

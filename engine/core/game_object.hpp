@@ -79,7 +79,9 @@ class GameObject : public Object {
   GameObject* parent() const { return parent_; }
   GameObject& root();
   const std::vector<GameObject*>& children() const { return children_; }
-  GameObject* Child(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+  GameObject* Child(size_t index) const {
+    return index < children_.size() ? children_[index] : nullptr;
+  }
   // Moves under a new parent (or to the top with null), keeping the local pose.
   void SetParent(GameObject* parent);
   // Counts components in this subtree that want to hear when it moves; while any do, a change of
@@ -88,7 +90,7 @@ class GameObject : public Object {
   uint32_t moveWatchers() const { return moveWatchers_; }
   bool IsDescendantOf(const GameObject& ancestor) const;
   GameObject* FindChild(std::string_view name) const;  // direct children only
-  std::string Path() const;                              // names from the root, joined by '/'
+  std::string Path() const;                            // names from the root, joined by '/'
 
   template <class T, class... Args>
   T* AddComponent(Args&&... args);
@@ -135,7 +137,8 @@ T* Component::GetComponent() const {
 
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
-  return static_cast<T*>(Attach(std::make_unique<T>(std::forward<Args>(args)...), TypeRegistry::Of<T>()));
+  return static_cast<T*>(
+      Attach(std::make_unique<T>(std::forward<Args>(args)...), TypeRegistry::Of<T>()));
 }
 
 template <class T>
@@ -156,7 +159,8 @@ std::vector<T*> GameObject::GetComponents() const {
 }
 
 template <class T>
-void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
+void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive,
+                                   bool firstOnly) const {
   if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return;
   if (!includeInactive && isTemplate_ && !activeSelf_) return;
   for (const auto& c : components_) {

@@ -57,6 +57,8 @@ Object* HandleTable::Resolve(HandleId id) {
   return slot.generation == id.generation ? slot.object : nullptr;
 }
 
-size_t HandleTable::LiveCount() { return TheTable().live; }
+size_t HandleTable::LiveCount() {
+  return TheTable().live;
+}
 
 }  // namespace heelwell::engine

@@ -7,7 +7,8 @@
 
 namespace heelwell::engine {
 
-// ---- registry ------------------------------------------------------------------------------------
+// ---- registry
+// ------------------------------------------------------------------------------------
 
 namespace {
 struct Registry {
@@ -44,7 +45,9 @@ const TypeDesc* TypeRegistry::Find(const std::string& name) {
   return it == r.byName.end() ? nullptr : it->second;
 }
 
-const TypeDesc* TypeRegistry::Find(std::type_index type) { return FindMutable(type); }
+const TypeDesc* TypeRegistry::Find(std::type_index type) {
+  return FindMutable(type);
+}
 
 std::vector<const TypeDesc*> TypeRegistry::All() {
   std::vector<const TypeDesc*> out;
@@ -71,7 +74,8 @@ bool TypeDesc::IsA(const TypeDesc& other) const {
   return false;
 }
 
-// ---- errors --------------------------------------------------------------------------------------
+// ---- errors
+// --------------------------------------------------------------------------------------
 
 void ReadContext::Error(const std::string& message) const {
   if (errors) errors->push_back({file, path.empty() ? "/" : path, message});
@@ -99,25 +103,32 @@ const char* EnumDesc::NameOf(int v) const {
 
 const char* ArgKindName(ArgKind kind) {
   switch (kind) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Int: return "an integer";
-    case ArgKind::Float: return "a number";
-    case ArgKind::Bool: return "a boolean";
-    case ArgKind::String: return "a string";
-    case ArgKind::Object: return "an object reference";
+    case ArgKind::None:
+      return "no argument";
+    case ArgKind::Int:
+      return "an integer";
+    case ArgKind::Float:
+      return "a number";
+    case ArgKind::Bool:
+      return "a boolean";
+    case ArgKind::String:
+      return "a string";
+    case ArgKind::Object:
+      return "an object reference";
   }
   return "?";
 }
 
-// ---- basic codecs --------------------------------------------------------------------------------
+// ---- basic codecs
+// --------------------------------------------------------------------------------
 
 namespace {
 void Expected(const ContentNode& n, ReadContext& ctx, const char* what) {
   ctx.Error(Str("expected ", what, ", found ", n.KindName()));
 }
 
-bool ReadFloats(const ContentNode& n, ReadContext& ctx, float* out, size_t minCount, size_t maxCount,
-                const char* what) {
+bool ReadFloats(const ContentNode& n, ReadContext& ctx, float* out, size_t minCount,
+                size_t maxCount, const char* what) {
   if (!n.IsArray() || n.Size() < minCount || n.Size() > maxCount) {
     Expected(n, ctx, what);
     return false;
@@ -135,8 +146,10 @@ bool ReadFloats(const ContentNode& n, ReadContext& ctx, float* out, size_t minCo
 }  // namespace
 
 void Codec<bool>::Read(const ContentNode& n, bool& v, ReadContext& ctx) {
-  if (n.IsBool()) v = n.AsBool();
-  else Expected(n, ctx, "a boolean");
+  if (n.IsBool())
+    v = n.AsBool();
+  else
+    Expected(n, ctx, "a boolean");
 }
 
 void Codec<int32_t>::Read(const ContentNode& n, int32_t& v, ReadContext& ctx) {
@@ -148,13 +161,17 @@ void Codec<int32_t>::Read(const ContentNode& n, int32_t& v, ReadContext& ctx) {
 }
 
 void Codec<float>::Read(const ContentNode& n, float& v, ReadContext& ctx) {
-  if (n.IsNumber()) v = static_cast<float>(n.AsNumber());
-  else Expected(n, ctx, "a number");
+  if (n.IsNumber())
+    v = static_cast<float>(n.AsNumber());
+  else
+    Expected(n, ctx, "a number");
 }
 
 void Codec<std::string>::Read(const ContentNode& n, std::string& v, ReadContext& ctx) {
-  if (n.IsString()) v = n.AsString();
-  else Expected(n, ctx, "a string");
+  if (n.IsString())
+    v = n.AsString();
+  else
+    Expected(n, ctx, "a string");
 }
 
 void Codec<Vec2>::Read(const ContentNode& n, Vec2& v, ReadContext& ctx) {
@@ -164,7 +181,8 @@ void Codec<Vec2>::Read(const ContentNode& n, Vec2& v, ReadContext& ctx) {
 
 void Codec<Vec3>::Read(const ContentNode& n, Vec3& v, ReadContext& ctx) {
   float f[3] = {v.x, v.y, 0};
-  if (ReadFloats(n, ctx, f, 2, 3, "an array of 2 or 3 numbers")) v = {f[0], f[1], n.Size() > 2 ? f[2] : 0};
+  if (ReadFloats(n, ctx, f, 2, 3, "an array of 2 or 3 numbers"))
+    v = {f[0], f[1], n.Size() > 2 ? f[2] : 0};
 }
 
 void Codec<Color>::Read(const ContentNode& n, Color& v, ReadContext& ctx) {
@@ -182,7 +200,8 @@ void Codec<Color>::Read(const ContentNode& n, Color& v, ReadContext& ctx) {
     v = {f[0], f[1], f[2], n.Size() > 3 ? f[3] : 1.0f};
 }
 
-// ---- references, enums, arrays, records ----------------------------------------------------------
+// ---- references, enums, arrays, records
+// ----------------------------------------------------------
 
 namespace detail {
 
@@ -194,7 +213,8 @@ void ReadEnum(const ContentNode& n, int& v, const EnumDesc& desc, ReadContext& c
     }
     std::string names;
     for (const auto& e : desc.values) names += (names.empty() ? "" : ", ") + e.first;
-    ctx.Error("unknown " + desc.name + " name '" + n.AsString() + "' (expected one of " + names + ")");
+    ctx.Error("unknown " + desc.name + " name '" + n.AsString() + "' (expected one of " + names +
+              ")");
     return;
   }
   if (n.IsInteger()) {  // a number outside the named values is allowed: it simply has no effect
@@ -217,7 +237,9 @@ GameObject* ReadObjectRef(const ContentNode& n, ReadContext& ctx, bool* isNull) 
       return nullptr;
     }
     GameObject* go = ctx.findObject ? ctx.findObject(id.AsInteger()) : nullptr;
-    if (!go) ctx.Error(Str("reference to object id ", id.AsInteger(), ", which this file does not define"));
+    if (!go)
+      ctx.Error(
+          Str("reference to object id ", id.AsInteger(), ", which this file does not define"));
     return go;
   }
   if (n.IsObject() && n.Has("template")) {
@@ -228,10 +250,14 @@ GameObject* ReadObjectRef(const ContentNode& n, ReadContext& ctx, bool* isNull) 
     }
     std::string error;
     GameObject* go = ctx.loadTemplate ? ctx.loadTemplate(path.AsString(), &error) : nullptr;
-    if (!go) ctx.Error("template '" + path.AsString() + "' could not be loaded" + (error.empty() ? "" : ": " + error));
+    if (!go)
+      ctx.Error("template '" + path.AsString() + "' could not be loaded" +
+                (error.empty() ? "" : ": " + error));
     return go;
   }
-  ctx.Error(Str("expected an object reference {\"ref\": id} or {\"template\": path} or null, found ", n.KindName()));
+  ctx.Error(
+      Str("expected an object reference {\"ref\": id} or {\"template\": path} or null, found ",
+          n.KindName()));
   return nullptr;
 }
 
@@ -241,7 +267,8 @@ Component* FindComponentOfType(GameObject* go, const TypeDesc& type) {
   return nullptr;
 }
 
-const Asset* ReadAsset(const ContentNode& n, std::type_index type, const char* typeName, ReadContext& ctx) {
+const Asset* ReadAsset(const ContentNode& n, std::type_index type, const char* typeName,
+                       ReadContext& ctx) {
   if (!n.IsString()) {
     Expected(n, ctx, (std::string("a ") + typeName + " name").c_str());
     return nullptr;
@@ -252,7 +279,8 @@ const Asset* ReadAsset(const ContentNode& n, std::type_index type, const char* t
 }
 
 void ReadArrayElements(const ContentNode& n, ReadContext& ctx,
-                       const std::function<void(const ContentNode&, ReadContext&)>& each, size_t* count) {
+                       const std::function<void(const ContentNode&, ReadContext&)>& each,
+                       size_t* count) {
   if (!n.IsArray()) {
     Expected(n, ctx, "an array");
     *count = static_cast<size_t>(-1);
@@ -283,11 +311,14 @@ void ReadRecord(const ContentNode& n, void* record, const TypeDesc& desc, ReadCo
 void Codec<Ref<GameObject>>::Read(const ContentNode& n, Ref<GameObject>& v, ReadContext& ctx) {
   bool isNull = false;
   GameObject* go = detail::ReadObjectRef(n, ctx, &isNull);
-  if (isNull) v = nullptr;
-  else if (go) v = Ref<GameObject>(go);
+  if (isNull)
+    v = nullptr;
+  else if (go)
+    v = Ref<GameObject>(go);
 }
 
-// ---- events ----------------------------------------------------------------------------------------
+// ---- events
+// ----------------------------------------------------------------------------------------
 
 namespace {
 
@@ -352,7 +383,8 @@ void CheckTargetLater(const EventCall& out, const TypeDesc& callType, ReadContex
 }  // namespace
 
 void Codec<Event>::Read(const ContentNode& n, Event& v, ReadContext& ctx) {
-  if (!n.IsArray()) return Expected(n, ctx, "an array of calls {\"target\", \"component\", \"method\"}");
+  if (!n.IsArray())
+    return Expected(n, ctx, "an array of calls {\"target\", \"component\", \"method\"}");
   v.calls.clear();
   for (size_t i = 0; i < n.Size(); ++i) {
     auto guard = ctx.Push(std::to_string(i));
@@ -419,11 +451,16 @@ void Codec<Event>::Digest(const Event& v, ValueSink& s) {
     s.Text(call.component);
     s.Text(call.method);
     s.U32(static_cast<uint32_t>(call.arg.index()));
-    if (const auto* i = std::get_if<int32_t>(&call.arg)) s.I32(*i);
-    else if (const auto* f = std::get_if<float>(&call.arg)) s.Float(*f);
-    else if (const auto* b = std::get_if<bool>(&call.arg)) s.Bool(*b);
-    else if (const auto* t = std::get_if<std::string>(&call.arg)) s.Text(*t);
-    else if (const auto* o = std::get_if<Ref<GameObject>>(&call.arg)) s.ObjectRef(o->Get());
+    if (const auto* i = std::get_if<int32_t>(&call.arg))
+      s.I32(*i);
+    else if (const auto* f = std::get_if<float>(&call.arg))
+      s.Float(*f);
+    else if (const auto* b = std::get_if<bool>(&call.arg))
+      s.Bool(*b);
+    else if (const auto* t = std::get_if<std::string>(&call.arg))
+      s.Text(*t);
+    else if (const auto* o = std::get_if<Ref<GameObject>>(&call.arg))
+      s.ObjectRef(o->Get());
   }
 }
 
@@ -435,7 +472,8 @@ void Event::Raise() const {
     Component* c = type ? detail::FindComponentOfType(go, *type) : nullptr;
     const MethodDesc* m = c ? c->type().FindMethod(call.method) : nullptr;
     if (!m) {
-      Log::Error(Str("event call ", call.component, ".", call.method, " on '", go->name(), "' has no target"));
+      Log::Error(Str("event call ", call.component, ".", call.method, " on '", go->name(),
+                     "' has no target"));
       continue;
     }
     go->world().Guard(c, call.method.c_str(), [&] { m->call(*c, call.arg); });

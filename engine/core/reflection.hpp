@@ -220,13 +220,17 @@ struct TypeDesc {
 // records; CastTo turns it back into the described type.
 template <class T>
 T* CastTo(void* p) {
-  if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(static_cast<Component*>(p));
-  else return static_cast<T*>(p);
+  if constexpr (std::is_base_of_v<Component, T>)
+    return static_cast<T*>(static_cast<Component*>(p));
+  else
+    return static_cast<T*>(p);
 }
 template <class T>
 const T* CastTo(const void* p) {
-  if constexpr (std::is_base_of_v<Component, T>) return static_cast<const T*>(static_cast<const Component*>(p));
-  else return static_cast<const T*>(p);
+  if constexpr (std::is_base_of_v<Component, T>)
+    return static_cast<const T*>(static_cast<const Component*>(p));
+  else
+    return static_cast<const T*>(p);
 }
 
 template <class T>
@@ -236,15 +240,17 @@ class TypeInfo {
 
   template <class M>
   TypeInfo& Field(const std::string& name, M T::*member) {
-    desc_.fields.push_back(FieldDesc{
-        name, Codec<M>::Name(),
-        [member](void* obj, const ContentNode& node, ReadContext& ctx) {
-          Codec<M>::Read(node, CastTo<T>(obj)->*member, ctx);
-        },
-        [member](const void* src, void* dst, CopyContext& ctx) {
-          Codec<M>::Copy(CastTo<T>(src)->*member, CastTo<T>(dst)->*member, ctx);
-        },
-        [member](const void* obj, ValueSink& sink) { Codec<M>::Digest(CastTo<T>(obj)->*member, sink); }});
+    desc_.fields.push_back(
+        FieldDesc{name, Codec<M>::Name(),
+                  [member](void* obj, const ContentNode& node, ReadContext& ctx) {
+                    Codec<M>::Read(node, CastTo<T>(obj)->*member, ctx);
+                  },
+                  [member](const void* src, void* dst, CopyContext& ctx) {
+                    Codec<M>::Copy(CastTo<T>(src)->*member, CastTo<T>(dst)->*member, ctx);
+                  },
+                  [member](const void* obj, ValueSink& sink) {
+                    Codec<M>::Digest(CastTo<T>(obj)->*member, sink);
+                  }});
     return *this;
   }
 
@@ -254,7 +260,7 @@ class TypeInfo {
     Field(name, member);
     auto read = std::move(desc_.fields.back().read);
     desc_.fields.back().read = [read = std::move(read), after](void* obj, const ContentNode& node,
-                                                              ReadContext& ctx) {
+                                                               ReadContext& ctx) {
       read(obj, node, ctx);
       after(*CastTo<T>(obj), ctx);
     };
@@ -262,7 +268,8 @@ class TypeInfo {
   }
 
   TypeInfo& Method(const std::string& name, void (T::*fn)()) {
-    desc_.methods.push_back({name, ArgKind::None, [fn](Component& c, const Arg&) { (Self(c).*fn)(); }});
+    desc_.methods.push_back(
+        {name, ArgKind::None, [fn](Component& c, const Arg&) { (Self(c).*fn)(); }});
     return *this;
   }
   TypeInfo& Method(const std::string& name, void (T::*fn)(int)) {
@@ -272,15 +279,13 @@ class TypeInfo {
     return *this;
   }
   TypeInfo& Method(const std::string& name, void (T::*fn)(float)) {
-    desc_.methods.push_back({name, ArgKind::Float, [fn](Component& c, const Arg& a) {
-                               (Self(c).*fn)(ArgAs<float>(a));
-                             }});
+    desc_.methods.push_back({name, ArgKind::Float,
+                             [fn](Component& c, const Arg& a) { (Self(c).*fn)(ArgAs<float>(a)); }});
     return *this;
   }
   TypeInfo& Method(const std::string& name, void (T::*fn)(bool)) {
-    desc_.methods.push_back({name, ArgKind::Bool, [fn](Component& c, const Arg& a) {
-                               (Self(c).*fn)(ArgAs<bool>(a));
-                             }});
+    desc_.methods.push_back(
+        {name, ArgKind::Bool, [fn](Component& c, const Arg& a) { (Self(c).*fn)(ArgAs<bool>(a)); }});
     return *this;
   }
   TypeInfo& Method(const std::string& name, void (T::*fn)(const std::string&)) {
@@ -341,7 +346,9 @@ struct Registrar {
 };
 
 template <class T>
-concept Described = requires(TypeInfo<T>& t) { T::Describe(t); };
+concept Described = requires(TypeInfo<T>& t) {
+  T::Describe(t);
+};
 
 // Whether T declares Update (or LateUpdate) itself or below Component: the member pointer's type
 // names the class that declares it. One that cannot be seen from here counts as declared.
@@ -393,13 +400,14 @@ const TypeDesc& TypeRegistry::Register(const std::string& name) {
 template <class T>
 template <class B>
 TypeInfo<T>& TypeInfo<T>::Base() {
-  static_assert(std::is_base_of_v<Component, T> && std::is_base_of_v<B, T>, "Base<B> is for component classes");
+  static_assert(std::is_base_of_v<Component, T> && std::is_base_of_v<B, T>,
+                "Base<B> is for component classes");
   const TypeDesc& base = TypeRegistry::Of<B>();
   desc_.bases.push_back(&base);
   for (const FieldDesc& f : base.fields) {
-    desc_.fields.push_back(FieldDesc{
-        f.name, f.typeName,
-        f.read, f.copy, f.digest});  // components pass Component*, which both types cast from
+    desc_.fields.push_back(
+        FieldDesc{f.name, f.typeName, f.read, f.copy,
+                  f.digest});  // components pass Component*, which both types cast from
   }
   for (const MethodDesc& m : base.methods) desc_.methods.push_back(m);
   for (const auto& check : base.checks) desc_.checks.push_back(check);
@@ -488,7 +496,8 @@ void ReadEnum(const ContentNode& n, int& v, const EnumDesc& desc, ReadContext& c
 // Reads {"ref": id} (or null) and returns the object, or null with an error reported.
 GameObject* ReadObjectRef(const ContentNode& n, ReadContext& ctx, bool* isNull);
 Component* FindComponentOfType(GameObject* go, const TypeDesc& type);
-const Asset* ReadAsset(const ContentNode& n, std::type_index type, const char* typeName, ReadContext& ctx);
+const Asset* ReadAsset(const ContentNode& n, std::type_index type, const char* typeName,
+                       ReadContext& ctx);
 void ReadArrayElements(const ContentNode& n, ReadContext& ctx,
                        const std::function<void(const ContentNode&, ReadContext&)>& each,
                        size_t* count);
@@ -511,13 +520,15 @@ template <>
 struct Codec<Ref<GameObject>> {
   static std::string Name() { return "GameObject"; }
   static void Read(const ContentNode& n, Ref<GameObject>& v, ReadContext& ctx);
-  static void Copy(const Ref<GameObject>& s, Ref<GameObject>& d, CopyContext& ctx) { d = ctx.Map(s); }
+  static void Copy(const Ref<GameObject>& s, Ref<GameObject>& d, CopyContext& ctx) {
+    d = ctx.Map(s);
+  }
   static void Digest(const Ref<GameObject>& v, ValueSink& s) { s.ObjectRef(v.Get()); }
 };
 
 // A reference to a component: {"ref": id} names the object, the first component of type C on it.
 template <class C>
-  requires std::is_base_of_v<Component, C>
+requires std::is_base_of_v<Component, C>
 struct Codec<Ref<C>> {
   static std::string Name() { return TypeRegistry::Of<C>().name; }
   static void Read(const ContentNode& n, Ref<C>& v, ReadContext& ctx) {
@@ -541,7 +552,7 @@ struct Codec<Ref<C>> {
 
 // A reference to an asset (sprite, audio clip) by its name.
 template <class A>
-  requires std::is_base_of_v<Asset, A>
+requires std::is_base_of_v<Asset, A>
 struct Codec<const A*> {
   static std::string Name() { return A::kTypeName; }
   static void Read(const ContentNode& n, const A*& v, ReadContext& ctx) {
@@ -565,10 +576,13 @@ struct Codec<std::vector<T>> {
   static void Read(const ContentNode& n, std::vector<T>& v, ReadContext& ctx) {
     size_t count = 0;
     std::vector<T> out;
-    detail::ReadArrayElements(n, ctx, [&](const ContentNode& e, ReadContext& c) {
-      out.emplace_back();
-      Codec<T>::Read(e, out.back(), c);
-    }, &count);
+    detail::ReadArrayElements(
+        n, ctx,
+        [&](const ContentNode& e, ReadContext& c) {
+          out.emplace_back();
+          Codec<T>::Read(e, out.back(), c);
+        },
+        &count);
     if (count == out.size()) v = std::move(out);
   }
   static void Copy(const std::vector<T>& s, std::vector<T>& d, CopyContext& ctx) {
@@ -583,8 +597,7 @@ struct Codec<std::vector<T>> {
 
 // A plain record with its own Describe (not a component).
 template <class R>
-  requires(Described<R> && !std::is_base_of_v<Component, R>)
-struct Codec<R> {
+requires(Described<R> && !std::is_base_of_v<Component, R>) struct Codec<R> {
   static std::string Name() { return TypeRegistry::Of<R>().name; }
   static void Read(const ContentNode& n, R& v, ReadContext& ctx) {
     detail::ReadRecord(n, &v, TypeRegistry::Of<R>(), ctx);

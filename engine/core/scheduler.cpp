@@ -7,7 +7,9 @@
 
 namespace heelwell::engine {
 
-Scheduler::~Scheduler() { Clear(); }
+Scheduler::~Scheduler() {
+  Clear();
+}
 
 void Scheduler::Clear() {
   invocations_.clear();
@@ -20,14 +22,16 @@ void Scheduler::Invoke(Component& target, const MethodDesc& method, float delay)
   invocations_.push_back({Ref<Component>(&target), &method, world_.time().time + delay, 0, false});
 }
 
-void Scheduler::InvokeRepeating(Component& target, const MethodDesc& method, float delay, float rate) {
+void Scheduler::InvokeRepeating(Component& target, const MethodDesc& method, float delay,
+                                float rate) {
   if (rate <= 0) {
     Log::Warning(Str("InvokeRepeating of ", method.name, " with interval ", rate,
                      " s: runs once, without repetition"));
     Invoke(target, method, delay);
     return;
   }
-  invocations_.push_back({Ref<Component>(&target), &method, world_.time().time + delay, rate, true});
+  invocations_.push_back(
+      {Ref<Component>(&target), &method, world_.time().time + delay, rate, true});
 }
 
 void Scheduler::CancelInvoke(const Component& target) {
@@ -47,8 +51,9 @@ bool Scheduler::IsInvoking(const Component& target, const std::string& method) c
 }
 
 bool Scheduler::IsInvoking(const Component& target) const {
-  return std::any_of(invocations_.begin(), invocations_.end(),
-                     [&](const Invocation& i) { return !i.cancelled && i.target.Get() == &target; });
+  return std::any_of(invocations_.begin(), invocations_.end(), [&](const Invocation& i) {
+    return !i.cancelled && i.target.Get() == &target;
+  });
 }
 
 uint64_t Scheduler::Start(Component& owner, Sequence sequence) {
@@ -96,8 +101,8 @@ void Scheduler::StopSequencesOf(const Component& owner) {
 }
 
 size_t Scheduler::RunningSequences() const {
-  return static_cast<size_t>(
-      std::count_if(sequences_.begin(), sequences_.end(), [](const auto& r) { return !r->cancelled; }));
+  return static_cast<size_t>(std::count_if(sequences_.begin(), sequences_.end(),
+                                           [](const auto& r) { return !r->cancelled; }));
 }
 
 bool Scheduler::Resume(Running& r) {
@@ -122,10 +127,14 @@ bool Scheduler::IsDue(const Sequence::promise_type& p) const {
   const Time& t = world_.time();
   if (t.frameCount <= p.suspendedInFrame) return false;
   switch (p.kind) {
-    case WaitKind::GameTime: return t.time >= p.until;
-    case WaitKind::RealTime: return t.unscaledTime >= p.until;
-    case WaitKind::Condition: return !p.condition || p.condition();
-    case WaitKind::None: return true;
+    case WaitKind::GameTime:
+      return t.time >= p.until;
+    case WaitKind::RealTime:
+      return t.unscaledTime >= p.until;
+    case WaitKind::Condition:
+      return !p.condition || p.condition();
+    case WaitKind::None:
+      return true;
   }
   return true;
 }
@@ -143,8 +152,10 @@ void Scheduler::RunDue() {
     }
     if (now < inv.due) continue;
     const MethodDesc* method = inv.method;
-    if (inv.repeating) inv.due += inv.rate;
-    else inv.cancelled = true;
+    if (inv.repeating)
+      inv.due += inv.rate;
+    else
+      inv.cancelled = true;
     world_.Guard(target, method->name.c_str(), [&] { method->call(*target, Arg{}); });
   }
   std::erase_if(invocations_, [](const Invocation& i) { return i.cancelled; });

@@ -14,10 +14,11 @@
 //   Wait(s)            resumes in the first later frame whose game clock has reached start + s;
 //                      Wait(0) therefore resumes in the next frame, never at once
 //   owner deactivated  the sequence is stopped (its frame destroyed); so is its owner's destruction
-#include "engine/util/coroutine.hpp"
 #include <cstdint>
 #include <exception>
 #include <functional>
+
+#include "engine/util/coroutine.hpp"
 
 namespace heelwell::engine {
 
@@ -35,7 +36,9 @@ class Sequence {
     std::function<bool()> condition;
     std::exception_ptr error;
 
-    Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    Sequence get_return_object() {
+      return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
@@ -78,9 +81,15 @@ struct WaitAwaiter {
   void await_resume() const noexcept {}
 };
 
-inline WaitAwaiter Wait(float seconds) { return {WaitKind::GameTime, seconds, {}}; }
-inline WaitAwaiter WaitRealtime(float seconds) { return {WaitKind::RealTime, seconds, {}}; }
-inline WaitAwaiter NextFrame() { return {WaitKind::GameTime, 0.0, {}}; }
+inline WaitAwaiter Wait(float seconds) {
+  return {WaitKind::GameTime, seconds, {}};
+}
+inline WaitAwaiter WaitRealtime(float seconds) {
+  return {WaitKind::RealTime, seconds, {}};
+}
+inline WaitAwaiter NextFrame() {
+  return {WaitKind::GameTime, 0.0, {}};
+}
 inline WaitAwaiter WaitUntil(std::function<bool()> condition) {
   return {WaitKind::Condition, 0.0, std::move(condition)};
 }

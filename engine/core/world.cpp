@@ -48,10 +48,12 @@ World::~World() {
   objects_.clear();  // templates last; they never woke, so no callbacks
 }
 
-// ---- objects -------------------------------------------------------------------------------------
+// ---- objects
+// -------------------------------------------------------------------------------------
 
 GameObject* World::NewObject(std::string name, GameObject* parent, bool isTemplate) {
-  objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), isTemplate)));
+  objects_.push_back(
+      std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), isTemplate)));
   GameObject* go = objects_.back().get();
   if (parent) {
     go->parent_ = parent;
@@ -75,13 +77,14 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
   return InstantiateAll(originals, parent).front();
 }
 
-std::vector<GameObject*> World::InstantiateAll(std::span<GameObject* const> originals, GameObject* parent,
-                                               bool asTemplates) {
+std::vector<GameObject*> World::InstantiateAll(std::span<GameObject* const> originals,
+                                               GameObject* parent, bool asTemplates) {
   CopyContext ctx;
   std::vector<std::pair<const Component*, Component*>> copies;
   std::function<GameObject*(const GameObject&, GameObject*)> copyTree = [&](const GameObject& src,
                                                                             GameObject* dstParent) {
-    GameObject* dst = NewObject(src.name_, dstParent, asTemplates || (dstParent && dstParent->isTemplate()));
+    GameObject* dst =
+        NewObject(src.name_, dstParent, asTemplates || (dstParent && dstParent->isTemplate()));
     dst->tag_ = src.tag_;
     dst->layer = src.layer;
     dst->activeSelf_ = src.activeSelf_;
@@ -152,7 +155,9 @@ std::vector<GameObject*> World::RootObjects() const {
   return roots;
 }
 
-void World::MarkSurvivesSceneLoad(GameObject& go) { go.root().survivesSceneLoad_ = true; }
+void World::MarkSurvivesSceneLoad(GameObject& go) {
+  go.root().survivesSceneLoad_ = true;
+}
 
 void World::UnloadSceneObjects() {
   std::vector<GameObject*> doomed;
@@ -161,7 +166,8 @@ void World::UnloadSceneObjects() {
   DestroyTreesNow(doomed);
 }
 
-// ---- activation ----------------------------------------------------------------------------------
+// ---- activation
+// ----------------------------------------------------------------------------------
 
 void World::OnComponentAttached(Component& c) {
   GameObject& go = c.gameObject();
@@ -179,11 +185,15 @@ void World::OnComponentAttached(Component& c) {
 
 void World::OnEnabledChanged(Component& c) {
   if (!c.gameObject().activeInHierarchy() || !c.awoken_) return;
-  if (c.enabled_) EnableCallbacks(c);
-  else DisableCallbacks(c);
+  if (c.enabled_)
+    EnableCallbacks(c);
+  else
+    DisableCallbacks(c);
 }
 
-void World::OnActiveSelfChanged(GameObject& go) { Activate(go); }
+void World::OnActiveSelfChanged(GameObject& go) {
+  Activate(go);
+}
 
 void World::Activate(GameObject& root) {
   if (root.isTemplate()) return;
@@ -195,12 +205,15 @@ void World::Activate(GameObject& root) {
   for (auto& ref : refs) {
     GameObject* go = ref.Get();
     if (!go) continue;
-    if (go->activeInHierarchy_) DeliverActivation(*go);
-    else DeliverDeactivation(*go);
+    if (go->activeInHierarchy_)
+      DeliverActivation(*go);
+    else
+      DeliverDeactivation(*go);
   }
 }
 
-void World::SetHierarchyActive(GameObject& go, bool parentActive, std::vector<GameObject*>& changed) {
+void World::SetHierarchyActive(GameObject& go, bool parentActive,
+                               std::vector<GameObject*>& changed) {
   const bool now = parentActive && go.activeSelf_;
   if (now != go.activeInHierarchy_) {
     go.activeInHierarchy_ = now;
@@ -243,22 +256,23 @@ void World::DisableCallbacks(Component& c) {
   Guard(&c, "OnDisable", [&] { c.OnDisable(); });
 }
 
-// ---- frame ---------------------------------------------------------------------------------------
+// ---- frame
+// ---------------------------------------------------------------------------------------
 
 void World::Step(float unscaledDt) {
   time_.Advance(unscaledDt);
-  if (frameClock_) frameClock_(time_.unscaledTime);       // 1
+  if (frameClock_) frameClock_(time_.unscaledTime);  // 1
   mainThread_.RunAll();
-  parts_->ProcessPendingLoad();                           // 2
-  RunStarts();                                            // 3
-  for (auto& [t, s] : systems_) s->PointerStep(*this);    // 4
-  for (auto& [t, s] : systems_) s->PhysicsStep(*this);    // 5
-  if (!moved_.empty()) TakeMovedObjects(movedScratch_);   // what no system took
-  RunUpdates(false);                                      // 6
-  scheduler_.RunDue();                                    // 7
-  RunUpdates(true);                                       // 8
-  FlushDestroyed();                                       // 9
-  if (store_) store_->CommitFrame();                      // 10
+  parts_->ProcessPendingLoad();                          // 2
+  RunStarts();                                           // 3
+  for (auto& [t, s] : systems_) s->PointerStep(*this);   // 4
+  for (auto& [t, s] : systems_) s->PhysicsStep(*this);   // 5
+  if (!moved_.empty()) TakeMovedObjects(movedScratch_);  // what no system took
+  RunUpdates(false);                                     // 6
+  scheduler_.RunDue();                                   // 7
+  RunUpdates(true);                                      // 8
+  FlushDestroyed();                                      // 9
+  if (store_) store_->CommitFrame();                     // 10
   for (auto& [t, s] : systems_) s->EndOfFrame(*this);
   pointer_.wasDown = pointer_.down;
 }
@@ -282,8 +296,10 @@ void World::RunUpdates(bool late) {
   for (size_t i = 0; i < count; ++i) {
     Component* c = list[i];
     if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
-    if (late) Guard(c, "LateUpdate", [&] { c->LateUpdate(); });
-    else Guard(c, "Update", [&] { c->Update(); });
+    if (late)
+      Guard(c, "LateUpdate", [&] { c->LateUpdate(); });
+    else
+      Guard(c, "Update", [&] { c->Update(); });
   }
 }
 
@@ -377,7 +393,8 @@ void World::FlushDestroyed() {
 
 void World::ReportException(const Component* c, const char* what, const char* message) {
   if (c) {
-    Log::Error(Str("exception in ", c->type().name, ".", what, " on '", c->gameObject().name(), "': ", message));
+    Log::Error(Str("exception in ", c->type().name, ".", what, " on '", c->gameObject().name(),
+                   "': ", message));
   } else {
     Log::Error(Str("exception in ", what, ": ", message));
   }

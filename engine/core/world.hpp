@@ -82,8 +82,8 @@ class World {
   // keeps the original's active state. Awake/OnEnable of an active copy run before it returns.
   GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
   // Copies several trees as one (references across them are remapped too).
-  std::vector<GameObject*> InstantiateAll(std::span<GameObject* const> originals, GameObject* parent,
-                                          bool asTemplates = false);
+  std::vector<GameObject*> InstantiateAll(std::span<GameObject* const> originals,
+                                          GameObject* parent, bool asTemplates = false);
   // Deferred to the end of the frame; children go with their parent.
   void Destroy(GameObject* object);
   void Destroy(Component* component);
@@ -111,7 +111,9 @@ class World {
   // Called at the start of every step with the unscaled clock already moved, before the posted
   // callbacks run: services that count their delays on the game's clock deliver what fell due,
   // so that it reaches the game in this frame.
-  void SetFrameClock(std::function<void(double unscaledTime)> onStep) { frameClock_ = std::move(onStep); }
+  void SetFrameClock(std::function<void(double unscaledTime)> onStep) {
+    frameClock_ = std::move(onStep);
+  }
 
   // Runs a game callback; an exception is logged with the component type and object name.
   template <class F>
@@ -131,7 +133,10 @@ class World {
   PointerInput& pointer() { return pointer_; }
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
-  void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+  void SetScreenSize(int w, int h) {
+    screenWidth_ = w;
+    screenHeight_ = h;
+  }
   const std::filesystem::path& contentRoot() const { return contentRoot_; }
 
   // Engine systems by type (physics, pointer routing, rendering); the world owns them.
@@ -142,7 +147,9 @@ class World {
 
   // Outside services by interface type; not owned (the app or the test owns them).
   template <class I>
-  void SetService(I* service) { services_[typeid(I)] = service; }
+  void SetService(I* service) {
+    services_[typeid(I)] = service;
+  }
   template <class I>
   I* GetService() const {
     auto it = services_.find(typeid(I));

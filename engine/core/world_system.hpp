@@ -10,13 +10,14 @@ class World;
 class WorldSystem {
  public:
   virtual ~WorldSystem() = default;
-  virtual void PointerStep(World&) {}   // step 4
-  virtual void PhysicsStep(World&) {}   // step 5
-  virtual void EndOfFrame(World&) {}    // step 10, after the store is committed
+  virtual void PointerStep(World&) {}  // step 4
+  virtual void PhysicsStep(World&) {}  // step 5
+  virtual void EndOfFrame(World&) {}   // step 10, after the store is committed
   // A component was attached to a live (non-template) object; systems that keep registries of
   // what they serve (renderers, cameras) learn of it once here instead of searching every frame.
   virtual void ComponentAttached(Component&) {}
-  // An object is about to be deleted (end of frame or scene unload); drop anything that points to it.
+  // An object is about to be deleted (end of frame or scene unload); drop anything that points to
+  // it.
   virtual void ObjectDestroyed(GameObject&) {}
 };
 

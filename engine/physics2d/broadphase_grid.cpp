@@ -44,7 +44,8 @@ BroadphaseGrid::Span BroadphaseGrid::CellsTouching(const Rect& bounds, int level
   // below) the query's lower edge to its upper edge hold every body that can touch it.
   const double side = CellSide(level);
   auto cell = [&](double v) {
-    return static_cast<int64_t>(std::clamp(std::floor(v / side), static_cast<double>(-kCellRange - 1),
+    return static_cast<int64_t>(std::clamp(std::floor(v / side),
+                                           static_cast<double>(-kCellRange - 1),
                                            static_cast<double>(kCellRange)));
   };
   const double maxX = bounds.x + bounds.width, maxY = bounds.y + bounds.height;
@@ -63,8 +64,8 @@ size_t BroadphaseGrid::FindOrAdd(uint64_t key) {
   if (!cells_.empty())
     if (const size_t at = Find(key); at != cells_.size()) return at;
   if ((cellsInUse_ + 1) * 2 > cells_.size()) {
-    const size_t live = static_cast<size_t>(std::count_if(
-        cells_.begin(), cells_.end(), [](const Cell& c) { return c.head != kNone; }));
+    const size_t live = static_cast<size_t>(
+        std::count_if(cells_.begin(), cells_.end(), [](const Cell& c) { return c.head != kNone; }));
     Rehash(std::max<size_t>(64, std::bit_ceil((live + 1) * 4)));
   }
   const size_t mask = cells_.size() - 1;

@@ -1,9 +1,10 @@
 #pragma once
 // The physics system's broadphase: a loose grid of square cells whose sides are powers of two, in
 // levels. A body sits in one cell, the one holding its lower-left corner, on the smallest level
-// whose cells are about its larger extent and on which it ends inside the next cell right and up. A query asks every occupied level for the cells that can hold a body overlapping its
-// bounds. A body that does not move costs nothing per frame; one that moves changes cells only
-// when its corner crosses into another.
+// whose cells are about its larger extent and on which it ends inside the next cell right and up. A
+// query asks every occupied level for the cells that can hold a body overlapping its bounds. A body
+// that does not move costs nothing per frame; one that moves changes cells only when its corner
+// crosses into another.
 //
 // Bodies whose bounds are not finite (a scale of infinity, say) sit in a list of their own that
 // every query visits. Cells live in an open-addressing table keyed by level and cell, and bodies

@@ -1,10 +1,10 @@
 #include "engine/render/particle_effect.hpp"
-#include "engine/util/fnv1a.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/world.hpp"
+#include "engine/util/fnv1a.hpp"
 
 namespace heelwell::engine {
 
@@ -32,7 +32,8 @@ void ParticleEffect::Play() {
   // Looks only: a stream of its own, so bursts never shift the game's random draws.
   // Seeded by where the effect is in the scene, not by its handle, whose number depends on what
   // the process made before.
-  uint64_t seed = world().random().seed() ^ (engine::Fnv1a64::Of(gameObject().name()) << 20) ^ bursts_++;
+  uint64_t seed =
+      world().random().seed() ^ (engine::Fnv1a64::Of(gameObject().name()) << 20) ^ bursts_++;
   Random random(seed);
   const Vec2 origin = transform().position().xy();
   const int n = std::clamp(count, 0, 2000);
@@ -44,13 +45,17 @@ void ParticleEffect::Play() {
   }
 }
 
-void ParticleEffect::Stop() { particles_.clear(); }
+void ParticleEffect::Stop() {
+  particles_.clear();
+}
 
 void ParticleEffect::OnEnable() {
   if (playOnEnable) Play();
 }
 
-void ParticleEffect::OnDisable() { particles_.clear(); }
+void ParticleEffect::OnDisable() {
+  particles_.clear();
+}
 
 void ParticleEffect::Update() {
   const float dt = world().time().deltaTime;

@@ -11,16 +11,16 @@ class ParticleEffect : public Component, public Renderable {
  public:
   const Sprite* sprite = nullptr;
   Color startColor{};
-  int count = 20;              // particles per burst
-  float lifetime = 0.8f;       // seconds
-  float speed = 2;             // world units a second
-  float spread = 360;          // degrees around `direction`
-  float direction = 90;        // degrees, 90 = up
-  float gravity = 0;           // world units a second squared, downwards
-  float size = 0.15f;          // world units
+  int count = 20;         // particles per burst
+  float lifetime = 0.8f;  // seconds
+  float speed = 2;        // world units a second
+  float spread = 360;     // degrees around `direction`
+  float direction = 90;   // degrees, 90 = up
+  float gravity = 0;      // world units a second squared, downwards
+  float size = 0.15f;     // world units
   bool fade = true;
   bool playOnEnable = true;
-  bool loop = false;           // a new burst when the last one ends
+  bool loop = false;  // a new burst when the last one ends
   int sortingOrder = 50;
 
   static void Describe(TypeInfo<ParticleEffect>& t);

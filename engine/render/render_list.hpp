@@ -24,10 +24,10 @@ struct RenderItem {
   Vec2 size{};                     // same units as center
   float rotation = 0;              // degrees, counter-clockwise in world space
   bool flipX = false, flipY = false;
-  float fillAmount = 1;            // horizontal fill from the left, 0..1 (filled images)
-  std::string text;                // Text items
-  float fontSize = 0;              // canvas pixels
-  int align = 0;                   // -1 left, 0 centre, 1 right
+  float fillAmount = 1;  // horizontal fill from the left, 0..1 (filled images)
+  std::string text;      // Text items
+  float fontSize = 0;    // canvas pixels
+  int align = 0;         // -1 left, 0 centre, 1 right
   int sortingOrder = 0;
   float depth = 0;
   const GameObject* source = nullptr;  // who asked for it (tests look items up by object)

@@ -9,7 +9,6 @@
 namespace heelwell::engine {
 namespace {
 
-
 // Clears an item for reuse, keeping its text storage.
 void ResetItem(RenderItem& item) {
   std::string text = std::move(item.text);

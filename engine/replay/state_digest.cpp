@@ -39,8 +39,10 @@ void AppendIndex(std::string& out, uint32_t n) {
 // Where the key's place ends: the first ':' that is not escaped.
 size_t PlaceEnd(std::string_view key) {
   for (size_t i = 0; i < key.size(); ++i) {
-    if (key[i] == '\\') ++i;
-    else if (key[i] == ':') return i;
+    if (key[i] == '\\')
+      ++i;
+    else if (key[i] == ':')
+      return i;
   }
   return std::string_view::npos;
 }
@@ -109,7 +111,7 @@ class Builder final : public ValueSink {
   void EndKey(StateDigest& out) { out.Add(key_, hash_.value()); }
 
   std::string paths_;
-  std::vector<Node> nodes_;  // every object, in walk order
+  std::vector<Node> nodes_;                                        // every object, in walk order
   std::vector<std::pair<const GameObject*, uint32_t>> byAddress_;  // node index by object
   std::vector<uint32_t> occurrence_;  // place among equally named siblings, per walk depth
   std::vector<uint32_t> order_;
@@ -137,7 +139,8 @@ void Builder::NumberSiblings(const std::vector<GameObject*>& siblings, size_t ba
   });
   uint32_t n = 0;
   for (size_t k = 0; k < count; ++k) {
-    const bool sameAsBefore = k > 0 && siblings[order_[k]]->name() == siblings[order_[k - 1]]->name();
+    const bool sameAsBefore =
+        k > 0 && siblings[order_[k]]->name() == siblings[order_[k - 1]]->name();
     n = sameAsBefore ? n + 1 : 0;
     occurrence_[base + order_[k]] = n;
   }
@@ -188,8 +191,9 @@ void Builder::ObjectRef(const GameObject* object) {
     U32(0);
     return;
   }
-  auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), object,
-                             [](const auto& entry, const GameObject* o) { return entry.first < o; });
+  auto it =
+      std::lower_bound(byAddress_.begin(), byAddress_.end(), object,
+                       [](const auto& entry, const GameObject* o) { return entry.first < o; });
   if (it != byAddress_.end() && it->first == object) {
     U32(1);
     Text(Path(nodes_[it->second]));
@@ -224,7 +228,8 @@ void Builder::Run(World& world, StateDigest& out) {
   occurrence_.clear();
 
   Visit(world.RootObjects(), 0, 0, true);
-  for (size_t i = 0; i < nodes_.size(); ++i) byAddress_.emplace_back(nodes_[i].object, static_cast<uint32_t>(i));
+  for (size_t i = 0; i < nodes_.size(); ++i)
+    byAddress_.emplace_back(nodes_[i].object, static_cast<uint32_t>(i));
   std::sort(byAddress_.begin(), byAddress_.end());
 
   for (const Node& node : nodes_) DigestObject(node, out);
@@ -314,7 +319,9 @@ StateDigest StateDigest::Of(World& world) {
   return digest;
 }
 
-void StateDigest::Capture(World& world) { tBuilder.Run(world, *this); }
+void StateDigest::Capture(World& world) {
+  tBuilder.Run(world, *this);
+}
 
 void StateDigest::Clear() {
   keys_.clear();
@@ -361,10 +368,14 @@ std::string DescribeDigestKey(std::string_view key) {
   if (place == "store") return "store value " + std::string(what);
   if (place == "world") return "world " + std::string(what);
   std::string out = "object " + std::string(place) + ", ";
-  if (what == "active") out += "active flag";
-  else if (what == "transform") out += "transform";
-  else if (what.find('.') != std::string_view::npos) out += "field " + std::string(what);
-  else out += "enabled flag of " + std::string(what);
+  if (what == "active")
+    out += "active flag";
+  else if (what == "transform")
+    out += "transform";
+  else if (what.find('.') != std::string_view::npos)
+    out += "field " + std::string(what);
+  else
+    out += "enabled flag of " + std::string(what);
   return out;
 }
 

@@ -50,7 +50,8 @@ class StateDigest {
   size_t size() const { return slots_.size(); }
   bool empty() const { return slots_.empty(); }
   Entry operator[](size_t i) const {
-    return {std::string_view(keys_).substr(slots_[i].keyOffset, slots_[i].keyLength), slots_[i].hash};
+    return {std::string_view(keys_).substr(slots_[i].keyOffset, slots_[i].keyLength),
+            slots_[i].hash};
   }
   // Linear: for tests and reports, not for every frame.
   std::optional<uint64_t> Find(std::string_view key) const;

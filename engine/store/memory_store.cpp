@@ -10,10 +10,18 @@ float MemoryStore::GetFloat(std::string_view key, float d) const {
 std::string MemoryStore::GetString(std::string_view key, std::string_view d) const {
   return ReadString(values_, key, d);
 }
-void MemoryStore::SetInt(std::string_view key, int32_t v) { values_[std::string(key)] = v; }
-void MemoryStore::SetFloat(std::string_view key, float v) { values_[std::string(key)] = v; }
-void MemoryStore::SetString(std::string_view key, std::string_view v) { values_[std::string(key)] = std::string(v); }
-bool MemoryStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+void MemoryStore::SetInt(std::string_view key, int32_t v) {
+  values_[std::string(key)] = v;
+}
+void MemoryStore::SetFloat(std::string_view key, float v) {
+  values_[std::string(key)] = v;
+}
+void MemoryStore::SetString(std::string_view key, std::string_view v) {
+  values_[std::string(key)] = std::string(v);
+}
+bool MemoryStore::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 void MemoryStore::DeleteKey(std::string_view key) {
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
 }
@@ -22,9 +30,12 @@ std::vector<StoreEntry> MemoryStore::Entries() const {
   std::vector<StoreEntry> out;
   out.reserve(values_.size());
   for (const auto& [key, value] : values_) {
-    if (const auto* i = std::get_if<int32_t>(&value)) out.push_back(StoreEntry::Int(key, *i));
-    else if (const auto* f = std::get_if<float>(&value)) out.push_back(StoreEntry::Float(key, *f));
-    else out.push_back(StoreEntry::Text(key, std::get<std::string>(value)));
+    if (const auto* i = std::get_if<int32_t>(&value))
+      out.push_back(StoreEntry::Int(key, *i));
+    else if (const auto* f = std::get_if<float>(&value))
+      out.push_back(StoreEntry::Float(key, *f));
+    else
+      out.push_back(StoreEntry::Text(key, std::get<std::string>(value)));
   }
   return out;
 }

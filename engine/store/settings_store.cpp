@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <limits>
-#include "engine/util/number_text.hpp"
 #include <system_error>
 
 #include "engine/util/log.hpp"
+#include "engine/util/number_text.hpp"
 
 namespace heelwell::engine {
 
@@ -26,9 +26,12 @@ StoreEntry StoreEntry::Text(std::string key, std::string value) {
 
 const char* StoreEntryKindName(StoreEntry::Kind kind) {
   switch (kind) {
-    case StoreEntry::Kind::Int: return "int";
-    case StoreEntry::Kind::Float: return "float";
-    case StoreEntry::Kind::Text: return "text";
+    case StoreEntry::Kind::Int:
+      return "int";
+    case StoreEntry::Kind::Float:
+      return "float";
+    case StoreEntry::Kind::Text:
+      return "text";
   }
   return "?";
 }

@@ -659,9 +659,12 @@ std::vector<StoreEntry> SqliteStore::Entries() const {
   std::vector<StoreEntry> out;
   out.reserve(cache_.size());
   for (const auto& [key, value] : cache_) {
-    if (const auto* i = std::get_if<int32_t>(&value)) out.push_back(StoreEntry::Int(key, *i));
-    else if (const auto* f = std::get_if<float>(&value)) out.push_back(StoreEntry::Float(key, *f));
-    else out.push_back(StoreEntry::Text(key, std::get<std::string>(value)));
+    if (const auto* i = std::get_if<int32_t>(&value))
+      out.push_back(StoreEntry::Int(key, *i));
+    else if (const auto* f = std::get_if<float>(&value))
+      out.push_back(StoreEntry::Float(key, *f));
+    else
+      out.push_back(StoreEntry::Text(key, std::get<std::string>(value)));
   }
   return out;
 }

@@ -23,7 +23,8 @@ Vec2 ScreenOverlay::CanvasSize(World& world) const {
 }
 
 bool ScreenOverlay::ToCanvas(World& world, Vec2 screenPixel, Vec2* canvasPixel) const {
-  if (auto* ui = world.GetSystem<UiSystem>()) return ui->ScreenToCanvas(world, screenPixel, canvasPixel);
+  if (auto* ui = world.GetSystem<UiSystem>())
+    return ui->ScreenToCanvas(world, screenPixel, canvasPixel);
   const Rect view = Camera::Letterbox(world.screenWidth(), world.screenHeight(), Camera::kAspect);
   if (!view.Contains(screenPixel)) return false;
   const Vec2 size = CanvasSize(world);

@@ -10,8 +10,8 @@ class UiRect : public Component {
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
-  Vec2 anchoredPosition{};  // pixels from the anchor point; +y is up, as authored
-  Vec2 sizeDelta{100, 100}; // pixels added to the anchors' span
+  Vec2 anchoredPosition{};   // pixels from the anchor point; +y is up, as authored
+  Vec2 sizeDelta{100, 100};  // pixels added to the anchors' span
 
   static void Describe(TypeInfo<UiRect>& t);
   // The element's rectangle in canvas pixels (origin top-left, y down), the object's scale applied.

@@ -36,20 +36,19 @@ void UiSystem::Draw(World&, RenderSystem& render) {
     std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
   const Vec2 size = render.list().canvasSize;
   for (const Canvas* canvas : SortedCanvases()) {
-    layout_.Walk(*canvas, size,
-                 [&](CanvasLayout::Kind kind, const Component& c, const UiPlacement& where) {
-                   RenderItem& item = render.TakeItem();
-                   const bool drawn =
-                       kind == CanvasLayout::Kind::Graphic
-                           ? static_cast<const Graphic&>(c).FillCanvasItem(item, where)
-                           : static_cast<const ShineEffect&>(c).FillCanvasItem(item, where);
-                   if (!drawn) {
-                     render.GiveBackItem();
-                     return;
-                   }
-                   item.space = RenderSpace::Canvas;
-                   item.sortingOrder = canvas->sortingOrder;
-                 });
+    layout_.Walk(
+        *canvas, size, [&](CanvasLayout::Kind kind, const Component& c, const UiPlacement& where) {
+          RenderItem& item = render.TakeItem();
+          const bool drawn = kind == CanvasLayout::Kind::Graphic
+                                 ? static_cast<const Graphic&>(c).FillCanvasItem(item, where)
+                                 : static_cast<const ShineEffect&>(c).FillCanvasItem(item, where);
+          if (!drawn) {
+            render.GiveBackItem();
+            return;
+          }
+          item.space = RenderSpace::Canvas;
+          item.sortingOrder = canvas->sortingOrder;
+        });
   }
 }
 
@@ -73,12 +72,12 @@ Graphic* UiSystem::Raycast(World& world, Vec2 screenPixel) {
   const Graphic* hit = nullptr;
   const Vec2 size = render_.list().canvasSize;
   for (const Canvas* canvas : SortedCanvases())
-    layout_.Walk(
-        *canvas, size, [&](CanvasLayout::Kind kind, const Component& c, const UiPlacement& where) {
-          if (kind != CanvasLayout::Kind::Graphic) return;
-          const auto& g = static_cast<const Graphic&>(c);
-          if (g.raycastTarget && where.rect.Contains(p)) hit = &g;
-        });
+    layout_.Walk(*canvas, size,
+                 [&](CanvasLayout::Kind kind, const Component& c, const UiPlacement& where) {
+                   if (kind != CanvasLayout::Kind::Graphic) return;
+                   const auto& g = static_cast<const Graphic&>(c);
+                   if (g.raycastTarget && where.rect.Contains(p)) hit = &g;
+                 });
   return const_cast<Graphic*>(hit);
 }
 

@@ -91,8 +91,10 @@ void Text::Describe(TypeInfo<Text>& t) {
       .Field("key", &Text::key,
              [](Text& x, ReadContext& ctx) {
                if (x.key.empty() || !ctx.findText) return;
-               if (const std::string* text = ctx.findText(x.key)) x.text = *text;
-               else ctx.Error("no text for the key '" + x.key + "' in the string tables");
+               if (const std::string* text = ctx.findText(x.key))
+                 x.text = *text;
+               else
+                 ctx.Error("no text for the key '" + x.key + "' in the string tables");
              })
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)

@@ -24,10 +24,14 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -43,7 +47,9 @@ void Log::Write(LogLevel level, std::string_view message) {
   for (auto& [id, sink] : s.sinks) sink(record);
 }
 
-void Log::SetStderrLevel(LogLevel level) { State().stderrLevel = static_cast<int>(level); }
+void Log::SetStderrLevel(LogLevel level) {
+  State().stderrLevel = static_cast<int>(level);
+}
 
 int Log::AddSink(Sink sink) {
   LogState& s = State();
@@ -65,7 +71,9 @@ LogCapture::LogCapture()
         records_.push_back(r);
       })) {}
 
-LogCapture::~LogCapture() { Log::RemoveSink(id_); }
+LogCapture::~LogCapture() {
+  Log::RemoveSink(id_);
+}
 
 std::vector<LogRecord> LogCapture::Records() const {
   std::lock_guard lock(mutex_);
@@ -74,8 +82,8 @@ std::vector<LogRecord> LogCapture::Records() const {
 
 int LogCapture::Count(std::string_view message) const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(
-      std::count_if(records_.begin(), records_.end(), [&](const LogRecord& r) { return r.message == message; }));
+  return static_cast<int>(std::count_if(records_.begin(), records_.end(),
+                                        [&](const LogRecord& r) { return r.message == message; }));
 }
 
 int LogCapture::CountContaining(std::string_view fragment, LogLevel atLeast) const {

@@ -51,7 +51,8 @@ std::from_chars_result FloatFromChars(const char* first, const char* last, doubl
   std::string text(first, last);
   // from_chars reads "0x10" as the 0 before the 'x'; strtod would read it as hexadecimal.
   const size_t digits = text[0] == '-' ? 1 : 0;
-  if (text.size() > digits + 1 && text[digits] == '0' && (text[digits + 1] == 'x' || text[digits + 1] == 'X'))
+  if (text.size() > digits + 1 && text[digits] == '0' &&
+      (text[digits + 1] == 'x' || text[digits + 1] == 'X'))
     text.resize(digits + 1);
   char* end = nullptr;
   const double parsed = std::strtod(text.c_str(), &end);

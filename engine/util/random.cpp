@@ -8,7 +8,9 @@ uint64_t SplitMix(uint64_t& x) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t Rotl(uint64_t x, int k) {
+  return (x << k) | (x >> (64 - k));
+}
 }  // namespace
 
 void Random::Seed(uint64_t seed) {
@@ -36,7 +38,9 @@ int Random::Range(int minInclusive, int maxExclusive) {
   return static_cast<int>(minInclusive + static_cast<int64_t>(NextU64() % span));
 }
 
-float Random::Value01() { return static_cast<float>(NextU64() >> 40) / static_cast<float>(1ull << 24); }
+float Random::Value01() {
+  return static_cast<float>(NextU64() >> 40) / static_cast<float>(1ull << 24);
+}
 
 float Random::Range(float minInclusive, float maxInclusive) {
   return minInclusive + (maxInclusive - minInclusive) * Value01();

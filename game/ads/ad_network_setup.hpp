@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "services/timing/service_clock.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/ads/simulation_config.hpp"
+#include "services/timing/service_clock.hpp"
 
 namespace heelwell::game {
 

@@ -1,6 +1,4 @@
 #include "game/levelplay/game_manager.hpp"
-#include "game/levelplay/level_list.hpp"
-#include "game/levelplay/level_stars.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +10,8 @@
 #include "engine/util/log.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/audio/sound_manager.hpp"
+#include "game/levelplay/level_list.hpp"
+#include "game/levelplay/level_stars.hpp"
 #include "game/levelplay/scene_calls.hpp"
 #include "game/levelplay/task_script.hpp"
 #include "game/state/settings_keys.hpp"

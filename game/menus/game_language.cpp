@@ -17,12 +17,14 @@ std::string SystemLanguage() {
     const char* value = std::getenv(name);
     if (!value || !*value) continue;
     const std::string locale(value);
-    return locale == "C" || locale.rfind("C.", 0) == 0 || locale == "POSIX" ? std::string() : locale;
+    return locale == "C" || locale.rfind("C.", 0) == 0 || locale == "POSIX" ? std::string()
+                                                                            : locale;
   }
   return {};
 }
 
-GameLanguage& GameLanguage::Install(engine::World& world, const std::string& forced, std::string system) {
+GameLanguage& GameLanguage::Install(engine::World& world, const std::string& forced,
+                                    std::string system) {
   GameLanguage* follower = world.GetSystem<GameLanguage>();
   if (!follower)
     follower = world.AddSystem(std::unique_ptr<GameLanguage>(new GameLanguage(std::move(system))));

@@ -12,7 +12,7 @@ namespace heelwell::game {
 
 class LevelLabel : public engine::Component {
  public:
-  engine::Ref<engine::Text> label;  // null: the Text on this object
+  engine::Ref<engine::Text> label;            // null: the Text on this object
   std::string key = "gameplay.level_number";  // a text with a place {0} for the number
 
   static void Describe(engine::TypeInfo<LevelLabel>& t);

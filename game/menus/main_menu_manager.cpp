@@ -1,8 +1,8 @@
 #include "game/menus/main_menu_manager.hpp"
 
 #include "engine/audio/audio_install.hpp"
-#include "engine/content/scene_manager.hpp"
 #include "engine/content/content_library.hpp"
+#include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
@@ -292,7 +292,8 @@ void MainMenuManager::LockedLevel(int index) {
       if (auto* mark = go->GetComponent<LockedMark>()) mark->Shake();
   // Levels open one after the other: the newest open one is the way on (shown from 1).
   const int newest = world().store().GetInt(keys::kUnlockedLevels);
-  NoticeOverlay::Show(world(), world().content().strings().Format("notice.finish_level_first", {Str(newest + 1)}));
+  NoticeOverlay::Show(
+      world(), world().content().strings().Format("notice.finish_level_first", {Str(newest + 1)}));
 }
 
 engine::Sequence MainMenuManager::LoadGameplay() {

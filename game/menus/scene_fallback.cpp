@@ -1,7 +1,7 @@
 #include "game/menus/scene_fallback.hpp"
 
-#include "engine/content/scene_manager.hpp"
 #include "engine/content/content_library.hpp"
+#include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "game/notices/notice_overlay.hpp"
 

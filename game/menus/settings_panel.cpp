@@ -70,7 +70,8 @@ void SettingsPanel::ShowStoredValues() {
 
 void SettingsPanel::ShowLanguage(std::string_view code) {
   if (engine::Text* label = languageText.Get())
-    label->text = LanguageName(languages_, code, world().content().strings().Get(systemLanguageKey));
+    label->text =
+        LanguageName(languages_, code, world().content().strings().Get(systemLanguageKey));
 }
 
 void SettingsPanel::Open() {

@@ -23,7 +23,6 @@ namespace heelwell::game {
 
 class SettingsPanel : public engine::Component {
  public:
-
   // The settings panel of the menu being shown.
   static inline engine::Ref<SettingsPanel> instance;
 

@@ -18,7 +18,8 @@ bool OpenLink(engine::World& world, std::string_view url) {
 
 void NoticeFailedLinks(engine::World& world) {
   if (services::AppService* app = world.GetService<services::AppService>())
-    if (!app->TakeFailedOpens().empty()) NoticeOverlay::Show(world, world.content().strings().Get(kLinkFailedNotice));
+    if (!app->TakeFailedOpens().empty())
+      NoticeOverlay::Show(world, world.content().strings().Get(kLinkFailedNotice));
 }
 
 }  // namespace heelwell::game

@@ -15,7 +15,9 @@ static const engine::Registrar<EnableObjectAfterDelay> kRegisterDelayed("EnableO
 static const engine::Registrar<LaserTool> kRegisterLaserTool("LaserTool");
 static const engine::Registrar<ToolDragScript> kRegisterToolDragScript("ToolDragScript");
 
-void EnableObjectAfterDelay::Start() { Invoke("Activate", delay); }
+void EnableObjectAfterDelay::Start() {
+  Invoke("Activate", delay);
+}
 
 void EnableObjectAfterDelay::Activate() {
   if (engine::GameObject* go = objectToDestroy.Get()) world().Destroy(go);

@@ -179,7 +179,8 @@ void SprayScript::Idle() {
     }
     anim->SetEnabled(false);
   } else if (anim && taskType == Type::PerfumeSpray) {
-    if (GameObject* first = anim->gameObject().Child(0)) first->transform().SetLocalScale({1, 1, 1});
+    if (GameObject* first = anim->gameObject().Child(0))
+      first->transform().SetLocalScale({1, 1, 1});
     if (GameObject* second = anim->gameObject().Child(1)) second->SetActive(false);
     anim->SetEnabled(false);
   }

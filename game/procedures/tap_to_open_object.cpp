@@ -43,8 +43,10 @@ FingerPlan TapToOpenObject::PlanFinger() const {
 }
 
 void TapToOpenObject::Start() {
-  if (openWith == OpenWith::magnifier) procedure::SetActive(tray, true);
-  else procedure::SetActive(tray, false);
+  if (openWith == OpenWith::magnifier)
+    procedure::SetActive(tray, true);
+  else
+    procedure::SetActive(tray, false);
   if (trayOverrideActiveState) procedure::SetActive(tray, true);
 }
 

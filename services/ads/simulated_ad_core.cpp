@@ -1,8 +1,8 @@
 #include "services/ads/simulated_ad_core.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <type_traits>
 

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "services/timing/service_clock.hpp"
 #include "services/ads/ad_service.hpp"
 #include "services/ads/simulation_config.hpp"
+#include "services/timing/service_clock.hpp"
 
 namespace heelwell::services {
 
@@ -55,7 +55,8 @@ class SimulatedAdNetwork final : public AdService {
   };
 
   // `clock` defaults to real time.
-  explicit SimulatedAdNetwork(SimulationConfig config, std::shared_ptr<ServiceClock> clock = nullptr);
+  explicit SimulatedAdNetwork(SimulationConfig config,
+                              std::shared_ptr<ServiceClock> clock = nullptr);
   // Stops the worker: pending events are dropped and no handler runs after it returns.
   ~SimulatedAdNetwork() override;
   SimulatedAdNetwork(const SimulatedAdNetwork&) = delete;

@@ -126,7 +126,8 @@ CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery del
       frameClock_(std::move(frameClock)),
       trustedCertificates_(std::move(trustedCertificates)) {
   InitCurlOnce();
-  if (delivery_ != Delivery::Posted) clockListener_ = frameClock_->AddListener([this] { HandOver(); });
+  if (delivery_ != Delivery::Posted)
+    clockListener_ = frameClock_->AddListener([this] { HandOver(); });
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 

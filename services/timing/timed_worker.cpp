@@ -102,8 +102,8 @@ struct TimedWorker::Core {
 };
 
 TimedWorker::TimedWorker(std::string name, std::shared_ptr<ServiceClock> clock)
-    : core_(std::make_shared<Core>(std::move(name),
-                                   clock ? std::move(clock) : std::make_shared<SteadyServiceClock>())) {
+    : core_(std::make_shared<Core>(
+          std::move(name), clock ? std::move(clock) : std::make_shared<SteadyServiceClock>())) {
   if (!core_->clock->IsRealTime()) {
     std::weak_ptr<Core> weak = core_;
     core_->listener = core_->clock->AddListener([weak] {
@@ -144,7 +144,8 @@ void TimedWorker::Stop(Pending pending) {
     } else if (pending == Pending::kRun && !onOwnThread) {
       core_->flushing = true;
       core_->wake.notify_all();
-      core_->settled.wait(lock, [this] { return core_->stopping || (core_->queue.empty() && !core_->running); });
+      core_->settled.wait(
+          lock, [this] { return core_->stopping || (core_->queue.empty() && !core_->running); });
     }
     core_->stopping = true;
     dropped.swap(core_->queue);

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 // Loads answer about a minute of play after they were asked for (the ad network counts on the
 // game's own clock), a level or more after the scene that asked has gone.
-constexpr char kChaosAds[] = "fill=0.2,latency=60,jitter=0.5,fail=network|nofill|internal,expiry=20";
+constexpr char kChaosAds[] =
+    "fill=0.2,latency=60,jitter=0.5,fail=network|nofill|internal,expiry=20";
 
 // Error-level lines a run may write by design: the ad service lists its adapters at error level.
 const std::regex kExpectedErrors(R"(Adapter: .+ (is initialized|not ready)\.)");

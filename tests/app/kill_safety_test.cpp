@@ -20,8 +20,8 @@
 
 #include "engine/store/sqlite_store.hpp"
 #include "engine/util/log.hpp"
-#include "game/state/settings_keys.hpp"
 #include "game/levelplay/level_list.hpp"
+#include "game/state/settings_keys.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -174,8 +174,7 @@ TEST_F(KillSafetyTest, KilledAtRandomMomentsTheStoreOpensAndProgressNeverGoesBac
     ASSERT_TRUE(child.WaitExit(std::chrono::minutes(5), &status)) << child.output();
     runTime = Clock::now() - started;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << child.output();
-    ASSERT_EQ(child.CompletedLevels().size(), static_cast<size_t>(levelCount))
-        << child.output();
+    ASSERT_EQ(child.CompletedLevels().size(), static_cast<size_t>(levelCount)) << child.output();
   }
   Progress before = ReadStore(dataDir_);
   EXPECT_EQ(before.coins, kCoinsPerLevel * levelCount);

@@ -40,7 +40,8 @@ TEST(Languages, TheSplashSpeaksTheLanguageOfTheRun) {
 }
 
 int RunWith(const std::string& environment, const std::string& args, const fs::path& out) {
-  const std::string command = environment + " \"" HEELWELL_BINARY "\" " + args + " >\"" + out.string() + "\" 2>&1";
+  const std::string command =
+      environment + " \"" HEELWELL_BINARY "\" " + args + " >\"" + out.string() + "\" 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -49,13 +50,16 @@ TEST(Languages, ASessionRecordedInGermanReplaysOnAMachineSetToEnglish) {
   testing::ScratchDir dir;
   const fs::path rec = dir.path() / "german.rec", out = dir.path() / "out.txt";
   ASSERT_EQ(RunWith("LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8",
-                "--headless --frames 240 --data-dir \"" + (dir.path() / "data").string() + "\" --record \"" +
-                    rec.string() + "\"",
-                out),
+                    "--headless --frames 240 --data-dir \"" + (dir.path() / "data").string() +
+                        "\" --record \"" + rec.string() + "\"",
+                    out),
             0)
       << testing::ReadWholeFile(out);
-  EXPECT_NE(testing::ReadWholeFile(rec).find("--lang"), std::string::npos) << "the header names the language";
-  EXPECT_EQ(RunWith("HOME=\"" + dir.path().string() + "\" LC_ALL=C.UTF-8", "--replay \"" + rec.string() + "\"", out), 0)
+  EXPECT_NE(testing::ReadWholeFile(rec).find("--lang"), std::string::npos)
+      << "the header names the language";
+  EXPECT_EQ(RunWith("HOME=\"" + dir.path().string() + "\" LC_ALL=C.UTF-8",
+                    "--replay \"" + rec.string() + "\"", out),
+            0)
       << testing::ReadWholeFile(out);
 }
 

@@ -41,7 +41,7 @@ TEST(LeavingTheGame, ALevelUnderWayPausesWhenTheWindowLosesTheFocusOrIsMinimised
 
     // Back again: still paused, until the player resumes; leaving again changes nothing.
     game->ApplyEvent(leaving == session_events::kBackground ? session_events::kForeground
-                                                           : session_events::kFocusGained);
+                                                            : session_events::kFocusGained);
     game->ApplyEvent(leaving);
     game->Frame();
     EXPECT_TRUE(Shown(level->pausePanel)) << leaving;

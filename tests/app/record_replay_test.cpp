@@ -29,9 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-
-
 // A folder of its own for each test.
 struct TempDir : testing::ScratchDir {
   TempDir() : testing::ScratchDir("heelwell-record") {}
@@ -160,7 +157,8 @@ TEST(RecordReplay, AScriptedSessionWithUnevenFrameTimesAndMenuTapsReplaysExactly
   EXPECT_NE(diverged.message.find("frame "), std::string::npos) << diverged.message;
   // Caught where the game first parts from the recording: a digest naming the object, or an
   // HTTP answer the changed game never asked for.
-  EXPECT_TRUE(diverged.message.find("the state differs from the recording: object ") != std::string::npos ||
+  EXPECT_TRUE(diverged.message.find("the state differs from the recording: object ") !=
+                  std::string::npos ||
               diverged.message.find("HTTP request") != std::string::npos)
       << diverged.message;
   EXPECT_LT(diverged.frames, recorded.frames.size());
@@ -215,7 +213,10 @@ TEST(RecordReplay, RecordingsThatCannotBeUsedAreRefusedAndNoStoreIsWritten) {
     EXPECT_EQ(report.message.find('\n'), std::string::npos) << c.name << ": one line";
     EXPECT_TRUE(fs::is_empty(scratch)) << c.name << ": a refused replay left a data folder behind";
   }
-  if (savedTmp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", savedTmp.c_str(), 1);
+  if (savedTmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", savedTmp.c_str(), 1);
 }
 
 TEST(RecordReplay, TheCommandLineSaysHowTheReplayWent) {
@@ -235,13 +236,16 @@ TEST(RecordReplay, TheCommandLineSaysHowTheReplayWent) {
     const fs::path out = dir.path() / "out.txt";
     // A home of its own: the replay must not make the player's data folder either.
     const fs::path home = dir.path() / "home";
-    const std::string command = "HOME=\"" + home.string() + "\" XDG_DATA_HOME= \"" HEELWELL_BINARY
-                                "\" --replay \"" + c.file.string() + "\" >\"" + out.string() +
-                                "\" 2>&1";
+    const std::string command = "HOME=\"" + home.string() +
+                                "\" XDG_DATA_HOME= \"" HEELWELL_BINARY "\" --replay \"" +
+                                c.file.string() + "\" >\"" + out.string() + "\" 2>&1";
     const int status = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << testing::ReadWholeFile(out);
-    EXPECT_NE(testing::ReadWholeFile(out).find(c.prints), std::string::npos) << testing::ReadWholeFile(out);
-    EXPECT_FALSE(fs::exists(home / ".local" / "share" / "heelwell")) << "the player's store was made";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode)
+        << testing::ReadWholeFile(out);
+    EXPECT_NE(testing::ReadWholeFile(out).find(c.prints), std::string::npos)
+        << testing::ReadWholeFile(out);
+    EXPECT_FALSE(fs::exists(home / ".local" / "share" / "heelwell"))
+        << "the player's store was made";
   }
 }
 

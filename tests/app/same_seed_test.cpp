@@ -24,13 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-
 // What a run leaves behind that must not depend on the machine.
 struct RunResult {
   int exitCode = -1;
-  std::string output;                          // standard output, the folder names taken out
-  std::map<std::string, std::string> shots;    // screenshot name -> PNG bytes
+  std::string output;                        // standard output, the folder names taken out
+  std::map<std::string, std::string> shots;  // screenshot name -> PNG bytes
   std::vector<engine::StoreEntry> store;
 };
 
@@ -56,11 +54,14 @@ class Runs {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir / "screenshots", ec))
       result.shots[entry.path().filename().string()] = testing::ReadWholeFile(entry.path());
-    if (auto store = engine::SqliteStore::Open(dir / "settings.db")) result.store = store->Entries();
+    if (auto store = engine::SqliteStore::Open(dir / "settings.db"))
+      result.store = store->Entries();
     return result;
   }
 
-  std::string ErrorLog(const std::string& name) { return testing::ReadWholeFile(root_.path() / (name + ".err")); }
+  std::string ErrorLog(const std::string& name) {
+    return testing::ReadWholeFile(root_.path() / (name + ".err"));
+  }
 
  private:
   testing::ScratchDir root_;
@@ -102,7 +103,8 @@ TEST(SameSeed, TheWholeAutoplayIsTheSameQuietBusyAndOnOneCore) {
   const std::string args = "--autoplay --seed 11 --consent eea --ads fill=0.7,latency=0.4";
   const RunResult quiet = runs.Run("quiet", args);
   ASSERT_EQ(quiet.exitCode, 0) << quiet.output << runs.ErrorLog("quiet");
-  EXPECT_NE(quiet.output.find("autoplay: 10/10 levels completed"), std::string::npos) << quiet.output;
+  EXPECT_NE(quiet.output.find("autoplay: 10/10 levels completed"), std::string::npos)
+      << quiet.output;
   EXPECT_EQ(quiet.shots.size(), 12u) << "the menu, the level buttons and every level";
   EXPECT_FALSE(quiet.store.empty());
   {

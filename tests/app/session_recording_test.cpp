@@ -30,7 +30,6 @@ using engine::Str;
 
 using TempDir = testing::ScratchDir;
 
-
 uint32_t Bits(float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);
@@ -54,7 +53,8 @@ SessionHeader Header() {
   h.gameVersion = "0.1.0";
   h.contentFingerprint = 0x8d538490437363f8ull;
   h.seed = std::numeric_limits<uint64_t>::max();
-  h.options = {"--ads", "fill=0.5", "--consent", "eea", "--level", "3", "", "two words\nand a line"};
+  h.options = {"--ads",   "fill=0.5", "--consent", "eea",
+               "--level", "3",        "",          "two words\nand a line"};
   h.store = {StoreEntry::Int("Level", -7), StoreEntry::Float("SoundVolume", 0.1f),
              StoreEntry::Text("Name", std::string("a\0b\n c", 6)), StoreEntry::Text("", "")};
   h.consent = "{\n  \"status\": \"obtained\"\n}\n";
@@ -75,7 +75,8 @@ std::vector<RecordedFrame> Frames() {
   frames[3].quit = true;
   frames[4].dt = 0.1f;
   frames[4].http = {
-      {1, "http://127.0.0.1:8080/catalogue.txt", true, 200, std::string("line 1\nline 2\n\0tail", 19) + AllBytes(), ""},
+      {1, "http://127.0.0.1:8080/catalogue.txt", true, 200,
+       std::string("line 1\nline 2\n\0tail", 19) + AllBytes(), ""},
       {std::numeric_limits<uint64_t>::max(), "", false, -1, "", "timed out\n(after 15 s)"},
       {3, "https://example.org/a b", false, 404, std::string(3, '\0'), "HTTP 404"}};
   frames[5].dt = 0.016f;
@@ -97,11 +98,20 @@ StateDigest Digest(std::initializer_list<std::pair<std::string_view, uint64_t>> 
 // the same places in another order, nothing at all, and keys with any bytes in them.
 std::vector<StateDigest> Digests() {
   return {
-      Digest({{"Canvas:active", 1}, {"Canvas:transform", 2}, {"Foot:active", 3}, {"Foot:Probe.x", 4},
+      Digest({{"Canvas:active", 1},
+              {"Canvas:transform", 2},
+              {"Foot:active", 3},
+              {"Foot:Probe.x", 4},
               {"store:Coins", 5}}),
-      Digest({{"Canvas:active", 1}, {"Canvas:transform", 20}, {"Foot:active", 3}, {"Foot:Probe.x", 40},
+      Digest({{"Canvas:active", 1},
+              {"Canvas:transform", 20},
+              {"Foot:active", 3},
+              {"Foot:Probe.x", 40},
               {"store:Coins", 5}}),
-      Digest({{"Canvas:active", 1}, {"Canvas/New:active", 6}, {"Foot:Probe.x", 40}, {"store:Coins", 5},
+      Digest({{"Canvas:active", 1},
+              {"Canvas/New:active", 6},
+              {"Foot:Probe.x", 40},
+              {"store:Coins", 5},
               {std::string_view("store:a\0b\n c", 12), 0}}),
       Digest({{"Foot:Probe.x", 40}, {"Canvas:active", 1}, {"Canvas/New:active", 6}}),
       Digest({{"Foot:Probe.x", 40}, {"Canvas:active", 1}, {"Canvas/New:active", 6}}),
@@ -199,14 +209,16 @@ TEST(SessionRecordingTest, GameThatStopsMidSessionLeavesItsCheckpointsOnDisk) {
   writer->AddCheckpoint(Digests()[0]);
   // Read while the writer still holds the file open, as after a crash.
   const std::string onDisk = testing::ReadWholeFile(file);
-  EXPECT_NE(onDisk.find("Foot:Probe.x"), std::string::npos) << "a checkpoint reaches the file at once";
+  EXPECT_NE(onDisk.find("Foot:Probe.x"), std::string::npos)
+      << "a checkpoint reaches the file at once";
   EXPECT_FALSE(ReadSession(file, "", &error));
   EXPECT_EQ(error, file.string() +
                        ": cut off after 7 frames, without its end record (the game stopped while "
                        "recording, or the file is incomplete)");
 }
 
-// ---- damaged files -------------------------------------------------------------------------------
+// ---- damaged files
+// -------------------------------------------------------------------------------
 
 struct DamageCase {
   const char* name;
@@ -216,7 +228,9 @@ struct DamageCase {
   const char* gameVersion = "0.1.0";
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SessionRecordingDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
@@ -277,9 +291,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "cut off after 0 frames"},
         DamageCase{"CutAQuarterIn", CutAt(0.25), "cut off after"},
         DamageCase{"CutInHalf", CutAt(0.5), "cut off after"},
-        DamageCase{"CutBeforeTheEnd", [](std::string& b) { return b.resize(b.rfind("end ")), true; },
+        DamageCase{"CutBeforeTheEnd",
+                   [](std::string& b) { return b.resize(b.rfind("end ")), true; },
                    "cut off after 7 frames"},
-        DamageCase{"LastByteMissing", [](std::string& b) { return b.pop_back(), true; }, "cut off after 7"},
+        DamageCase{"LastByteMissing", [](std::string& b) { return b.pop_back(), true; },
+                   "cut off after 7"},
         DamageCase{"FlippedInTheSeed", FlipAt("seed ", 5), "damaged"},
         DamageCase{"FlippedInAStoreValue", FlipAt(std::string("a\0b\n c", 6), 1), "damaged"},
         DamageCase{"FlippedInAStepLength", FlipAt("f 3c888889", 9), "damaged"},
@@ -309,17 +325,22 @@ TEST(SessionRecordingTest, AnyOneFlippedByteIsRefused) {
   }
 }
 
-// ---- content fingerprint -------------------------------------------------------------------------
+// ---- content fingerprint
+// -------------------------------------------------------------------------
 
 TEST(ContentFingerprintTest, SeesEveryByteAndNameButNotWhereTheFolderIs) {
   TempDir dir;
   const fs::path a = dir.path() / "a", b = dir.path() / "b";
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"build.json", "{\"scenes\": []}"}, {"scenes/menu.json", "{}"},
-      {"art/foot.svg", "<svg/>"}, {"art/nested/empty.txt", ""}, {"sounds/tone.bin", AllBytes()}};
+      {"build.json", "{\"scenes\": []}"},
+      {"scenes/menu.json", "{}"},
+      {"art/foot.svg", "<svg/>"},
+      {"art/nested/empty.txt", ""},
+      {"sounds/tone.bin", AllBytes()}};
   for (const auto& [name, bytes] : files) testing::WriteWholeFile(a / name, bytes);
   // The copy is made in the other order, so the folder lists its files differently.
-  for (auto it = files.rbegin(); it != files.rend(); ++it) testing::WriteWholeFile(b / it->first, it->second);
+  for (auto it = files.rbegin(); it != files.rend(); ++it)
+    testing::WriteWholeFile(b / it->first, it->second);
   const uint64_t original = ContentFingerprint(a);
   EXPECT_EQ(ContentFingerprint(b), original);
   EXPECT_NE(ContentFingerprint(dir.path() / "missing"), original);
@@ -329,7 +350,14 @@ TEST(ContentFingerprintTest, SeesEveryByteAndNameButNotWhereTheFolderIs) {
     std::function<void()> make;
   };
   const Change changes[] = {
-      {"one byte", [&] { testing::WriteWholeFile(b / "sounds/tone.bin", [] { auto s = AllBytes(); s[200] ^= 1; return s; }()); }},
+      {"one byte",
+       [&] {
+         testing::WriteWholeFile(b / "sounds/tone.bin", [] {
+           auto s = AllBytes();
+           s[200] ^= 1;
+           return s;
+         }());
+       }},
       {"a byte more", [&] { testing::WriteWholeFile(b / "art/nested/empty.txt", " "); }},
       {"a file renamed", [&] { fs::rename(b / "scenes/menu.json", b / "scenes/menu2.json"); }},
       {"a file moved", [&] { fs::rename(b / "art/foot.svg", b / "foot.svg"); }},

@@ -29,9 +29,9 @@
 #include "engine/util/log.hpp"
 #include "game/crosspromo/cross_promo.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/state/settings_keys.hpp"
-#include "game/levelplay/level_list.hpp"
 
 namespace heelwell::app {
 namespace {

@@ -34,8 +34,9 @@ const GameObject* Find(const GameObject& go, std::string_view name) {
 }
 
 // The screens: every scene of the build and the template that holds the ad manager's panels.
-const char* const kScreenFiles[] = {"scenes/splash.json", "scenes/menu.json", "scenes/gameplay.json",
-                                    "scenes/exit.json", "templates/ads/ads_manager.json"};
+const char* const kScreenFiles[] = {"scenes/splash.json", "scenes/menu.json",
+                                    "scenes/gameplay.json", "scenes/exit.json",
+                                    "templates/ads/ads_manager.json"};
 
 class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::testing::TestWorld {
  protected:
@@ -59,14 +60,17 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
     if (e.widestWord > width)
       why += engine::Str(" a word is ", e.widestWord, " px wide in a box ", width, " px wide;");
     if (e.height > box.height * scale + 1)
-      why += engine::Str(" its lines are ", e.height, " px tall in a box ", box.height * scale, " px tall;");
-    return why.empty() ? why : engine::Str(" in a window ", std::lround(1920 * scale), " px tall:", why);
+      why += engine::Str(" its lines are ", e.height, " px tall in a box ", box.height * scale,
+                         " px tall;");
+    return why.empty() ? why
+                       : engine::Str(" in a window ", std::lround(1920 * scale), " px tall:", why);
   }
 
   // Overflow in each window size players use, from a small phone to a large monitor.
   std::string OverflowAnywhere(const std::string& text, float fontSize, const Rect& box) {
     for (float windowHeight : {640.0f, 844.0f, 960.0f, 1280.0f, 1920.0f})
-      if (std::string why = Overflow(text, fontSize, box, windowHeight / kCanvas.y); !why.empty()) return why;
+      if (std::string why = Overflow(text, fontSize, box, windowHeight / kCanvas.y); !why.empty())
+        return why;
     return {};
   }
 
@@ -103,14 +107,17 @@ TEST_P(TextsFit, TheLevelNumberAndTheNoticesFitTheirBoxes) {
     if (!pill) pill = Find(*root, "LevelPill");
   ASSERT_NE(pill, nullptr);
   const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(*pill, kCanvas);
-  EXPECT_EQ(OverflowAnywhere(strings.Format("gameplay.level_number", {"10"}), 50 * at.scale, at.rect), "");
+  EXPECT_EQ(
+      OverflowAnywhere(strings.Format("gameplay.level_number", {"10"}), 50 * at.scale, at.rect),
+      "");
 
   // The notice pill, with the longest values the notices take.
   const Rect notice = game::NoticeOverlay::PillRect(kCanvas);
   const Rect lines{notice.x + 40, notice.y, notice.width - 80, notice.height};
-  for (const std::string& text : {strings.Format("notice.finish_level_first", {"10"}),
-                                  strings.Get("notice.scene_failed"), strings.Get("notice.link_failed"),
-                                  strings.Format("notice.screenshot_saved", {"screenshot-99999.png"})})
+  for (const std::string& text :
+       {strings.Format("notice.finish_level_first", {"10"}), strings.Get("notice.scene_failed"),
+        strings.Get("notice.link_failed"),
+        strings.Format("notice.screenshot_saved", {"screenshot-99999.png"})})
     EXPECT_EQ(OverflowAnywhere(text, 44, lines), "") << text;
 }
 

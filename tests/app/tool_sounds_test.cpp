@@ -15,9 +15,9 @@
 #include "engine/core/world.hpp"
 #include "engine/store/settings_store.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/state/settings_keys.hpp"
 #include "support/headless_game.hpp"
-#include "game/levelplay/level_list.hpp"
 
 namespace heelwell::app {
 namespace {

@@ -20,13 +20,13 @@
 #include "engine/store/settings_store.hpp"
 #include "game/ads/ad_overlay.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/levelplay/task_script.hpp"
 #include "game/procedures/dragger.hpp"
 #include "game/procedures/first_aid_script.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "support/headless_game.hpp"
-#include "game/levelplay/level_list.hpp"
 
 namespace heelwell::app {
 namespace {

@@ -33,7 +33,8 @@ class PngFilesTest : public ::testing::Test {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         uint8_t* p = &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) +
-                                  static_cast<size_t>(x)) * 4];
+                                  static_cast<size_t>(x)) *
+                                 4];
         const bool noisy = y > height / 2;
         p[0] = noisy ? static_cast<uint8_t>(random.Range(0, 256)) : static_cast<uint8_t>(x);
         p[1] = x < width / 3 ? 200 : static_cast<uint8_t>(y);
@@ -74,7 +75,8 @@ TEST_F(PngFilesTest, TheWorkerWritesEveryPictureBeforeFinishOrItsEndReturns) {
   for (int i = 0; i < 6; ++i) pictures.push_back(Picture(64, 48, static_cast<uint64_t>(i)));
   {
     PngWriterThread writer;
-    for (int i = 0; i < 3; ++i) writer.Write(pictures[static_cast<size_t>(i)], dir_ / (std::to_string(i) + ".png"));
+    for (int i = 0; i < 3; ++i)
+      writer.Write(pictures[static_cast<size_t>(i)], dir_ / (std::to_string(i) + ".png"));
     EXPECT_TRUE(writer.Finish());
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(dir_ / (std::to_string(i) + ".png")));
     writer.Write(pictures[3], dir_ / "missing" / "3.png");

@@ -15,13 +15,11 @@ TEST(WindowPlacementTest, TheFirstWindowIsTheLargestPortraitThatFitsNinetyPerCen
     int width, height;
   };
   const Case cases[] = {
-      {{0, 0, 1366, 728}, 360, 640},     // a laptop with a 40-pixel task bar: 540x960 was too tall
-      {{0, 0, 1920, 1040}, 522, 928},
-      {{0, 27, 2560, 1413}, 702, 1248},  // a menu bar at the top
-      {{0, 0, 3840, 2160}, 1080, 1920},
-      {{0, 0, 800, 600}, 288, 512},
-      {{0, 0, 600, 1000}, 504, 896},     // a portrait display: the width does not bind
-      {{0, 0, 120, 150}, 90, 160},       // never below the smallest window
+      {{0, 0, 1366, 728}, 360, 640},  // a laptop with a 40-pixel task bar: 540x960 was too tall
+      {{0, 0, 1920, 1040}, 522, 928},   {{0, 27, 2560, 1413}, 702, 1248},  // a menu bar at the top
+      {{0, 0, 3840, 2160}, 1080, 1920}, {{0, 0, 800, 600}, 288, 512},
+      {{0, 0, 600, 1000}, 504, 896},  // a portrait display: the width does not bind
+      {{0, 0, 120, 150}, 90, 160},    // never below the smallest window
   };
   for (const Case& c : cases) {
     const WindowPlacement p = FitPortrait(c.usable);

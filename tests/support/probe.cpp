@@ -38,7 +38,9 @@ void Probe::Update() {
 static const engine::Registrar<Probe> kRegisterProbe("Probe");
 
 void EventProbe::Describe(engine::TypeInfo<EventProbe>& t) {
-  t.Field("onFire", &EventProbe::onFire).Field("mode", &EventProbe::mode).Method("Fire", &EventProbe::Fire);
+  t.Field("onFire", &EventProbe::onFire)
+      .Field("mode", &EventProbe::mode)
+      .Method("Fire", &EventProbe::Fire);
 }
 static const engine::Registrar<EventProbe> kRegisterEventProbe("EventProbe");
 

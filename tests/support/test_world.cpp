@@ -55,7 +55,9 @@ TestWorld::TestWorld(std::filesystem::path contentRoot, uint64_t seed) {
   engine::InstallInput(*world_);
 }
 
-TestWorld::~TestWorld() { world_.reset(); }
+TestWorld::~TestWorld() {
+  world_.reset();
+}
 
 const engine::RenderList& TestWorld::renderList() const {
   return world_->GetSystem<engine::RenderSystem>()->list();
@@ -101,9 +103,15 @@ void TestWorld::TapScreen(engine::Vec2 pixel) {
   ReleaseScreen();
 }
 
-void TestWorld::Press(float x, float y) { PressScreen(engine::WorldToScreenPoint(*world_, {x, y})); }
-void TestWorld::DragTo(float x, float y) { DragToScreen(engine::WorldToScreenPoint(*world_, {x, y})); }
-void TestWorld::Release() { ReleaseScreen(); }
+void TestWorld::Press(float x, float y) {
+  PressScreen(engine::WorldToScreenPoint(*world_, {x, y}));
+}
+void TestWorld::DragTo(float x, float y) {
+  DragToScreen(engine::WorldToScreenPoint(*world_, {x, y}));
+}
+void TestWorld::Release() {
+  ReleaseScreen();
+}
 void TestWorld::Tap(float x, float y) {
   Press(x, y);
   Release();

@@ -15,6 +15,8 @@ bool ReapIfFinished(pid_t /*child*/, int* exitCode) {
   return true;
 }
 
-bool DisplayAvailable() { return false; }
+bool DisplayAvailable() {
+  return false;
+}
 
 }  // namespace heelwell::services

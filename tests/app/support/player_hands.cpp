@@ -8,7 +8,8 @@
 
 namespace heelwell::testing {
 
-bool TapButton(app::GameRuntime& game, std::string_view component, std::string_view method, int frames) {
+bool TapButton(app::GameRuntime& game, std::string_view component, std::string_view method,
+               int frames) {
   engine::World& world = game.world();
   for (int i = 0; i < frames; ++i) {
     if (std::optional<engine::Vec2> pixel = app::ButtonPixel(game, component, method)) {
@@ -29,7 +30,8 @@ std::unique_ptr<app::GameRuntime> GameInLevel(const std::filesystem::path& dataD
   app::AppOptions options;
   options.dataDir = dataDir;
   options.level = level;
-  std::unique_ptr<app::GameRuntime> game = app::GameRuntime::Create(app::AutoplayGameOptions(options), error);
+  std::unique_ptr<app::GameRuntime> game =
+      app::GameRuntime::Create(app::AutoplayGameOptions(options), error);
   if (!game) return nullptr;
   app::AutoplayOptions hands;
   hands.level = level;

@@ -369,8 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the next tag (SDL2_image read through a null pointer).
         SvgTrapCase{"SelectorWithoutARule",
                     std::string("<svg width=\"4\"height=\"2><style>.\t<ellipse class=\">"), false},
-        SvgTrapCase{"StyleSheetWithRules", Svg(4, "<style> .a{fill:red} </style><line class=\"a\"/>"),
-                    true},
+        SvgTrapCase{"StyleSheetWithRules",
+                    Svg(4, "<style> .a{fill:red} </style><line class=\"a\"/>"), true},
         SvgTrapCase{"SecondStyleRuleLeftOpen",
                     Svg(4, "<style>.a{fill:red}</style><style>.b{</style><line class=\"b\"/>"),
                     false},

@@ -10,16 +10,21 @@ namespace {
 
 class AnimatorTest : public ::testing::Test, public heelwell::testing::TestWorld {
  protected:
-  // Idle --"Go"--> Move (moves x to 1 over 1 s, counts at 0.5 s); Move --bool Hold false, at end--> Idle.
+  // Idle --"Go"--> Move (moves x to 1 over 1 s, counts at 0.5 s); Move --bool Hold false, at end-->
+  // Idle.
   Animator* Make() {
     GameObject* go = world().CreateGameObject("Thing");
     probe = go->AddComponent<heelwell::testing::Probe>();
     Animator* a = go->AddComponent<Animator>();
     Animator::State idle{"Idle", 1, true, {}, {}};
-    Animator::State move{"Move", 1, false, {{"", Animator::Property::PositionX, {{0, 0}, {1, 1}}}},
+    Animator::State move{"Move",
+                         1,
+                         false,
+                         {{"", Animator::Property::PositionX, {{0, 0}, {1, 1}}}},
                          {{0.5f, "Probe", "Count"}}};
     a->states = {idle, move};
-    a->transitions = {{"Idle", "Move", "Go", "", true, false}, {"Move", "Idle", "", "Hold", false, true}};
+    a->transitions = {{"Idle", "Move", "Go", "", true, false},
+                      {"Move", "Idle", "", "Hold", false, true}};
     a->Awake();  // re-enter the entry state now that the states are set
     return a;
   }

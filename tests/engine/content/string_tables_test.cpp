@@ -45,9 +45,9 @@ TEST(StringTables, LanguagesAreMatchedFromLocaleNames) {
     const char* asked;
     const char* matched;
   };
-  for (const Case& c : {Case{"de", "de"}, Case{"de_AT.UTF-8", "de"}, Case{"de-CH", "de"},
-                        Case{"DE", "de"}, Case{"en_GB@euro", "en"}, Case{"fr_FR.UTF-8", ""},
-                        Case{"", ""}, Case{"deu", ""}})
+  for (const Case& c :
+       {Case{"de", "de"}, Case{"de_AT.UTF-8", "de"}, Case{"de-CH", "de"}, Case{"DE", "de"},
+        Case{"en_GB@euro", "en"}, Case{"fr_FR.UTF-8", ""}, Case{"", ""}, Case{"deu", ""}})
     EXPECT_EQ(t.Match(c.asked), c.matched) << c.asked;
 }
 
@@ -56,19 +56,22 @@ TEST(StringTables, PlacesAreFilledInOrderAndOthersStayAsWritten) {
     const char* text;
     const char* filled;
   };
-  for (const Case& c : {Case{"Level {0}", "Level 10"}, Case{"{1} of {0}", "b of 10"},
-                        Case{"{2} stays", "{2} stays"}, Case{"{x} {} {", "{x} {} {"},
-                        Case{"{0}{0}", "1010"}, Case{"{99999999999999999999}", "{99999999999999999999}"}})
+  for (const Case& c :
+       {Case{"Level {0}", "Level 10"}, Case{"{1} of {0}", "b of 10"},
+        Case{"{2} stays", "{2} stays"}, Case{"{x} {} {", "{x} {} {"}, Case{"{0}{0}", "1010"},
+        Case{"{99999999999999999999}", "{99999999999999999999}"}})
     EXPECT_EQ(FillPlaces(c.text, {"10", "b"}), c.filled) << c.text;
 }
 
 TEST(StringTables, AreReadFromTheContentAndTheirFaultsAreListed) {
   ScratchDir dir;
-  WriteWholeFile(dir.path() / "strings/languages.json",
-                 R"({"languages": [{"code": "en", "name": "English"}, {"code": "es", "name": "Español"},
+  WriteWholeFile(
+      dir.path() / "strings/languages.json",
+      R"({"languages": [{"code": "en", "name": "English"}, {"code": "es", "name": "Español"},
                                    {"code": "de", "name": "Deutsch"}, {"code": "../x", "name": "Bad"}]})");
   WriteWholeFile(dir.path() / "strings/en.json", R"({"play": "Play", "level": "Level {0}"})");
-  WriteWholeFile(dir.path() / "strings/es.json", R"({"play": "Jugar", "level": "Nivel", "extra": "Más", "n": 3})");
+  WriteWholeFile(dir.path() / "strings/es.json",
+                 R"({"play": "Jugar", "level": "Nivel", "extra": "Más", "n": 3})");
   WriteWholeFile(dir.path() / "strings/de.json", R"({"play": "Spielen",)");  // cut short
   StringTables t;
   std::vector<ContentError> errors;
@@ -90,8 +93,9 @@ TEST(StringTables, AreReadFromTheContentAndTheirFaultsAreListed) {
 class LanguageOfTexts : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteWholeFile(dir_.path() / "strings/languages.json",
-                   R"({"languages": [{"code": "en", "name": "English"}, {"code": "de", "name": "Deutsch"}]})");
+    WriteWholeFile(
+        dir_.path() / "strings/languages.json",
+        R"({"languages": [{"code": "en", "name": "English"}, {"code": "de", "name": "Deutsch"}]})");
     WriteWholeFile(dir_.path() / "strings/en.json", R"({"play": "Play", "title": "Heelwell"})");
     WriteWholeFile(dir_.path() / "strings/de.json", R"({"play": "Spielen"})");
     WriteWholeFile(dir_.path() / "templates/label.json", R"({"objects": [{"id": 1, "name": "Label",
@@ -120,9 +124,11 @@ TEST_F(LanguageOfTexts, ChangeInTemplatesAndLiveCopiesAndWhatIsCopiedLater) {
 TEST_F(LanguageOfTexts, AKeyWithoutATextIsAContentError) {
   std::vector<ContentError> errors;
   world().content().LoadText("broken.json", R"({"objects": [{"id": 1, "name": "Label",
-      "components": [{"type": "Text", "fields": {"key": "no.such.key"}}]}]})", &errors);
+      "components": [{"type": "Text", "fields": {"key": "no.such.key"}}]}]})",
+                             &errors);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors.front().message.find("no.such.key"), std::string::npos) << errors.front().ToString();
+  EXPECT_NE(errors.front().message.find("no.such.key"), std::string::npos)
+      << errors.front().ToString();
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST_F(ContentTest, SceneLoadKeepsSurvivorsDestroysTheRestAndDuplicatesDestroyTh
   ASSERT_NE(world().FindByName("Kid"), nullptr);
   Ref<GameObject> keeper(world().FindByName("Keeper"));
   Ref<GameObject> local(world().FindByName("Local"));
-  EXPECT_EQ(world().FindByName("Kid")->GetComponent<heelwell::testing::Probe>()->other.Get(), keeper.Get())
+  EXPECT_EQ(world().FindByName("Kid")->GetComponent<heelwell::testing::Probe>()->other.Get(),
+            keeper.Get())
       << "references inside a scene point at the scene's own objects";
 
   world().scenes().LoadScene(1);
@@ -94,24 +95,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenCase{"UnknownType", R"({"objects":[{"components":[{"type":"Nope"}]}]})",
                    "/objects/0/components/0/type: unknown component type 'Nope'"},
-        BrokenCase{"UnknownField", R"({"objects":[{"components":[{"type":"Probe","fields":{"lable":"x"}}]}]})",
+        BrokenCase{"UnknownField",
+                   R"({"objects":[{"components":[{"type":"Probe","fields":{"lable":"x"}}]}]})",
                    "/objects/0/components/0/fields/lable: unknown field 'lable' of Probe"},
-        BrokenCase{"WrongType", R"({"objects":[{"components":[{"type":"Probe","fields":{"counter":"3"}}]}]})",
+        BrokenCase{"WrongType",
+                   R"({"objects":[{"components":[{"type":"Probe","fields":{"counter":"3"}}]}]})",
                    "/objects/0/components/0/fields/counter: expected an integer, found a string"},
-        BrokenCase{"DanglingReference",
-                   R"({"objects":[{"components":[{"type":"Probe","fields":{"other":{"ref":9}}}]}]})",
-                   "/objects/0/components/0/fields/other: reference to object id 9, which this file does not define"},
+        BrokenCase{
+            "DanglingReference",
+            R"({"objects":[{"components":[{"type":"Probe","fields":{"other":{"ref":9}}}]}]})",
+            "/objects/0/components/0/fields/other: reference to object id 9, which this file does "
+            "not define"},
         BrokenCase{"UnknownMethodInEvent",
                    R"({"objects":[{"id":1,"components":[{"type":"EventProbe","fields":{"onFire":[
                       {"target":{"ref":1},"component":"Probe","method":"Explode"}]}}]}]})",
-                   "/objects/0/components/0/fields/onFire/0/method: component Probe has no method 'Explode'"},
+                   "/objects/0/components/0/fields/onFire/0/method: component Probe has no method "
+                   "'Explode'"},
         BrokenCase{"EventTargetWithoutComponent",
                    R"({"objects":[{"id":1,"components":[{"type":"EventProbe","fields":{"onFire":[
                       {"target":{"ref":1},"component":"Probe","method":"Count"}]}}]}]})",
                    "onFire/0/target: the target object 'Object' has no Probe component"},
-        BrokenCase{"UnknownEnumName",
-                   R"({"objects":[{"components":[{"type":"EventProbe","fields":{"mode":"Sideways"}}]}]})",
-                   "fields/mode: unknown Mode name 'Sideways' (expected one of Up, Down)"},
+        BrokenCase{
+            "UnknownEnumName",
+            R"({"objects":[{"components":[{"type":"EventProbe","fields":{"mode":"Sideways"}}]}]})",
+            "fields/mode: unknown Mode name 'Sideways' (expected one of Up, Down)"},
         BrokenCase{"BadJson", R"({"objects":[)", "broken.json: /: not valid JSON"},
         // A number too large for any type made the JSON library throw something other than a
         // parse error, which escaped the loader.
@@ -130,7 +137,8 @@ TEST_F(ContentTest, AuthoredEventCallsTheNamedMethodWithItsArgument) {
       {"id":1,"name":"Button","components":[{"type":"EventProbe","fields":{"mode":"Down","onFire":[
         {"target":{"ref":2},"component":"Probe","method":"Add","arg":5},
         {"target":{"ref":2},"component":"Probe","method":"Count"}]}}]},
-      {"id":2,"name":"Counter","components":[{"type":"Probe"}]}]})", nullptr);
+      {"id":2,"name":"Counter","components":[{"type":"Probe"}]}]})",
+                                          nullptr);
   ASSERT_EQ(roots.size(), 2u);
   auto live = world().InstantiateAll(roots, nullptr);
   auto* button = live[0]->GetComponent<heelwell::testing::EventProbe>();

@@ -41,11 +41,12 @@ class WorldTest : public ::testing::Test, public heelwell::testing::TestWorld {
 
 TEST_F(WorldTest, ActiveTemplateWakesBeforeInstantiateReturnsAndStartsBeforeFirstUpdate) {
   GameObject* copy = world().Instantiate(*MakeTemplate(true));
-  EXPECT_EQ(Probe::Journal(), (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
+  EXPECT_EQ(Probe::Journal(),
+            (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
   Step();
   EXPECT_EQ(Without(Probe::Journal(), "LateUpdate"),
-            (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable", "root.Start", "child.Start",
-                     "root.Update", "child.Update"}));
+            (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable", "root.Start",
+                     "child.Start", "root.Update", "child.Update"}));
   // The child's reference was remapped to the copy of the root, not the template.
   EXPECT_EQ(copy->Child(0)->GetComponent<Probe>()->other.Get(), copy);
 }
@@ -55,13 +56,15 @@ TEST_F(WorldTest, InactiveTemplateWakesAtFirstActivationOnly) {
   Step(2);
   EXPECT_TRUE(Probe::Journal().empty());
   copy->SetActive(true);
-  EXPECT_EQ(Probe::Journal(), (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
+  EXPECT_EQ(Probe::Journal(),
+            (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
   copy->SetActive(false);
   copy->SetActive(true);
   Step();
-  EXPECT_EQ(Without(Probe::Journal(), "Update"),
-            (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable", "root.OnDisable",
-                     "child.OnDisable", "root.OnEnable", "child.OnEnable", "root.Start", "child.Start"}));
+  EXPECT_EQ(
+      Without(Probe::Journal(), "Update"),
+      (Journal{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable", "root.OnDisable",
+               "child.OnDisable", "root.OnEnable", "child.OnEnable", "root.Start", "child.Start"}));
 }
 
 TEST_F(WorldTest, NoUpdateWhileDisabledOrInactive) {
@@ -115,7 +118,8 @@ TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndTakesTheChildren) {
   };
   Step();
   EXPECT_TRUE(reachableInSameFrame);
-  EXPECT_TRUE(childMarkedInSameFrame) << "a child of a destroyed object counts as destroyed at once";
+  EXPECT_TRUE(childMarkedInSameFrame)
+      << "a child of a destroyed object counts as destroyed at once";
   EXPECT_FALSE(parentRef);
   EXPECT_FALSE(childRef);
   const Journal& j = Probe::Journal();

@@ -19,11 +19,13 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // bounds touch the query's (edges included) exactly once, whatever the sizes and coordinates.
 struct Scale {
   const char* name;
-  float spread;        // bodies and queries lie within +-spread
+  float spread;  // bodies and queries lie within +-spread
   float minSize, maxSize;
 };
 
-void PrintTo(const Scale& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Scale& s, std::ostream* os) {
+  *os << s.name;
+}
 
 class GridScaleTest : public ::testing::TestWithParam<Scale> {};
 
@@ -72,8 +74,7 @@ TEST_P(GridScaleTest, QueriesVisitEveryTouchingBodyOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scales, GridScaleTest,
-    ::testing::Values(Scale{"GameSized", 10, 0.05f, 2.5f},
-                      Scale{"PointsAndSlivers", 10, 0, 0.001f},
+    ::testing::Values(Scale{"GameSized", 10, 0.05f, 2.5f}, Scale{"PointsAndSlivers", 10, 0, 0.001f},
                       // Far from the origin, small sizes round to whole steps of the coordinates.
                       Scale{"TinyBodiesFarOut", 3e7f, 0, 4},
                       Scale{"HugeAmongSmall", 1e4f, 0.1f, 5e3f}),

@@ -48,7 +48,9 @@ struct Mix {
   float toggles;    // share of colliders switched off or on each frame
 };
 
-void PrintTo(const Mix& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Mix& m, std::ostream* os) {
+  *os << m.name;
+}
 
 class ContactModelTest : public ::testing::TestWithParam<Mix>, public heelwell::testing::TestWorld {
  protected:
@@ -84,8 +86,8 @@ class ContactModelTest : public ::testing::TestWithParam<Mix>, public heelwell::
 
   void BuildScene() {
     for (int h = 0; h < 8; ++h) {
-      GameObject* hand = world().CreateGameObject("H" + std::to_string(h),
-                                                  h >= 4 ? hands_[static_cast<size_t>(h - 4)] : nullptr);
+      GameObject* hand = world().CreateGameObject(
+          "H" + std::to_string(h), h >= 4 ? hands_[static_cast<size_t>(h - 4)] : nullptr);
       hand->transform().SetLocalPosition(RandomPosition(8));
       hand->transform().SetLocalEulerAngles({0, 0, random_.Range(0.0f, 360.0f)});
       hand->transform().SetLocalScale(RandomScale());
@@ -130,17 +132,27 @@ class ContactModelTest : public ::testing::TestWithParam<Mix>, public heelwell::
       Transform& tr = go.transform();
       if (chance(mix.moves)) {
         switch (random_.Range(0, 3)) {
-          case 0: tr.SetLocalPosition(tr.localPosition() + RandomPosition(2)); break;
-          case 1: tr.SetLocalEulerAngles({0, 0, random_.Range(0.0f, 360.0f)}); break;
-          default: tr.SetLocalScale(RandomScale()); break;
+          case 0:
+            tr.SetLocalPosition(tr.localPosition() + RandomPosition(2));
+            break;
+          case 1:
+            tr.SetLocalEulerAngles({0, 0, random_.Range(0.0f, 360.0f)});
+            break;
+          default:
+            tr.SetLocalScale(RandomScale());
+            break;
         }
       }
       if (chance(mix.reparents) && go.name() != "Floor")
         go.SetParent(chance(0.3f) ? nullptr : hands_[static_cast<size_t>(random_.Range(0, 8))]);
       if (chance(mix.changes)) {
         switch (random_.Range(0, 3)) {
-          case 0: c.SetTrigger(!c.isTrigger()); break;
-          case 1: c.SetOffset({random_.Range(-1.0f, 1.0f), random_.Range(-1.0f, 1.0f)}); break;
+          case 0:
+            c.SetTrigger(!c.isTrigger());
+            break;
+          case 1:
+            c.SetOffset({random_.Range(-1.0f, 1.0f), random_.Range(-1.0f, 1.0f)});
+            break;
           default:
             if (auto* box = dynamic_cast<BoxCollider2D*>(&c))
               box->SetSize({random_.Range(0.0f, 2.5f), random_.Range(0.0f, 2.5f)});
@@ -163,8 +175,10 @@ class ContactModelTest : public ::testing::TestWithParam<Mix>, public heelwell::
     if (t.on) {
       t.seq = ++seq_;
     } else {  // its contacts end at once, outside the step
-      std::erase_if(last_, [&](const Pair& p) { return tracked_[p.first].collider == t.collider ||
-                                                       tracked_[p.second].collider == t.collider; });
+      std::erase_if(last_, [&](const Pair& p) {
+        return tracked_[p.first].collider == t.collider ||
+               tracked_[p.second].collider == t.collider;
+      });
     }
   }
 
@@ -187,7 +201,8 @@ class ContactModelTest : public ::testing::TestWithParam<Mix>, public heelwell::
         if (!shapes[i].Overlaps(shapes[j])) continue;
         pairs.push_back(a.seq < b.seq ? Pair{i, j} : Pair{j, i});
       }
-    std::sort(pairs.begin(), pairs.end(), [&](const Pair& x, const Pair& y) { return Key(x) < Key(y); });
+    std::sort(pairs.begin(), pairs.end(),
+              [&](const Pair& x, const Pair& y) { return Key(x) < Key(y); });
     return pairs;
   }
   std::pair<uint64_t, uint64_t> Key(const Pair& p) const {
@@ -239,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Mix{"FewMoveAmongManyResting", 2, 0.02f, 0, 0, 0, 0},
                       Mix{"HalfMove", 3, 0.5f, 0, 0, 0, 0},
                       Mix{"ParentsMoveAndChildrenChangeParents", 4, 0, 0.5f, 0.05f, 0, 0},
-                      Mix{"ShapesAndTriggerFlagsChangeAndCollidersSwitch", 5, 0, 0, 0, 0.05f, 0.05f},
+                      Mix{"ShapesAndTriggerFlagsChangeAndCollidersSwitch", 5, 0, 0, 0, 0.05f,
+                          0.05f},
                       Mix{"EverythingAtOnce", 6, 0.1f, 0.3f, 0.03f, 0.03f, 0.03f}),
     [](const ::testing::TestParamInfo<Mix>& info) { return std::string(info.param.name); });
 

@@ -113,10 +113,18 @@ TEST_F(RenderListTest, EveryFrameDrawsInTheOrderAFreshSortGives) {
       if (random.Value01() >= share) continue;
       Transform& t = r->transform();
       switch (random.Range(0, 4)) {
-        case 0: r->sortingOrder = random.Range(-3, 3); break;
-        case 1: t.SetLocalPosition({0, 0, static_cast<float>(random.Range(-2, 3))}); break;
-        case 2: t.SetLocalPosition({0, 0, random.Range(0, 2) ? 0.0f : -0.0f}); break;
-        default: r->color.a = r->color.a > 0 ? 0.0f : 1.0f; break;
+        case 0:
+          r->sortingOrder = random.Range(-3, 3);
+          break;
+        case 1:
+          t.SetLocalPosition({0, 0, static_cast<float>(random.Range(-2, 3))});
+          break;
+        case 2:
+          t.SetLocalPosition({0, 0, random.Range(0, 2) ? 0.0f : -0.0f});
+          break;
+        default:
+          r->color.a = r->color.a > 0 ? 0.0f : 1.0f;
+          break;
       }
     }
     if (frame % 7 == 3) add();

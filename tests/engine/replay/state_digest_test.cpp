@@ -69,7 +69,8 @@ struct Built {
   TestWorld test;
   bool churned;
   Scene scene;
-  explicit Built(int objectsMadeBefore = 0) : churned(Churn(test, objectsMadeBefore)), scene(test) {}
+  explicit Built(int objectsMadeBefore = 0)
+      : churned(Churn(test, objectsMadeBefore)), scene(test) {}
   static bool Churn(TestWorld& t, int count) {
     for (int i = 0; i < count; ++i) t.world().DestroyNow(t.world().CreateGameObject("Scratch"));
     return count > 0;
@@ -96,10 +97,10 @@ TEST(StateDigestTest, SameStateGivesSameDigestWhateverTheProcessMadeBefore) {
 TEST(StateDigestTest, KeysNameEveryObjectFieldAndStoreValue) {
   Built built;
   const StateDigest d = built.Digest();
-  for (const char* key : {"Canvas:active", "Canvas/Panel/Button:Probe.counter",
-                          "Canvas/Panel/Button[2]:Probe.other", "Foot:transform", "Foot:Probe",
-                          "Foot:EventProbe.onFire", "Foot:SpriteRenderer.sprite", "Foot/Hidden:active",
-                          "Foot/Hidden:Probe.label", "world:random", "store:TotalCoins"}) {
+  for (const char* key :
+       {"Canvas:active", "Canvas/Panel/Button:Probe.counter", "Canvas/Panel/Button[2]:Probe.other",
+        "Foot:transform", "Foot:Probe", "Foot:EventProbe.onFire", "Foot:SpriteRenderer.sprite",
+        "Foot/Hidden:active", "Foot/Hidden:Probe.label", "world:random", "store:TotalCoins"}) {
     EXPECT_TRUE(d.Find(key)) << key;
   }
   // Every described field of a component has its own entry.
@@ -115,7 +116,9 @@ struct ChangeCase {
   const char* difference;  // what FirstDifference names; null: the digest must not change
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StateDigestChangeTest : public ::testing::TestWithParam<ChangeCase> {};
 
@@ -133,8 +136,12 @@ TEST_P(StateDigestChangeTest, OneChangeIsNamedExactly) {
   EXPECT_EQ(FirstDifference(a, b).value_or("(none)"), c.difference);
 }
 
-Probe& ButtonProbe(Built& b, int i) { return *b.scene.buttons[i]->GetComponent<Probe>(); }
-float NextUp(float v) { return std::nextafter(v, INFINITY); }
+Probe& ButtonProbe(Built& b, int i) {
+  return *b.scene.buttons[i]->GetComponent<Probe>();
+}
+float NextUp(float v) {
+  return std::nextafter(v, INFINITY);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, StateDigestChangeTest,
@@ -144,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"TextFieldOfInactiveObject",
                    [](Built& b) { b.scene.hidden->GetComponent<Probe>()->label = "awake"; },
                    "object Foot/Hidden, field Probe.label"},
-        ChangeCase{"ReferenceToAnEquallyNamedSibling",
-                   [](Built& b) { b.scene.foot->GetComponent<Probe>()->other = b.scene.buttons[1]; },
-                   "object Foot, field Probe.other"},
-        ChangeCase{"ReferenceEmptied",
-                   [](Built& b) { ButtonProbe(b, 0).other = nullptr; },
+        ChangeCase{
+            "ReferenceToAnEquallyNamedSibling",
+            [](Built& b) { b.scene.foot->GetComponent<Probe>()->other = b.scene.buttons[1]; },
+            "object Foot, field Probe.other"},
+        ChangeCase{"ReferenceEmptied", [](Built& b) { ButtonProbe(b, 0).other = nullptr; },
                    "object Canvas/Panel/Button, field Probe.other"},
         ChangeCase{"EventArgument",
                    [](Built& b) { b.scene.events->onFire.calls[0].arg = int32_t{4}; },
@@ -177,10 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "object Foot, transform"},
         ChangeCase{"ScaleOfAChild",
-                   [](Built& b) { b.scene.hidden->transform().SetLocalScale({1, 2, 1}); },
+                   [](Built& b) {
+                     b.scene.hidden->transform().SetLocalScale({1, 2, 1});
+                   },
                    "object Foot/Hidden, transform"},
-        ChangeCase{"ComponentDisabled",
-                   [](Built& b) { b.scene.renderer->SetEnabled(false); },
+        ChangeCase{"ComponentDisabled", [](Built& b) { b.scene.renderer->SetEnabled(false); },
                    "object Foot, enabled flag of SpriteRenderer"},
         ChangeCase{"ObjectAdded",
                    [](Built& b) { b.test.world().CreateGameObject("Button", b.scene.panel); },
@@ -227,7 +235,8 @@ TEST(StateDigestTest, NamesThatLookLikeKeysStillGiveDistinctKeys) {
   EXPECT_EQ(keys.size(), before.size()) << "every key is unique";
 
   b->transform().SetLocalPosition({1, 0, 0});
-  EXPECT_EQ(FirstDifference(before, StateDigest::Of(w)).value_or("(none)"), "object a/b, transform");
+  EXPECT_EQ(FirstDifference(before, StateDigest::Of(w)).value_or("(none)"),
+            "object a/b, transform");
   t.store().SetInt("active", 2);
   b->transform().SetLocalPosition({0, 0, 0});
   EXPECT_EQ(FirstDifference(before, StateDigest::Of(w)).value_or("(none)"), "store value active");

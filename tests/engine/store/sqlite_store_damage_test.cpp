@@ -1,6 +1,4 @@
 // The SQLite settings store: a damaged file is moved aside and what can be read of it is kept.
-#include "engine/store/sqlite_store.hpp"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/store/sqlite_store.hpp"
 #include "engine/store/sqlite_store_files.hpp"
 #include "engine/util/log.hpp"
 

@@ -1,6 +1,4 @@
 // The SQLite settings store: what survives the game being killed while it writes.
-#include "engine/store/sqlite_store.hpp"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -8,6 +6,7 @@
 #include <unistd.h>
 
 #include "engine/store/killing_vfs.hpp"
+#include "engine/store/sqlite_store.hpp"
 #include "engine/store/sqlite_store_files.hpp"
 #include "engine/util/log.hpp"
 

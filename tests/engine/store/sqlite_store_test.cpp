@@ -109,7 +109,8 @@ TEST_F(SqliteStoreTest, EntriesListWhatTheGettersReadAndRestoreExactly) {
   };
   auto sqlite = SqliteStore::Open(File());
   MemoryStore memory;
-  for (SettingsStore* store : {static_cast<SettingsStore*>(sqlite.get()), static_cast<SettingsStore*>(&memory)}) {
+  for (SettingsStore* store :
+       {static_cast<SettingsStore*>(sqlite.get()), static_cast<SettingsStore*>(&memory)}) {
     for (const auto& [key, value] : cases) Set(*store, key, value);
     store->SetInt("Gone", 1);
     store->SetInt("Retyped", 1);
@@ -123,15 +124,17 @@ TEST_F(SqliteStoreTest, EntriesListWhatTheGettersReadAndRestoreExactly) {
   const std::vector<StoreEntry> entries = sqlite->Entries();
   EXPECT_EQ(entries, memory.Entries());
   ASSERT_EQ(entries.size(), cases.size() + 2);
-  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
-                             [](const StoreEntry& a, const StoreEntry& b) { return a.key < b.key; }));
+  EXPECT_TRUE(
+      std::is_sorted(entries.begin(), entries.end(),
+                     [](const StoreEntry& a, const StoreEntry& b) { return a.key < b.key; }));
   for (const StoreEntry& e : entries) EXPECT_NE(e.key, "Gone");
   const StoreEntry retyped = *std::find_if(entries.begin(), entries.end(),
                                            [](const StoreEntry& e) { return e.key == "Retyped"; });
   EXPECT_EQ(retyped, StoreEntry::Text("Retyped", "now a text"));
 
   MemoryStore restored;
-  for (const StoreEntry& e : entries) EXPECT_TRUE(RestoreEntry(restored, e)) << e.key << "=" << e.value;
+  for (const StoreEntry& e : entries)
+    EXPECT_TRUE(RestoreEntry(restored, e)) << e.key << "=" << e.value;
   for (const auto& [key, value] : cases) ExpectSame(value, restored, key);
   EXPECT_EQ(restored.Entries(), entries);
 
@@ -141,12 +144,9 @@ TEST_F(SqliteStoreTest, EntriesListWhatTheGettersReadAndRestoreExactly) {
 
 TEST(StoreEntryTest, RestoreRefusesTextThatIsNotAValueOfItsKind) {
   const StoreEntry bad[] = {
-      {"Coins", StoreEntry::Kind::Int, ""},
-      {"Coins", StoreEntry::Kind::Int, "12x"},
-      {"Coins", StoreEntry::Kind::Int, "2147483648"},
-      {"Coins", StoreEntry::Kind::Int, " 1"},
-      {"Volume", StoreEntry::Kind::Float, "0.5f"},
-      {"Volume", StoreEntry::Kind::Float, ""},
+      {"Coins", StoreEntry::Kind::Int, ""},           {"Coins", StoreEntry::Kind::Int, "12x"},
+      {"Coins", StoreEntry::Kind::Int, "2147483648"}, {"Coins", StoreEntry::Kind::Int, " 1"},
+      {"Volume", StoreEntry::Kind::Float, "0.5f"},    {"Volume", StoreEntry::Kind::Float, ""},
       {"Volume", StoreEntry::Kind::Float, "1e99"},
   };
   for (const StoreEntry& e : bad) {

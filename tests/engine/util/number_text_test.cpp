@@ -1,6 +1,8 @@
 // The portable route for floating-point numbers (the page's, where the library has no
 // std::to_chars for them) against the library's own on the desktop: the same shortest text, and the
 // same numbers read back, refused or cut short.
+#include "engine/util/number_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -8,15 +10,14 @@
 #include <limits>
 #include <string>
 
-#include "engine/util/number_text.hpp"
-
 namespace heelwell::engine {
 namespace {
 
 template <class T>
 std::string Portable(T value) {
   char text[40];
-  const auto result = number_text::FloatToChars(text, text + sizeof text, value, std::is_same_v<T, float> ? 9 : 17);
+  const auto result =
+      number_text::FloatToChars(text, text + sizeof text, value, std::is_same_v<T, float> ? 9 : 17);
   EXPECT_EQ(result.ec, std::errc());
   return std::string(text, result.ptr);
 }
@@ -28,7 +29,8 @@ std::string Library(T value) {
 }
 
 TEST(NumberTextTest, WritesTheShortestTextThatReadsBackToTheSameValue) {
-  for (float v : {0.0f, 1.0f, -2.5f, 0.1f, 1.0f / 3.0f, 0.75f, 60.0f, 1e-7f, 3.4e38f, 16777216.0f, 0.0166666675f}) {
+  for (float v : {0.0f, 1.0f, -2.5f, 0.1f, 1.0f / 3.0f, 0.75f, 60.0f, 1e-7f, 3.4e38f, 16777216.0f,
+                  0.0166666675f}) {
     const std::string text = Portable(v);
     EXPECT_EQ(std::strtof(text.c_str(), nullptr), v) << text;
     // The library's text, up to how an exponent is written ("1e-07" for its "1e-07").
@@ -50,8 +52,8 @@ TEST(NumberTextTest, ReadsAsFromCharsDoes) {
     size_t used;  // characters read when ok
   };
   const Case cases[] = {
-      {"0.5", true, 3}, {"-2", true, 2}, {"1e3", true, 3}, {"2.5x", true, 3},
-      {"", false, 0}, {" 1", false, 0}, {"+1", false, 0}, {"0x10", true, 1}, {"abc", false, 0},
+      {"0.5", true, 3}, {"-2", true, 2},  {"1e3", true, 3},  {"2.5x", true, 3}, {"", false, 0},
+      {" 1", false, 0}, {"+1", false, 0}, {"0x10", true, 1}, {"abc", false, 0},
   };
   for (const Case& c : cases) {
     const std::string text = c.text;
@@ -69,7 +71,8 @@ TEST(NumberTextTest, ReadsAsFromCharsDoes) {
 
 TEST(NumberTextTest, ATooSmallBufferIsRefused) {
   char text[3];
-  EXPECT_EQ(number_text::FloatToChars(text, text + sizeof text, 0.123456, 17).ec, std::errc::value_too_large);
+  EXPECT_EQ(number_text::FloatToChars(text, text + sizeof text, 0.123456, 17).ec,
+            std::errc::value_too_large);
 }
 
 }  // namespace

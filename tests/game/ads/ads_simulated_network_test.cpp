@@ -18,8 +18,8 @@
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/state/settings_keys.hpp"
-#include "services/timing/service_clock.hpp"
 #include "services/app/desktop_app_service.hpp"
+#include "services/timing/service_clock.hpp"
 #include "support/test_world.hpp"
 
 namespace heelwell::game::testing {
@@ -168,7 +168,8 @@ class SimulatedAdsTest : public ::testing::Test {
     return list;
   }
 
-  std::shared_ptr<services::ManualServiceClock> clock_ = std::make_shared<services::ManualServiceClock>();
+  std::shared_ptr<services::ManualServiceClock> clock_ =
+      std::make_shared<services::ManualServiceClock>();
   std::unique_ptr<services::SimulatedAdNetwork> network_;
   std::unique_ptr<ThreadNotingService> noting_;
   std::unique_ptr<services::DesktopAppService> app_;

@@ -173,7 +173,9 @@ const StateCase kStateCases[] = {
      State::LoopRequested},
 };
 
-void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StateCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GameSoundsStateTest : public ::testing::TestWithParam<StateCase> {};
 

@@ -71,8 +71,8 @@ TEST(CatalogueText, AdmitsOnlyWellFormedPackagesThatAreNoKeyOfTheGame) {
       "Language_5\nBestStarsX_5",
       keys::IsOwnKey);
   // A malformed category is not this check's business: the rotation reports it where it is read.
-  EXPECT_EQ(admitted.lines,
-            (std::vector<std::string>{"com.a_5", "com.c_x", "totalcoins_5", "123_0", "BestStarsX_5"}));
+  EXPECT_EQ(admitted.lines, (std::vector<std::string>{"com.a_5", "com.c_x", "totalcoins_5", "123_0",
+                                                      "BestStarsX_5"}));
   ASSERT_EQ(admitted.dropped.size(), 6u);
   EXPECT_NE(admitted.dropped[0].find("line 2"), std::string::npos);
   EXPECT_NE(admitted.dropped[0].find("game's own settings keys"), std::string::npos);

@@ -15,10 +15,20 @@ TEST(LevelStarsTest, TheShareOfTheTimeLeftGivesOneToThreeStars) {
     int stars;
   };
   const Case cases[] = {
-      {60, 60, 3},     {30, 60, 3},      {29.99f, 60, 2}, {15, 60, 2},
-      {14.99f, 60, 1}, {0.01f, 60, 1},   {0, 60, 1},      {-0.5f, 60, 1},
-      {120, 60, 3},    // a minute bought on top of the level's own
-      {45, 90, 3},     {44.9f, 90, 2},   {22.5f, 90, 2},  {22.4f, 90, 1},
+      {60, 60, 3},
+      {30, 60, 3},
+      {29.99f, 60, 2},
+      {15, 60, 2},
+      {14.99f, 60, 1},
+      {0.01f, 60, 1},
+      {0, 60, 1},
+      {-0.5f, 60, 1},
+      {120, 60, 3},  // a minute bought on top of
+                     // the level's own
+      {45, 90, 3},
+      {44.9f, 90, 2},
+      {22.5f, 90, 2},
+      {22.4f, 90, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(StarsFor(c.left, c.levelSeconds), c.stars) << c.left << " s of " << c.levelSeconds;

@@ -255,8 +255,8 @@ TEST_F(LevelContent, ToolsAreBigEnoughToGrabTargetsToHitAndNothingWaitsUnderTheB
         const GameObject* tool = f->toolToSpawn.Get();
         const auto* box = tool ? tool->GetComponent<engine::BoxCollider2D>() : nullptr;
         ASSERT_NE(box, nullptr) << f->gameObject().Path();
-        const float bottom =
-            f->gameObject().transform().position().y + f->localSpawnPosition.y - box->size().y * 0.5f;
+        const float bottom = f->gameObject().transform().position().y + f->localSpawnPosition.y -
+                             box->size().y * 0.5f;
         EXPECT_GE(bottom, kBannerTop)
             << f->gameObject().Path() << " makes its tools under the banner";
       }

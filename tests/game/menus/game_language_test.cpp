@@ -32,7 +32,8 @@ TEST(GameLanguageChoice, TheRunsLanguageThenTheStoredOneThenTheSystemsThenEnglis
   for (const Case& c : {Case{"", "", "", "en"}, Case{"", "", "de_DE.UTF-8", "de"},
                         Case{"", "es", "de_DE.UTF-8", "es"}, Case{"de", "es", "", "de"},
                         Case{"", "fr", "es_ES.UTF-8", "es"}, Case{"", "", "fr_FR.UTF-8", "en"}}) {
-    SCOPED_TRACE(engine::Str("forced '", c.forced, "', stored '", c.stored, "', system '", c.system, "'"));
+    SCOPED_TRACE(
+        engine::Str("forced '", c.forced, "', stored '", c.stored, "', system '", c.system, "'"));
     MenusWorld w;
     w.store().SetString(keys::kLanguage, c.stored);
     GameLanguage::Install(w.world(), c.forced, c.system);
@@ -67,8 +68,10 @@ class Environment {
   }
   ~Environment() {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name, value->c_str(), 1);
-      else unsetenv(name);
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
     }
   }
 

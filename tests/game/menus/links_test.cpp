@@ -68,7 +68,8 @@ TEST_P(PageLink, ThatOpensSaysNothing) {
 }
 
 TEST_P(PageLink, WithNoOpenerInstalledSaysItCouldNotBeOpened) {
-  EXPECT_EQ(NoticeAfterTap("heelwell-no-such-opener"), "The page could not be opened on this device");
+  EXPECT_EQ(NoticeAfterTap("heelwell-no-such-opener"),
+            "The page could not be opened on this device");
 }
 
 TEST_P(PageLink, WhoseOpenerFindsNoBrowserSaysItCouldNotBeOpened) {

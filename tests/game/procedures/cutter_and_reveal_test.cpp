@@ -22,7 +22,8 @@ class ProcedureWorld : public ::testing::Test, public heelwell::testing::TestWor
  protected:
   ProcedureWorld() {
     std::vector<engine::ContentError> errors;
-    GameObject* sounds = world().content().LoadTemplate("templates/audio/game_sounds_manager.json", &errors);
+    GameObject* sounds =
+        world().content().LoadTemplate("templates/audio/game_sounds_manager.json", &errors);
     EXPECT_TRUE(errors.empty()) << errors.front().ToString();
     if (sounds) world().Instantiate(*sounds);
   }
@@ -47,7 +48,8 @@ class CutterTest : public ProcedureWorld {
   // The cutter moves down at 1 unit a second to y = -1; its event calls TaskComplete and counts.
   CutterMover* MakeCutter(float startY = 0) {
     auto roots = Scene(R"({"objects":[
-      {"id":1,"name":"Cutter","position":[0,)" + std::to_string(startY) + R"(],"components":[
+      {"id":1,"name":"Cutter","position":[0,)" +
+                       std::to_string(startY) + R"(],"components":[
         {"type":"CutterMover","fields":{"targetPosition":[0,-1,0],
           "nextObjectToEnable":{"ref":2},"objectsToDestroyWhenDone":[{"ref":3}],
           "actionToPerformAfterDone":[{"target":{"ref":1},"component":"CutterMover","method":"TaskComplete"},
@@ -57,7 +59,9 @@ class CutterTest : public ProcedureWorld {
       {"id":4,"name":"Counter","components":[{"type":"Probe"}]}]})");
     return roots[0]->GetComponent<CutterMover>();
   }
-  int EventCount() { return world().FindByName("Counter")->GetComponent<heelwell::testing::Probe>()->counter; }
+  int EventCount() {
+    return world().FindByName("Counter")->GetComponent<heelwell::testing::Probe>()->counter;
+  }
   // Rubs the finger for `frames` frames, moving a pixel each frame.
   void Rub(int frames) {
     for (int i = 0; i < frames; ++i) DragToScreen({100.0f + static_cast<float>((i + 1) % 2), 300});
@@ -67,11 +71,13 @@ class CutterTest : public ProcedureWorld {
 TEST_F(CutterTest, AStillFingerDoesNotMoveItAndThePressFrameDoesNotMoveEither) {
   CutterMover* cutter = MakeCutter();
   PressScreen({100, 300});
-  EXPECT_FLOAT_EQ(cutter->transform().localPosition().y, 0.0f) << "the press records the position first";
+  EXPECT_FLOAT_EQ(cutter->transform().localPosition().y, 0.0f)
+      << "the press records the position first";
   Step(30);  // held still
   EXPECT_FLOAT_EQ(cutter->transform().localPosition().y, 0.0f);
   Rub(30);
-  EXPECT_NEAR(cutter->transform().localPosition().y, -0.5f, 1e-3f) << "30 moving frames at 1 unit/s";
+  EXPECT_NEAR(cutter->transform().localPosition().y, -0.5f, 1e-3f)
+      << "30 moving frames at 1 unit/s";
 }
 
 TEST_F(CutterTest, CutSoundOncePerPressAnywhereAndTheEventOnceAtTheGoal) {
@@ -94,7 +100,8 @@ TEST_F(CutterTest, CutSoundOncePerPressAnywhereAndTheEventOnceAtTheGoal) {
   ReleaseScreen();
   PressScreen({100, 300});
   Rub(5);
-  EXPECT_FLOAT_EQ(cutter->transform().localPosition().y, y) << "a finished cutter ignores the finger";
+  EXPECT_FLOAT_EQ(cutter->transform().localPosition().y, y)
+      << "a finished cutter ignores the finger";
   EXPECT_EQ(Heard("cut"), 4) << "and plays no more sounds";
 }
 
@@ -152,9 +159,11 @@ class RevealTest : public ProcedureWorld {
       {"id":1,"name":"Closed","tag":"Closed","components":[
         {"type":"BoxCollider2D","fields":{"size":[1,1]}},
         {"type":"SoundScript","fields":{"selectClip":"footOpen"}},
-        {"type":"TapToOpenObject","fields":{"openWith":")") + openWith + R"(","triggerScript":{"ref":6},
-          "enableObject":{"ref":2},"tray":)" + tray + R"(,"trayOverrideActiveState":)" +
-          (trayOverride ? "true" : "false") + R"(,"objectsToDestoyWhenDone":[{"ref":5}],"tutorial":{"ref":3}}}]},
+        {"type":"TapToOpenObject","fields":{"openWith":")") +
+          openWith + R"(","triggerScript":{"ref":6},
+          "enableObject":{"ref":2},"tray":)" +
+          tray + R"(,"trayOverrideActiveState":)" + (trayOverride ? "true" : "false") +
+          R"(,"objectsToDestoyWhenDone":[{"ref":5}],"tutorial":{"ref":3}}}]},
       {"id":2,"name":"Revealed","active":false},
       {"id":3,"name":"Hint"},
       {"id":4,"name":"Tray","active":false},

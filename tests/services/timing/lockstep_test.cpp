@@ -47,14 +47,17 @@ struct Journal {
 // The same rules with worker threads (the desktop) and without (the page's main loop).
 class LockstepWorkerTest : public ::testing::TestWithParam<ManualServiceClock::Delivery> {
  protected:
-  std::shared_ptr<ManualServiceClock> LockstepClock() { return services::LockstepClock(GetParam()); }
+  std::shared_ptr<ManualServiceClock> LockstepClock() {
+    return services::LockstepClock(GetParam());
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Delivery, LockstepWorkerTest,
                          ::testing::Values(ManualServiceClock::Delivery::Lockstep,
                                            ManualServiceClock::Delivery::MainLoop),
                          [](const auto& info) {
-                           return info.param == ManualServiceClock::Delivery::MainLoop ? "MainLoop" : "Threads";
+                           return info.param == ManualServiceClock::Delivery::MainLoop ? "MainLoop"
+                                                                                       : "Threads";
                          });
 
 TEST_P(LockstepWorkerTest, EachMoveDeliversExactlyWhatFellDueByThen) {
@@ -69,12 +72,8 @@ TEST_P(LockstepWorkerTest, EachMoveDeliversExactlyWhatFellDueByThen) {
     std::vector<std::string> delivered;
   };
   const Move moves[] = {
-      {0.0, {"0.000000"}},
-      {0.2, {}},
-      {0.5, {"0.250000", "0.500000"}},
-      {0.99, {}},
-      {1.0, {"1.000000"}},
-      {5.0, {}},
+      {0.0, {"0.000000"}}, {0.2, {}},           {0.5, {"0.250000", "0.500000"}},
+      {0.99, {}},          {1.0, {"1.000000"}}, {5.0, {}},
   };
   for (const Move& move : moves) {
     clock->AdvanceTo(move.to);
@@ -124,7 +123,8 @@ TEST_P(LockstepWorkerTest, ServicesDeliverInTheOrderTheyJoinedWhateverTheirThrea
     b.Post(0.0, [&] { journal.Add("b2"); });
     a.Post(0.0, [&] { journal.Add("a2"); });
     clock->Advance(1.0 / 60.0);
-    ASSERT_EQ(journal.Take(), (std::vector<std::string>{"a1", "a2", "b1", "b2"})) << "round " << round;
+    ASSERT_EQ(journal.Take(), (std::vector<std::string>{"a1", "a2", "b1", "b2"}))
+        << "round " << round;
   }
 }
 
@@ -224,8 +224,9 @@ class LockstepHttpTest : public ::testing::Test {
   void Ask(CurlHttpClient& client, const std::string& path) {
     HttpOptions options;
     options.maxBodyBytes = 1024;
-    client.Get(server.Url(path), options,
-               [this](HttpResult result) { answers.push_back(result.ok ? result.body : result.error); });
+    client.Get(server.Url(path), options, [this](HttpResult result) {
+      answers.push_back(result.ok ? result.body : result.error);
+    });
   }
 
   LoopbackServer server;
@@ -262,7 +263,8 @@ TEST_F(LockstepHttpTest, ACancelledRequestNeverHoldsUpTheFrameNorCallsBack) {
   CurlHttpClient client(queue, CurlHttpClient::Delivery::Lockstep, clock);
   HttpOptions options;
   options.maxBodyBytes = 1024;
-  const HttpRequestId id = client.Get(server.Url("/slow"), options, [&](HttpResult) { answers.push_back("slow"); });
+  const HttpRequestId id =
+      client.Get(server.Url("/slow"), options, [&](HttpResult) { answers.push_back("slow"); });
   Ask(client, "/fast");
   client.Cancel(id);
   clock->Advance(1.0 / 60.0);
