@@ -27,17 +27,7 @@ void MemoryStore::DeleteKey(std::string_view key) {
 }
 
 std::vector<StoreEntry> MemoryStore::Entries() const {
-  std::vector<StoreEntry> out;
-  out.reserve(values_.size());
-  for (const auto& [key, value] : values_) {
-    if (const auto* i = std::get_if<int32_t>(&value))
-      out.push_back(StoreEntry::Int(key, *i));
-    else if (const auto* f = std::get_if<float>(&value))
-      out.push_back(StoreEntry::Float(key, *f));
-    else
-      out.push_back(StoreEntry::Text(key, std::get<std::string>(value)));
-  }
-  return out;
+  return EntriesOf(values_);
 }
 
 }  // namespace heelwell::engine

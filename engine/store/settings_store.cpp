@@ -113,6 +113,20 @@ float SettingsStore::ReadFloat(const Values& values, std::string_view key,
   return defaultValue;
 }
 
+std::vector<StoreEntry> SettingsStore::EntriesOf(const Values& values) {
+  std::vector<StoreEntry> out;
+  out.reserve(values.size());
+  for (const auto& [key, value] : values) {
+    if (const auto* i = std::get_if<int32_t>(&value))
+      out.push_back(StoreEntry::Int(key, *i));
+    else if (const auto* f = std::get_if<float>(&value))
+      out.push_back(StoreEntry::Float(key, *f));
+    else
+      out.push_back(StoreEntry::Text(key, std::get<std::string>(value)));
+  }
+  return out;
+}
+
 std::string SettingsStore::ReadString(const Values& values, std::string_view key,
                                       std::string_view defaultValue) const {
   const auto it = values.find(key);

@@ -64,6 +64,8 @@ class SettingsStore {
   float ReadFloat(const Values& values, std::string_view key, float defaultValue) const;
   std::string ReadString(const Values& values, std::string_view key,
                          std::string_view defaultValue) const;
+  // Entries() for a backend that holds its values in `values`.
+  static std::vector<StoreEntry> EntriesOf(const Values& values);
 
  private:
   // Logs, once per key, that the value under `key` is not a `wanted`.

@@ -656,17 +656,7 @@ bool SqliteStore::HasKey(std::string_view key) const {
 // The cache already holds this frame's pending writes and lacks its pending deletes, so it is
 // exactly what the getters return.
 std::vector<StoreEntry> SqliteStore::Entries() const {
-  std::vector<StoreEntry> out;
-  out.reserve(cache_.size());
-  for (const auto& [key, value] : cache_) {
-    if (const auto* i = std::get_if<int32_t>(&value))
-      out.push_back(StoreEntry::Int(key, *i));
-    else if (const auto* f = std::get_if<float>(&value))
-      out.push_back(StoreEntry::Float(key, *f));
-    else
-      out.push_back(StoreEntry::Text(key, std::get<std::string>(value)));
-  }
-  return out;
+  return EntriesOf(cache_);
 }
 
 void SqliteStore::DeleteKey(std::string_view key) {
