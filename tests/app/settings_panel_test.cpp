@@ -257,16 +257,20 @@ TEST_F(SettingsPanelTest, TheLanguageButtonGoesThroughTheListAndEscapeClosesTheP
   struct Step {
     const char* stored;
     const char* shown;
+    const char* play;  // the menu's Play button, behind the panel, in that language
   };
-  const Step steps[] = {{"en", "English"},
-                        {"de", "Deutsch"},
-                        {"es", "Espa\xc3\xb1ol"},
-                        {"", "System"},
-                        {"en", "English"}};
+  const Step steps[] = {{"en", "English", "Play"},
+                        {"de", "Deutsch", "Spielen"},
+                        {"es", "Espa\xc3\xb1ol", "Jugar"},
+                        {"", "System", "Play"},  // the tests' system speaks no listed language
+                        {"en", "English", "Play"}};
+  const engine::Text& play =
+      *game_->world().FindByName("PlayButton")->GetComponentInChildren<engine::Text>(true);
   for (const Step& step : steps) {
     Tap("SettingsPanel", "NextLanguage");
     EXPECT_EQ(store().GetString(keys::kLanguage, "unset"), step.stored);
     EXPECT_EQ(shown.text, step.shown);
+    EXPECT_EQ(play.text, step.play) << "the screen speaks the language chosen at once";
   }
 
   const MainMenuManager& menu = *MainMenuManager::instance.Get();
