@@ -21,76 +21,66 @@ std::set<FetchHttpClient*>& Clients() {
   return clients;
 }
 
-EM_JS(void, heelwell_fetch_start,
-      (void* client, double id, const char* url, double cap, double timeoutMs), {
-        const address = UTF8ToString(url);
-        const requests = Module.heelwellFetches || (Module.heelwellFetches = new Map());
-        const controller = new AbortController();
-        let timedOut = false;
-        const timer = setTimeout(() = >
-                                      {
-                                        timedOut = true;
-                                        controller.abort();
-                                      },
-                                 timeoutMs);
-        requests.set(id, controller);
-        const finish = (status, body, why) = > {
-          clearTimeout(timer);
-          if (!requests.delete(id)) return;  // cancelled
-          const length = body ? body.length : 0;
-          const data = _malloc(Math.max(length, 1));
-          if (body) HEAPU8.set(body, data);
-          const reason = allocateUTF8(why || "");
-          _heelwell_fetch_done(client, id, status, data, length, reason);
-          _free(data);
-          _free(reason);
-        };
-        const overCap = 'body over its cap of ' + cap + ' bytes';
-        fetch(address, {
-          signal : controller.signal,
-          credentials : 'omit',
-          redirect : 'follow',
-          cache : 'no-store'
-        })
-            .then(async(response) =
-                      >
-                      {
-                        const landed = new URL(response.url || address);
-                        if (landed.protocol != = 'http:' && landed.protocol != = 'https:')
-                          return finish(0, null, 'refused: redirected to ' + landed.protocol);
-                        const declared = Number(response.headers.get('Content-Length') || 0);
-                        if (declared > cap) {
-                          controller.abort();
-                          return finish(response.status, null, overCap);
-                        }
-                        const chunks = [];
-                        let total = 0;
-                        if (response.body) {
-                          const reader = response.body.getReader();
-                          for (;;) {
-                            const part = await reader.read();
-                            if (part.done) break;
-                            total += part.value.length;
-                            if (total > cap) {
-                              controller.abort();
-                              return finish(response.status, null, overCap);
-                            }
-                            chunks.push(part.value);
-                          }
-                        }
-                        const body = new Uint8Array(total);
-                        let at = 0;
-                        for (const chunk of chunks) {
-                          body.set(chunk, at);
-                          at += chunk.length;
-                        }
-                        finish(response.status, body, "");
-                      })
-            .catch((error) = > finish(0, null,
-                                      timedOut ? 'timed out'
-                                               : String((error && error.message) || error)));
-      });
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
+EM_JS(void, heelwell_fetch_start, (void* client, double id, const char* url, double cap, double timeoutMs), {
+  const address = UTF8ToString(url);
+  const requests = Module.heelwellFetches || (Module.heelwellFetches = new Map());
+  const controller = new AbortController();
+  let timedOut = false;
+  const timer = setTimeout(() => { timedOut = true; controller.abort(); }, timeoutMs);
+  requests.set(id, controller);
+  const finish = (status, body, why) => {
+    clearTimeout(timer);
+    if (!requests.delete(id)) return;  // cancelled
+    const length = body ? body.length : 0;
+    const data = _malloc(Math.max(length, 1));
+    if (body) HEAPU8.set(body, data);
+    const reason = allocateUTF8(why || "");
+    _heelwell_fetch_done(client, id, status, data, length, reason);
+    _free(data);
+    _free(reason);
+  };
+  const overCap = 'body over its cap of ' + cap + ' bytes';
+  fetch(address, {signal: controller.signal, credentials: 'omit', redirect: 'follow', cache: 'no-store'})
+    .then(async (response) => {
+      const landed = new URL(response.url || address);
+      if (landed.protocol !== 'http:' && landed.protocol !== 'https:')
+        return finish(0, null, 'refused: redirected to ' + landed.protocol);
+      const declared = Number(response.headers.get('Content-Length') || 0);
+      if (declared > cap) {
+        controller.abort();
+        return finish(response.status, null, overCap);
+      }
+      const chunks = [];
+      let total = 0;
+      if (response.body) {
+        const reader = response.body.getReader();
+        for (;;) {
+          const part = await reader.read();
+          if (part.done) break;
+          total += part.value.length;
+          if (total > cap) {
+            controller.abort();
+            return finish(response.status, null, overCap);
+          }
+          chunks.push(part.value);
+        }
+      }
+      const body = new Uint8Array(total);
+      let at = 0;
+      for (const chunk of chunks) {
+        body.set(chunk, at);
+        at += chunk.length;
+      }
+      finish(response.status, body, "");
+    })
+    .catch((error) => finish(0, null, timedOut ? 'timed out' : String((error && error.message) || error)));
+});
+// clang-format on
 
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
 EM_JS(void, heelwell_fetch_cancel, (double id), {
   const requests = Module.heelwellFetches;
   const controller = requests && requests.get(id);
@@ -98,6 +88,7 @@ EM_JS(void, heelwell_fetch_cancel, (double id), {
   requests.delete(id);
   controller.abort();
 });
+// clang-format on
 
 }  // namespace
 

@@ -9,8 +9,13 @@
 namespace heelwell::backend::web {
 namespace {
 
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
 EM_JS(char*, heelwell_page_origin, (), { return allocateUTF8(window.location.origin); });
+// clang-format on
 
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
 EM_JS(int, heelwell_open_tab, (const char* url), {
   let address;
   try {
@@ -18,23 +23,25 @@ EM_JS(int, heelwell_open_tab, (const char* url), {
   } catch (e) {
     return 0;
   }
-  if (address.protocol != = 'http:' && address.protocol != = 'https:') return 0;
+  if (address.protocol !== 'http:' && address.protocol !== 'https:') return 0;
   window.open(address.href, '_blank', 'noopener,noreferrer');
   return 1;
 });
+// clang-format on
 
 // The newest change time under the data folder; a sync starts only when it moved, and one runs
 // at a time (a change during a sync is written by the next).
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
 EM_JS(void, heelwell_persist, (const char* dir), {
   const root = UTF8ToString(dir);
-  const state =
-      Module.heelwellPersist || (Module.heelwellPersist = {synced : 0, newest : 0, busy : false});
+  const state = Module.heelwellPersist || (Module.heelwellPersist = {synced: 0, newest: 0, busy: false});
   // For whoever waits for the progress to be stored: nothing written is left unstored.
-  Module.heelwellStored = () = > !state.busy && state.newest <= state.synced;
+  Module.heelwellStored = () => !state.busy && state.newest <= state.synced;
   let newest = 0;
-  const walk = (path) = > {
+  const walk = (path) => {
     for (const name of FS.readdir(path)) {
-      if (name == = '.' || name == = '..') continue;
+      if (name === '.' || name === '..') continue;
       const child = path + '/' + name;
       const stat = FS.stat(child);
       newest = Math.max(newest, stat.mtime.getTime());
@@ -49,52 +56,49 @@ EM_JS(void, heelwell_persist, (const char* dir), {
   state.newest = newest;
   if (state.busy || newest <= state.synced) return;
   state.busy = true;
-  FS.syncfs(
-      false, (error) = > {
-        state.busy = false;
-        if (error)
-          console.error('heelwell: progress could not be stored: ' + error);
-        else
-          state.synced = newest;
-      });
+  FS.syncfs(false, (error) => {
+    state.busy = false;
+    if (error) console.error('heelwell: progress could not be stored: ' + error);
+    else state.synced = newest;
+  });
 });
+// clang-format on
 
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
 EM_JS(void, heelwell_send_pointer, (float x, float y, int down), {
   const canvas = Module.canvas;
-  const last = Module.heelwellFinger || (Module.heelwellFinger = {x : -1, y : -1, down : 0});
+  const last = Module.heelwellFinger || (Module.heelwellFinger = {x: -1, y: -1, down: 0});
   const rect = canvas.getBoundingClientRect();
   // Window pixels are the canvas's own; the page may show it scaled.
   const clientX = rect.left + x * rect.width / canvas.width;
   const clientY = rect.top + y * rect.height / canvas.height;
-  const send = (type) = > canvas.dispatchEvent(new MouseEvent(type, {
-    bubbles : true,
-    cancelable : true,
-    view : window,
-    clientX : clientX,
-    clientY : clientY,
-    screenX : clientX,
-    screenY : clientY,
-    button : 0,
-    buttons : (type == = 'mouseup' ? 0 : down),
+  const send = (type) => canvas.dispatchEvent(new MouseEvent(type, {
+    bubbles: true, cancelable: true, view: window, clientX: clientX, clientY: clientY,
+    screenX: clientX, screenY: clientY, button: 0, buttons: (type === 'mouseup' ? 0 : down),
   }));
-  if (x != = last.x || y != = last.y) send('mousemove');
-  if (down != = last.down) send(down ? 'mousedown' : 'mouseup');
+  if (x !== last.x || y !== last.y) send('mousemove');
+  if (down !== last.down) send(down ? 'mousedown' : 'mouseup');
   last.x = x;
   last.y = y;
   last.down = down;
 });
+// clang-format on
 
 // The first frame is marked for the page's timing, and each frame's main-thread time is kept
 // (the last 600) for whoever measures the page.
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
 EM_JS(void, heelwell_frame_timed, (double ms), {
   const times = Module.heelwellFrameTimes || (Module.heelwellFrameTimes = []);
-  if (times.length == = 0 && !Module.heelwellFirstFrame) {
+  if (times.length === 0 && !Module.heelwellFirstFrame) {
     Module.heelwellFirstFrame = performance.now();
     performance.mark('heelwell-first-frame');
   }
   times.push(ms);
   if (times.length > 600) times.shift();
 });
+// clang-format on
 
 void Frame(void* arg) {
   auto& frame = *static_cast<std::function<bool()>*>(arg);
