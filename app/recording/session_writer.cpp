@@ -153,9 +153,9 @@ void SessionWriter::AddFrame(const RecordedFrame& frame) {
 
 // The digest as changes from the previous one, into ops_; returns the number of lines. Entries
 // are matched in order, so a digest whose places are all unchanged is one pass of comparisons; the
-// previous digest is indexed by key only when places came or went.
-// NOLINTNEXTLINE(readability-function-size): one pass over both digests; split, it would share most
-// of its state
+// previous digest is indexed by key only when places came or went. One pass over both digests:
+// split, its parts would share most of their state.
+// NOLINTNEXTLINE(readability-function-size): see above
 size_t SessionWriter::AppendChanges(const engine::StateDigest& digest) {
   ops_.clear();
   size_t lines = 0, kept = 0, at = 0;

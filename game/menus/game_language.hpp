@@ -5,6 +5,7 @@
 // followed at the end of that frame, re-texting what is on screen.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/world_system.hpp"
 
@@ -30,7 +31,7 @@ class GameLanguage : public engine::WorldSystem {
   void EndOfFrame(engine::World& world) override { FollowChoice(world); }
 
  private:
-  GameLanguage(std::string system) : system_(std::move(system)) {}
+  explicit GameLanguage(std::string system) : system_(std::move(system)) {}
   void Apply(engine::World& world, std::string_view wanted);
 
   std::string system_;
