@@ -345,11 +345,9 @@ StringTables& ContentLibrary::strings() {
 }
 
 std::vector<ContentError> ContentLibrary::StringErrors() {
-  std::vector<ContentError> errors = (strings(), stringErrors_);
-  for (const std::string& fault : strings_.Inconsistencies()) {
-    const size_t colon = fault.find(": ");
-    errors.push_back({"strings/" + fault.substr(0, colon), "/", fault.substr(colon + 2)});
-  }
+  strings();  // read on first use
+  std::vector<ContentError> errors = stringErrors_;
+  for (ContentError& fault : strings_.Inconsistencies()) errors.push_back(std::move(fault));
   return errors;
 }
 

@@ -161,8 +161,8 @@ std::string StringTables::Format(std::string_view key,
   return FillPlaces(Get(key), values);
 }
 
-std::vector<std::string> StringTables::Inconsistencies() const {
-  std::vector<std::string> faults;
+std::vector<ContentError> StringTables::Inconsistencies() const {
+  std::vector<ContentError> faults;
   if (languages_.empty()) return faults;
   const std::string& fallbackCode = languages_.front().code;
   const Table& fallback = *TableOf(fallbackCode);
@@ -170,12 +170,13 @@ std::vector<std::string> StringTables::Inconsistencies() const {
     if (language.code == fallbackCode) continue;
     for (const auto& [key, text] : *TableOf(language.code)) {
       auto it = fallback.find(key);
-      if (it == fallback.end())
+      const char* fault = it == fallback.end() ? "not a key of "
+                          : Places(text) != Places(it->second)
+                              ? "its places {0}... differ from those of "
+                              : nullptr;
+      if (fault)
         faults.push_back(
-            Str(language.code, ".json: ", key, ": not a key of ", fallbackCode, ".json"));
-      else if (Places(text) != Places(it->second))
-        faults.push_back(Str(language.code, ".json: ", key, ": its places {0}... differ from ",
-                             fallbackCode, ".json's"));
+            {"strings/" + language.code + ".json", "/" + key, fault + fallbackCode + ".json"});
     }
   }
   return faults;

@@ -48,8 +48,8 @@ class StringTables {
   std::string Format(std::string_view key, std::initializer_list<std::string> values) const;
 
   // Faults across the tables: keys of a language that the fallback lacks, and texts whose places
-  // differ from the fallback's. Each as "<code>.json: <key>: <what>".
-  std::vector<std::string> Inconsistencies() const;
+  // differ from the fallback's (file strings/<code>.json, path /<key>).
+  std::vector<ContentError> Inconsistencies() const;
 
  private:
   using Table = std::map<std::string, std::string, std::less<>>;

@@ -83,9 +83,12 @@ TEST(StringTables, AreReadFromTheContentAndTheirFaultsAreListed) {
   ASSERT_EQ(t.languages().size(), 2u) << "the unreadable table leaves its language out";
   EXPECT_TRUE(t.Use("es"));
   EXPECT_EQ(t.Get("play"), "Jugar");
-  EXPECT_EQ(t.Inconsistencies(),
-            (std::vector<std::string>{"es.json: extra: not a key of en.json",
-                                      "es.json: level: its places {0}... differ from en.json's"}));
+  std::vector<std::string> faults;
+  for (const ContentError& e : t.Inconsistencies()) faults.push_back(e.ToString());
+  EXPECT_EQ(faults,
+            (std::vector<std::string>{
+                "strings/es.json: /extra: not a key of en.json",
+                "strings/es.json: /level: its places {0}... differ from those of en.json"}));
 }
 
 // A Text with a key takes its text as the content is read, and again when the language changes,
