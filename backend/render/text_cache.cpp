@@ -84,15 +84,18 @@ void TextCache::BeginFrame() {
   }
 }
 
+SDL_Surface* TextCache::RenderWrapped(const std::string& text, int pixelSize, int wrapWidth) {
+  if (fontPixelSize_ != pixelSize && TTF_SetFontSize(font_, pixelSize) == 0)
+    fontPixelSize_ = pixelSize;
+  return TTF_RenderUTF8_Blended_Wrapped(font_, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                        static_cast<Uint32>(wrapWidth));
+}
+
 TextExtent TextCache::Measure(const std::string& text, int pixelSize, int wrapWidth) {
   TextExtent extent;
   if (!font_ || text.empty() || pixelSize <= 0) return extent;
-  pixelSize = std::min(pixelSize, kMaxPixelSize);
-  if (fontPixelSize_ != pixelSize && TTF_SetFontSize(font_, pixelSize) == 0)
-    fontPixelSize_ = pixelSize;
   if (SDL_Surface* surface =
-          TTF_RenderUTF8_Blended_Wrapped(font_, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                         static_cast<Uint32>(std::max(wrapWidth, 0)))) {
+          RenderWrapped(text, std::min(pixelSize, kMaxPixelSize), std::max(wrapWidth, 0))) {
     extent.width = surface->w;
     extent.height = surface->h;
     SDL_FreeSurface(surface);
@@ -121,13 +124,10 @@ const PaintTexture* TextCache::Get(const std::string& text, int pixelSize, int w
   }
 
   ++renders_;
-  if (fontPixelSize_ != pixelSize && TTF_SetFontSize(font_, pixelSize) == 0)
-    fontPixelSize_ = pixelSize;
   TTF_SetFontWrappedAlign(font_, align < 0   ? TTF_WRAPPED_ALIGN_LEFT
                                  : align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
                                              : TTF_WRAPPED_ALIGN_CENTER);
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
-      font_, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(key.wrapWidth));
+  SDL_Surface* surface = RenderWrapped(text, pixelSize, key.wrapWidth);
   std::unique_ptr<PaintTexture> made;
   if (surface) {
     made = painter_.MakeTexture(surface);

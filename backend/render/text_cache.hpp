@@ -61,6 +61,9 @@ class TextCache {
     uint64_t lastUsedFrame = 0;
     std::list<const Key*>::iterator age;
   };
+  // White `text` at `pixelSize` (already bounded) wrapped at `wrapWidth`, as the lines are
+  // aligned now; null when it cannot be rendered. The caller frees it.
+  SDL_Surface* RenderWrapped(const std::string& text, int pixelSize, int wrapWidth);
 
   Painter& painter_;
   size_t maxEntries_;

@@ -47,7 +47,6 @@ void SettingsPanel::Describe(engine::TypeInfo<SettingsPanel>& t) {
 
 void SettingsPanel::Awake() {
   instance = this;
-  languages_ = world().content().strings().languages();
 }
 
 void SettingsPanel::OnDestroy() {
@@ -69,9 +68,9 @@ void SettingsPanel::ShowStoredValues() {
 }
 
 void SettingsPanel::ShowLanguage(std::string_view code) {
+  const engine::StringTables& strings = world().content().strings();
   if (engine::Text* label = languageText.Get())
-    label->text =
-        LanguageName(languages_, code, world().content().strings().Get(systemLanguageKey));
+    label->text = LanguageName(strings.languages(), code, strings.Get(systemLanguageKey));
 }
 
 void SettingsPanel::Open() {
@@ -106,7 +105,8 @@ void SettingsPanel::ToggleRelaxed() {
 void SettingsPanel::NextLanguage() {
   ButtonTap();
   engine::SettingsStore& store = world().store();
-  const std::string next = game::NextLanguage(languages_, store.GetString(keys::kLanguage));
+  const std::string next =
+      game::NextLanguage(world().content().strings().languages(), store.GetString(keys::kLanguage));
   store.SetString(keys::kLanguage, next);
   // The panel's own texts change with the language while it is open.
   if (GameLanguage* language = world().GetSystem<GameLanguage>()) language->FollowChoice(world());

@@ -48,12 +48,9 @@ class SettingsPanel : public engine::Component {
   void ToggleRelaxed();
   void NextLanguage();
 
-  const std::vector<Language>& languages() const { return languages_; }
-
  private:
   void ShowStoredValues();
   void ShowLanguage(std::string_view code);
-  std::vector<Language> languages_;
 };
 
 }  // namespace heelwell::game

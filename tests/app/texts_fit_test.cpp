@@ -15,6 +15,7 @@
 #include "engine/ui/language.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/notices/notice_overlay.hpp"
+#include "support/object_tree.hpp"
 #include "support/test_world.hpp"
 
 namespace heelwell::app {
@@ -25,13 +26,6 @@ using engine::Rect;
 using engine::Vec2;
 
 constexpr Vec2 kCanvas{1080, 1920};
-
-const GameObject* Find(const GameObject& go, std::string_view name) {
-  if (go.name() == name) return &go;
-  for (const GameObject* child : go.children())
-    if (const GameObject* found = Find(*child, name)) return found;
-  return nullptr;
-}
 
 // The screens: every scene of the build and the template that holds the ad manager's panels.
 const char* const kScreenFiles[] = {"scenes/splash.json", "scenes/menu.json",
@@ -104,7 +98,7 @@ TEST_P(TextsFit, TheLevelNumberAndTheNoticesFitTheirBoxes) {
   const engine::StringTables& strings = world().content().strings();
   const GameObject* pill = nullptr;
   for (const GameObject* root : *world().content().Load("scenes/gameplay.json", nullptr))
-    if (!pill) pill = Find(*root, "LevelPill");
+    if (!pill) pill = heelwell::testing::FindInTree(*root, "LevelPill");
   ASSERT_NE(pill, nullptr);
   const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(*pill, kCanvas);
   EXPECT_EQ(

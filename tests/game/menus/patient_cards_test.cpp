@@ -11,6 +11,7 @@
 #include "engine/content/content_library.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/widgets.hpp"
+#include "support/object_tree.hpp"
 #include "support/test_world.hpp"
 
 namespace heelwell::game {
@@ -21,13 +22,6 @@ using engine::GameObject;
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
-}
-
-const GameObject* Find(const GameObject& root, const std::string& name) {
-  if (root.name() == name) return &root;
-  for (const GameObject* child : root.children())
-    if (const GameObject* found = Find(*child, name)) return found;
-  return nullptr;
 }
 
 // Every text under `root`, joined.
@@ -54,7 +48,7 @@ TEST_P(PatientCards, SayWhatTheFirstLevelTreatsAndPromiseNothingElse) {
   std::vector<const GameObject*> views;  // the card in the selection and the details view
   for (const GameObject* root : *roots)
     for (const std::string& name : {patient + "Card", patient + "Details"})
-      if (const GameObject* go = Find(*root, name)) views.push_back(go);
+      if (const GameObject* go = heelwell::testing::FindInTree(*root, name)) views.push_back(go);
   ASSERT_EQ(views.size(), 2u) << "the card and the details of " << patient;
   for (const GameObject* view : views) {
     const std::string texts = TextsOf(*view);
