@@ -21,6 +21,8 @@
 #include "engine/input/pointer_router.hpp"
 #include "engine/physics2d/physics2d.hpp"
 #include "engine/render/render_system.hpp"
+#include "engine/store/folder_lock.hpp"
+#include "engine/store/memory_store.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "engine/ui/visuals.hpp"
 #include "game/ads/ad_network_setup.hpp"
@@ -110,11 +112,12 @@ void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
 }
 
 std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string* error,
-                                                 const ReplaySetup* replay) {
+                                                 const ReplaySetup* replay, bool* folderInUse) {
   std::unique_ptr<GameRuntime> rt(new GameRuntime());
   rt->options_ = options;
   const std::filesystem::path content = ContentDir(options);
   rt->dataDir_ = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  if (!rt->HoldDataFolder(error, folderInUse)) return nullptr;
 
   AppConfig appConfig;
   if (!LoadAppConfig(content / "config" / "app.json", &appConfig, error)) return nullptr;
@@ -125,7 +128,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   // Headless nobody can press a close button: full-screen ads close themselves.
   if (rt->platform_->headless() && options.ads.find("autoclose") == std::string::npos)
     simulation->autoClose = true;
-  rt->store_ = engine::SqliteStore::Open(rt->dataDir_ / "settings.db");
+  rt->OpenStore();
   if (!rt->StartSound(content, error)) return nullptr;
 
   engine::WorldOptions wo;
@@ -141,6 +144,38 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   rt->world_->scenes().LoadScene(0);
   rt->contentCheck_ = std::make_unique<SplashContentCheck>(*rt->world_);
   return rt;
+}
+
+bool GameRuntime::HoldDataFolder(std::string* error, bool* folderInUse) {
+  engine::FolderLock::Attempt hold = host::HoldDataFolder(dataDir_);
+  switch (hold.outcome) {
+    case engine::FolderLock::Outcome::kHeld:
+      folderLock_ = std::move(hold.lock);
+      return true;
+    case engine::FolderLock::Outcome::kHeldElsewhere:
+      if (folderInUse) *folderInUse = true;
+      *error = engine::Str("another copy of the game",
+                           hold.detail.empty() ? "" : " (process " + hold.detail + ")",
+                           " is running on the data folder ", dataDir_.string(),
+                           "; this one stops and leaves it alone");
+      return false;
+    case engine::FolderLock::Outcome::kUnavailable:
+      break;
+  }
+  // Without the lock another copy could be writing the same store unseen: playing without saving
+  // loses this run's progress, writing could overwrite the other's.
+  engine::Log::Error(engine::Str("the data folder ", dataDir_.string(), " cannot be locked (",
+                                 hold.detail, "); the game plays without saving this time"));
+  withoutSaving_ = true;
+  return true;
+}
+
+void GameRuntime::OpenStore() {
+  if (withoutSaving_) {
+    store_ = std::make_unique<engine::MemoryStore>();
+  } else {
+    store_ = engine::SqliteStore::Open(dataDir_ / "settings.db");
+  }
 }
 
 bool GameRuntime::OpenPlatform(std::string* error) {

@@ -13,6 +13,7 @@
 namespace heelwell::engine {
 class AudioSystem;
 class NullAudioDevice;
+class FolderLock;
 class SettingsStore;
 class World;
 class RenderSystem;
@@ -60,9 +61,12 @@ void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio);
 class GameRuntime {
  public:
   // Null with a one-line reason when the game cannot start (e.g. broken configuration). With
-  // `options.record` the session is recorded; `replay` builds the game for a replay.
+  // `options.record` the session is recorded; `replay` builds the game for a replay. The game
+  // holds its data folder from the start (see engine/store/folder_lock.hpp): when another copy
+  // holds it, nothing there is touched and `*folderInUse` (when given) is set.
   static std::unique_ptr<GameRuntime> Create(const AppOptions& options, std::string* error,
-                                             const ReplaySetup* replay = nullptr);
+                                             const ReplaySetup* replay = nullptr,
+                                             bool* folderInUse = nullptr);
   ~GameRuntime();
   GameRuntime(const GameRuntime&) = delete;
   GameRuntime& operator=(const GameRuntime&) = delete;
@@ -104,7 +108,9 @@ class GameRuntime {
  private:
   GameRuntime() = default;
   // The steps of Create, in order.
+  bool HoldDataFolder(std::string* error, bool* folderInUse);
   bool OpenPlatform(std::string* error);
+  void OpenStore();
   bool StartSound(const std::filesystem::path& content, std::string* error);
   void MakeServices(const AppConfig& appConfig, const services::SimulationConfig& simulation,
                     const ReplaySetup* replay);
@@ -115,6 +121,10 @@ class GameRuntime {
 
   AppOptions options_;
   std::filesystem::path dataDir_;
+  // Declared first so it is released last, once everything that writes into the folder is gone.
+  std::unique_ptr<engine::FolderLock> folderLock_;
+  // The folder could not be locked: the store is kept in memory rather than risk another's.
+  bool withoutSaving_ = false;
   std::unique_ptr<engine::SettingsStore> store_;
   std::unique_ptr<engine::AudioSystem> audio_;
   engine::NullAudioDevice* nullAudio_ = nullptr;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/store/folder_lock.hpp"
 #include "services/app/desktop_app_service.hpp"
 #include "services/http/http_client.hpp"
 #include "services/timing/service_clock.hpp"
@@ -34,6 +35,10 @@ std::unique_ptr<CrossPromoDemo> StartCatalogue(const std::filesystem::path& cont
                                                engine::World& world, bool wanted);
 // What opens an accepted address; empty for the app service's own default.
 services::DesktopAppService::Opener UrlOpener();
+// Makes the game the only one on its data folder, before anything there is read: on the desktop
+// the folder's lock (engine/store/folder_lock.hpp); the page's tabs settle among themselves who
+// plays before the game starts (index.html), so there it is granted as it stands.
+engine::FolderLock::Attempt HoldDataFolder(const std::filesystem::path& dataDir);
 
 }  // namespace host
 }  // namespace heelwell::app

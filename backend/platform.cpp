@@ -277,6 +277,29 @@ struct Platform::Impl {
   }
 };
 
+namespace {
+// Whether a window could be shown at all; `why` says why not.
+bool DisplayOffered(std::string* why) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+    *why = engine::Str("the '", driver, "' video driver shows no window");
+    return false;
+  }
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
+    *why = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool ShowBoxWithoutWindow(const std::string& title, const std::string& message) {
+  std::string why;
+  if (!DisplayOffered(&why)) return false;
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(),
+                                  nullptr) == 0;
+}
+
 Platform::Platform(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Platform::~Platform() = default;
 
@@ -294,18 +317,7 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
 
   bool windowed = !options.headless;
   std::string why;
-  if (windowed) {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
-      windowed = false;
-      why = engine::Str("the '", driver, "' video driver shows no window");
-    } else if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
-      windowed = false;
-      why = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-    } else if (!impl->MakeWindow(&why)) {
-      windowed = false;
-    }
-  }
+  if (windowed) windowed = DisplayOffered(&why) && impl->MakeWindow(&why);
   if (!windowed) {
     if (!options.headless) SayHeadless(why, options.width, options.height);
     impl->headless = true;

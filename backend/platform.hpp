@@ -105,4 +105,8 @@ class Platform {
   std::unique_ptr<Impl> impl_;
 };
 
+// A box of its own with `title` and `message`, for a game that stops before its window opens;
+// returns once the player has closed it. False, and nothing shown, where no window can be shown.
+bool ShowBoxWithoutWindow(const std::string& title, const std::string& message);
+
 }  // namespace heelwell::backend

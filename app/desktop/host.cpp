@@ -29,4 +29,8 @@ services::DesktopAppService::Opener UrlOpener() {
   return {};
 }
 
+engine::FolderLock::Attempt HoldDataFolder(const std::filesystem::path& dataDir) {
+  return engine::FolderLock::Take(dataDir);
+}
+
 }  // namespace heelwell::app::host

@@ -11,10 +11,12 @@
 #include "engine/audio/audio_install.hpp"
 #include "engine/audio/sound_synthesizer.hpp"
 #include "engine/content/content_library.hpp"
+#include "engine/content/string_tables.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/memory_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/levelplay/level_list.hpp"
+#include "game/menus/game_language.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -50,11 +52,34 @@ int CheckContent(const AppOptions& options) {
   return 0;
 }
 
-std::unique_ptr<GameRuntime> MakeGame(const AppOptions& options) {
+// The copy turned away because another holds its data folder: its line, and in a window a box in
+// the player's language (the one asked for this run, else the system's: the stored choice is in
+// the folder that this copy leaves alone).
+void SayAlreadyRunning(const AppOptions& options, const std::string& line) {
+  std::fprintf(stderr, "heelwell: %s\n", line.c_str());
+  if (options.headless || options.autoplay) return;
+  engine::StringTables texts;
+  std::vector<engine::ContentError> ignored;
+  texts.Load(ContentDir(options), &ignored);
+  texts.Use(options.language.empty() ? game::SystemLanguage() : options.language);
+  backend::ShowBoxWithoutWindow("Heelwell", texts.Get("app.already_running"));
+}
+
+// The game, or null with its exit code: 1 when it cannot start, kExitFolderInUse when another
+// copy plays on its data folder.
+std::unique_ptr<GameRuntime> MakeGame(const AppOptions& options, int* exitCode) {
   std::string error;
-  std::unique_ptr<GameRuntime> game = GameRuntime::Create(options, &error);
-  if (!game) std::fprintf(stderr, "heelwell: %s\n", error.c_str());
-  return game;
+  bool folderInUse = false;
+  std::unique_ptr<GameRuntime> game = GameRuntime::Create(options, &error, nullptr, &folderInUse);
+  if (game) return game;
+  if (folderInUse) {
+    SayAlreadyRunning(options, error);
+    *exitCode = kExitFolderInUse;
+  } else {
+    std::fprintf(stderr, "heelwell: %s\n", error.c_str());
+    *exitCode = 1;
+  }
+  return nullptr;
 }
 
 // "all ten levels": the shipped game's count reads as a word, as a player would say it.
@@ -69,8 +94,9 @@ std::string AllLevels(int count) {
 int RunAutoplay(const LaunchPlan& plan) {
   if (plan.noDisplay) std::printf("%s", kNoDisplay);
   const AppOptions& o = plan.options;
-  std::unique_ptr<GameRuntime> game = MakeGame(o);
-  if (!game) return 1;
+  int refused = 0;
+  std::unique_ptr<GameRuntime> game = MakeGame(o, &refused);
+  if (!game) return refused;
   AutoplayOptions ao;
   ao.level = o.level;
   ao.screenshotDir = o.screenshotDir.empty() ? game->dataDir() / "screenshots" : o.screenshotDir;
@@ -116,8 +142,9 @@ int PlayFrames(GameRuntime& game, const AppOptions& options) {
 }
 
 int RunGame(const LaunchPlan& plan) {
-  std::unique_ptr<GameRuntime> game = MakeGame(plan.options);
-  if (!game) return 1;
+  int refused = 0;
+  std::unique_ptr<GameRuntime> game = MakeGame(plan.options, &refused);
+  if (!game) return refused;
   // The window was asked for and there is no display: without frames to run, the game plays
   // itself instead.
   if (game->headless() && !plan.options.frames) {

@@ -6,6 +6,10 @@
 
 namespace heelwell::app {
 
+// The exit code of a copy that found another playing on its data folder (a bad command line is 2,
+// a game that could not start or found its content damaged 1).
+inline constexpr int kExitFolderInUse = 3;
+
 int Launch(const LaunchPlan& plan);
 
 // Makes the --screenshot-dir folder if it is not there; a one-line reason when it cannot be a

@@ -27,4 +27,10 @@ services::DesktopAppService::Opener UrlOpener() {
   return [](const std::string& url) { return backend::web::OpenInNewTab(url); };
 }
 
+engine::FolderLock::Attempt HoldDataFolder(const std::filesystem::path& /*dataDir*/) {
+  engine::FolderLock::Attempt granted;
+  granted.outcome = engine::FolderLock::Outcome::kHeld;
+  return granted;
+}
+
 }  // namespace heelwell::app::host
