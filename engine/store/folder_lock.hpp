@@ -10,6 +10,7 @@
 // would let a third copy lock a new file while the second still holds the old one); it holds the
 // holder's process number, for the message of the copy that is turned away. The lock is not
 // passed to programs the game starts (a browser opened for a link), so it ends with the game.
+// The page builds this too, but takes no lock: its tabs settle who plays before the game starts.
 #include <filesystem>
 #include <memory>
 #include <string>
