@@ -17,9 +17,9 @@ namespace heelwell::engine {
 // The game is the only writer of its store (it holds its data folder's FolderLock before it opens
 // the store, and a second copy stops before it gets here), so every value is loaded once when the
 // store opens and reads never touch the file, and the set-up below may remove and rename the files
-// beside the store: nobody else has them open. A frame's writes are collected and committed in one transaction at
-// the end of the frame, so a crash or a kill loses at most the frame that was running and never
-// leaves half a frame on disk.
+// beside the store: nobody else has them open. A frame's writes are collected and committed in one
+// transaction at the end of the frame, so a crash or a kill loses at most the frame that was
+// running and never leaves half a frame on disk.
 class SqliteStore final : public SettingsStore {
  public:
   // Never fails: a file that cannot be read is moved aside and a fresh store is started; if no
