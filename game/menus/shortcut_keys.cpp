@@ -2,6 +2,8 @@
 
 #include "engine/audio/audio_install.hpp"
 #include "engine/core/world.hpp"
+#include "game/ads/ad_overlay.hpp"
+#include "game/ads/ads_inapp_manager.hpp"
 #include "game/audio/sound_manager.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/main_menu_manager.hpp"
@@ -17,7 +19,11 @@ bool Shown(const engine::Ref<engine::GameObject>& panel) {
 
 }  // namespace
 
-void OnBackKey(engine::World&) {
+void OnBackKey(engine::World& world) {
+  // A full-screen ad takes the key; its loading or no-ad panel lets it do nothing.
+  if (AdOverlay* ads = world.GetSystem<AdOverlay>(); ads && ads->TakeBackKey()) return;
+  if (const AdsInappManager* ads = AdsInappManager::instance.Get(); ads && ads->CoversScreen())
+    return;
   if (GameManager* level = GameManager::instance.Get()) {
     if (Shown(level->pausePanel)) {
       level->Resume();

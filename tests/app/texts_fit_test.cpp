@@ -1,7 +1,8 @@
 // Every text the player reads fits its box in every language: measured with the font and the
 // wrapping the frames draw with, on every screen (the scenes with all their panels, the ad
 // manager's panels, the level number and the notices the game raises), no label is taller than
-// its rectangle and no word is wider than it.
+// its rectangle and no word is wider than it; and no two labels shown together draw over each
+// other.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,6 +81,71 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
     for (const GameObject* child : go.children()) CheckTree(*child, file, checked);
   }
 
+  // ---- labels against each other
+
+  // A label as drawn: its wrapped lines centred on its box's middle line, placed in the box by
+  // its alignment (as the frame renderer places them), in window pixels.
+  struct Drawn {
+    const GameObject* go;
+    std::string text;
+    Rect ink;
+  };
+  Drawn Place(const GameObject& go, const engine::Text& text, float scale) {
+    const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(go, kCanvas);
+    const Rect box{at.rect.x * scale, at.rect.y * scale, at.rect.width * scale,
+                   at.rect.height * scale};
+    const backend::TextExtent e = platform_->MeasureText(
+        text.text, static_cast<int>(std::lround(text.fontSize * at.scale * scale)),
+        static_cast<int>(std::lround(box.width)));
+    const float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
+    const float cx = box.x + box.width / 2, cy = box.y + box.height / 2;
+    const float left = text.alignment < 0   ? box.x
+                       : text.alignment > 0 ? box.x + box.width - w
+                                            : cx - w / 2;
+    return {&go, text.text, {left, cy - h / 2, w, h}};
+  }
+
+  // The labels on screen whenever the object `go` is: those of its subtree reached through
+  // objects active as authored (an inactive panel is a screen of its own, checked by itself).
+  static void ShownWith(const GameObject& go, std::vector<const GameObject*>* out) {
+    for (const engine::Text* text : go.GetComponents<engine::Text>())
+      if (!text->text.empty()) {
+        out->push_back(&go);
+        break;
+      }
+    for (const GameObject* child : go.children())
+      if (child->activeSelf()) ShownWith(*child, out);
+  }
+
+  // Under every object, the labels of different children that are shown together must not draw
+  // over one another (the glyph boxes as measured, less a pixel's rounding).
+  void CheckNeighbours(const GameObject& go, const std::string& file, float scale, int* pairs) {
+    std::vector<std::vector<Drawn>> groups;
+    for (const GameObject* child : go.children()) {
+      std::vector<const GameObject*> labels;
+      if (child->activeSelf()) ShownWith(*child, &labels);
+      std::vector<Drawn> drawn;
+      for (const GameObject* label : labels)
+        drawn.push_back(Place(*label, *label->GetComponent<engine::Text>(), scale));
+      groups.push_back(std::move(drawn));
+    }
+    for (size_t a = 0; a < groups.size(); ++a)
+      for (size_t b = a + 1; b < groups.size(); ++b)
+        for (const Drawn& x : groups[a])
+          for (const Drawn& y : groups[b]) {
+            ++*pairs;
+            const float dx =
+                std::min(x.ink.x + x.ink.width, y.ink.x + y.ink.width) - std::max(x.ink.x, y.ink.x);
+            const float dy = std::min(x.ink.y + x.ink.height, y.ink.y + y.ink.height) -
+                             std::max(x.ink.y, y.ink.y);
+            EXPECT_FALSE(dx > 1 && dy > 1)
+                << file << ", a window " << std::lround(1920 * scale) << " px tall: \"" << x.text
+                << "\" (" << x.go->Path() << ") and \"" << y.text << "\" (" << y.go->Path()
+                << ") overlap by " << dx << " x " << dy << " px";
+          }
+    for (const GameObject* child : go.children()) CheckNeighbours(*child, file, scale, pairs);
+  }
+
   std::unique_ptr<backend::Platform> platform_;
 };
 
@@ -92,6 +158,18 @@ TEST_P(TextsFit, EveryLabelOfEveryScreenFitsItsBox) {
     for (const GameObject* root : *roots) CheckTree(*root, file, &checked);
   }
   EXPECT_GT(checked, 60) << "the screens' labels were not found";
+}
+
+TEST_P(TextsFit, NoTwoLabelsShownTogetherDrawOverEachOther) {
+  int pairs = 0;
+  for (const char* file : kScreenFiles) {
+    const std::vector<GameObject*>* roots = world().content().Load(file, nullptr);
+    ASSERT_NE(roots, nullptr) << file;
+    for (float windowHeight : {640.0f, 844.0f, 960.0f, 1280.0f, 1920.0f})
+      for (const GameObject* root : *roots)
+        CheckNeighbours(*root, file, windowHeight / kCanvas.y, &pairs);
+  }
+  EXPECT_GT(pairs, 200) << "the screens' labels were not paired";
 }
 
 TEST_P(TextsFit, TheLevelNumberAndTheNoticesFitTheirBoxes) {
