@@ -27,6 +27,9 @@ using engine::Rect;
 using engine::Vec2;
 
 constexpr Vec2 kCanvas{1080, 1920};
+// The heights of the windows players use, from a small phone to a large monitor (768: a laptop's
+// screen).
+constexpr float kWindowHeights[] = {640, 768, 844, 960, 1280, 1920};
 
 // The screens: every scene of the build and the template that holds the ad manager's panels.
 const char* const kScreenFiles[] = {"scenes/splash.json", "scenes/menu.json",
@@ -63,7 +66,7 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
 
   // Overflow in each window size players use, from a small phone to a large monitor.
   std::string OverflowAnywhere(const std::string& text, float fontSize, const Rect& box) {
-    for (float windowHeight : {640.0f, 844.0f, 960.0f, 1280.0f, 1920.0f})
+    for (float windowHeight : kWindowHeights)
       if (std::string why = Overflow(text, fontSize, box, windowHeight / kCanvas.y); !why.empty())
         return why;
     return {};
@@ -89,20 +92,21 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
     const GameObject* go;
     std::string text;
     Rect ink;
+    int pixelSize;
   };
   Drawn Place(const GameObject& go, const engine::Text& text, float scale) {
     const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(go, kCanvas);
     const Rect box{at.rect.x * scale, at.rect.y * scale, at.rect.width * scale,
                    at.rect.height * scale};
-    const backend::TextExtent e = platform_->MeasureText(
-        text.text, static_cast<int>(std::lround(text.fontSize * at.scale * scale)),
-        static_cast<int>(std::lround(box.width)));
+    const int pixelSize = static_cast<int>(std::lround(text.fontSize * at.scale * scale));
+    const backend::TextExtent e =
+        platform_->MeasureText(text.text, pixelSize, static_cast<int>(std::lround(box.width)));
     const float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
     const float cx = box.x + box.width / 2, cy = box.y + box.height / 2;
     const float left = text.alignment < 0   ? box.x
                        : text.alignment > 0 ? box.x + box.width - w
                                             : cx - w / 2;
-    return {&go, text.text, {left, cy - h / 2, w, h}};
+    return {&go, text.text, {left, cy - h / 2, w, h}, pixelSize};
   }
 
   // The labels on screen whenever the object `go` is: those of its subtree reached through
@@ -134,14 +138,19 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
         for (const Drawn& x : groups[a])
           for (const Drawn& y : groups[b]) {
             ++*pairs;
+            // Side by side, two labels need more room between them than a space between words,
+            // or they read as one ("Mehr SpieleDatenschutz"); one above the other, their lines
+            // may not cross.
+            const float gap = 0.5f * std::max(x.pixelSize, y.pixelSize);
             const float dx =
                 std::min(x.ink.x + x.ink.width, y.ink.x + y.ink.width) - std::max(x.ink.x, y.ink.x);
             const float dy = std::min(x.ink.y + x.ink.height, y.ink.y + y.ink.height) -
                              std::max(x.ink.y, y.ink.y);
-            EXPECT_FALSE(dx > 1 && dy > 1)
+            EXPECT_FALSE(dy > 1 && dx > -gap)
                 << file << ", a window " << std::lround(1920 * scale) << " px tall: \"" << x.text
-                << "\" (" << x.go->Path() << ") and \"" << y.text << "\" (" << y.go->Path()
-                << ") overlap by " << dx << " x " << dy << " px";
+                << "\" (" << x.go->Path() << ") and \"" << y.text << "\" (" << y.go->Path() << ") "
+                << (dx > 1 ? "overlap by " : "are apart by ") << -dx << " px, "
+                << "less than " << gap << " px";
           }
     for (const GameObject* child : go.children()) CheckNeighbours(*child, file, scale, pairs);
   }
@@ -165,7 +174,7 @@ TEST_P(TextsFit, NoTwoLabelsShownTogetherDrawOverEachOther) {
   for (const char* file : kScreenFiles) {
     const std::vector<GameObject*>* roots = world().content().Load(file, nullptr);
     ASSERT_NE(roots, nullptr) << file;
-    for (float windowHeight : {640.0f, 844.0f, 960.0f, 1280.0f, 1920.0f})
+    for (float windowHeight : kWindowHeights)
       for (const GameObject* root : *roots)
         CheckNeighbours(*root, file, windowHeight / kCanvas.y, &pairs);
   }
