@@ -47,6 +47,8 @@ void StarsLabel::Refresh() {
   }
   if (engine::Text* text = label ? label.Get() : GetComponent<engine::Text>())
     text->text = StarsText(earned);
+  if (stars.empty()) return;
+  if (engine::Image* background = GetComponent<engine::Image>()) background->SetEnabled(earned > 0);
   for (size_t i = 0; i < stars.size(); ++i) {
     engine::Image* star = stars[i].Get();
     if (!star) continue;

@@ -4,7 +4,7 @@
 //
 // Shown as pictures (`stars`, one image for each of the kMaxStars, full or empty), as a text of
 // star glyphs on `label`, or both. While there is no result (a level never finished), the
-// pictures are hidden and the text is empty.
+// pictures (and the Image on this object, their background) are hidden and the text is empty.
 #include <vector>
 
 #include "engine/core/game_object.hpp"

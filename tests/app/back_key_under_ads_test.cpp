@@ -12,16 +12,14 @@
 #include "app/recording/session_recorder.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
-#include "engine/render/camera.hpp"
-#include "engine/render/render_system.hpp"
 #include "engine/store/settings_store.hpp"
-#include "engine/ui/canvas_layout.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "support/headless_game.hpp"
 #include "support/object_tree.hpp"
+#include "support/player_hands.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -73,20 +71,12 @@ class BackKeyUnderAds : public ::testing::TestWithParam<Case> {
   }
   // The window pixel at the centre of the level's pause button, whatever covers it.
   engine::Vec2 PauseButtonPixel() {
-    engine::World& world = game->world();
-    const auto* render = world.GetSystem<engine::RenderSystem>();
-    const engine::Vec2 canvas = render->list().canvasSize;
     const engine::GameObject* button = nullptr;
-    for (const engine::GameObject* root : world.RootObjects())
+    for (const engine::GameObject* root : game->world().RootObjects())
       if (!button) button = heelwell::testing::FindInTree(*root, "PauseButton");
     EXPECT_NE(button, nullptr);
-    const engine::Rect r = engine::CanvasLayout::PlacementOf(*button, canvas).rect;
-    const engine::Camera* camera = render->MainCamera();
-    const engine::Rect view =
-        engine::Camera::Letterbox(world.screenWidth(), world.screenHeight(),
-                                  camera ? camera->aspect : engine::Camera::kAspect);
-    return {view.x + (r.x + r.width / 2) * view.width / canvas.x,
-            view.y + (r.y + r.height / 2) * view.height / canvas.y};
+    const engine::Rect r = heelwell::testing::WindowRectOf(game.game(), *button);
+    return {r.x + r.width / 2, r.y + r.height / 2};
   }
   game::AdsInappManager& Ads() { return *game::AdsInappManager::instance.Get(); }
   std::optional<services::SimulatedAdNetwork::OverlayState> Overlay() {
