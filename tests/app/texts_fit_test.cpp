@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "backend/platform.hpp"
 #include "engine/content/content_library.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/sprite.hpp"
 #include "engine/ui/canvas_layout.hpp"
 #include "engine/ui/language.hpp"
 #include "engine/ui/widgets.hpp"
@@ -179,6 +181,48 @@ TEST_P(TextsFit, NoTwoLabelsShownTogetherDrawOverEachOther) {
         CheckNeighbours(*root, file, windowHeight / kCanvas.y, &pairs);
   }
   EXPECT_GT(pairs, 200) << "the screens' labels were not paired";
+}
+
+// A panel that dims the screen under it (the loading panels, the dialogs) lets that screen show
+// through: each of its labels lies on a picture of its own drawn before it (a card, a ribbon, a
+// button), never straight on the dimmed screen, where it would run over the labels beneath.
+TEST_P(TextsFit, TheLabelsOfADimmingPanelLieOnItsPictures) {
+  int panels = 0;
+  for (const char* file : kScreenFiles) {
+    const std::vector<GameObject*>* roots = world().content().Load(file, nullptr);
+    ASSERT_NE(roots, nullptr) << file;
+    std::vector<const GameObject*> all;
+    std::function<void(const GameObject&)> walk = [&](const GameObject& go) {
+      all.push_back(&go);
+      for (const GameObject* child : go.children()) walk(*child);
+    };
+    for (const GameObject* root : *roots) walk(*root);
+    for (const GameObject* panel : all) {
+      const engine::Image* dim = panel->GetComponent<engine::Image>();
+      if (!dim || !dim->sprite || dim->sprite->name() != "overlay_dim") continue;
+      ++panels;
+      // The panel's pictures and labels in the order they are drawn.
+      std::vector<Rect> pictures;
+      std::function<void(const GameObject&)> look = [&](const GameObject& go) {
+        if (const engine::Image* image = go.GetComponent<engine::Image>(); image && image != dim)
+          pictures.push_back(engine::CanvasLayout::PlacementOf(go, kCanvas).rect);
+        if (const engine::Text* text = go.GetComponent<engine::Text>();
+            text && !text->text.empty()) {
+          const Rect ink = Place(go, *text, 1.0f).ink;
+          bool onPicture = false;
+          for (const Rect& p : pictures)
+            onPicture = onPicture || (ink.x >= p.x - 2 && ink.y >= p.y - 2 &&
+                                      ink.x + ink.width <= p.x + p.width + 2 &&
+                                      ink.y + ink.height <= p.y + p.height + 2);
+          EXPECT_TRUE(onPicture) << file << ": \"" << text->text << "\" (" << go.Path()
+                                 << ") is drawn straight over the dimmed screen";
+        }
+        for (const GameObject* child : go.children()) look(*child);
+      };
+      look(*panel);
+    }
+  }
+  EXPECT_GT(panels, 8) << "the dimming panels were not found";
 }
 
 TEST_P(TextsFit, TheLevelNumberAndTheNoticesFitTheirBoxes) {
