@@ -241,7 +241,8 @@ TEST_P(TextsFit, TheLevelNumberAndTheNoticesFitTheirBoxes) {
   const Rect lines{notice.x + 40, notice.y, notice.width - 80, notice.height};
   for (const std::string& text :
        {strings.Format("notice.finish_level_first", {"10"}), strings.Get("notice.scene_failed"),
-        strings.Get("notice.link_failed"),
+        strings.Get("notice.link_failed"), strings.Get("notice.sound_on"),
+        strings.Get("notice.sound_off"),
         strings.Format("notice.screenshot_saved", {"screenshot-99999.png"})})
     EXPECT_EQ(OverflowAnywhere(text, 44, lines), "") << text;
 }
