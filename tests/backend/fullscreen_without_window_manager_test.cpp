@@ -62,9 +62,12 @@ class FullscreenWithoutWindowManager : public ::testing::Test {
         0);
     const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); })) << "Xvfb did not start";
-    const char* old = std::getenv("DISPLAY");
-    oldDisplay_ = old ? std::optional<std::string>(old) : std::nullopt;
+    // The suite runs with SDL's dummy driver; this test wants the X server of its own.
+    for (auto& [name, value] : saved_)
+      if (const char* old = std::getenv(name)) value = old;
     setenv("DISPLAY", display_.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    replacedEnvironment_ = true;
   }
   void TearDown() override {
     platform_.reset();
@@ -72,8 +75,8 @@ class FullscreenWithoutWindowManager : public ::testing::Test {
       kill(server_, SIGTERM);
       waitpid(server_, nullptr, 0);
     }
-    if (!display_.empty())
-      oldDisplay_ ? setenv("DISPLAY", oldDisplay_->c_str(), 1) : unsetenv("DISPLAY");
+    if (replacedEnvironment_)
+      for (auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
   }
 
   // Polls `done` while the window's events are taken in, for at most ten seconds: the X server
@@ -109,7 +112,9 @@ class FullscreenWithoutWindowManager : public ::testing::Test {
 
   std::string display_;
   pid_t server_ = 0;
-  std::optional<std::string> oldDisplay_;
+  bool replacedEnvironment_ = false;
+  std::pair<const char*, std::optional<std::string>> saved_[2] = {{"DISPLAY", {}},
+                                                                  {"SDL_VIDEODRIVER", {}}};
   heelwell::testing::TestWorld tw_;
   std::unique_ptr<Platform> platform_;
 };
