@@ -24,7 +24,6 @@
 namespace heelwell::app {
 namespace {
 
-constexpr int kMenuScene = 1;
 constexpr int kLevel = 1;
 constexpr double kCloseDelay = 4;  // seconds before the interstitial offers its close
 
@@ -60,15 +59,7 @@ class BackKeyUnderAds : public ::testing::TestWithParam<Case> {
     pointer.down = false;
     game->Frame();
   }
-  bool Tap(const char* component, const char* method, std::optional<int> arg = std::nullopt) {
-    std::optional<engine::Vec2> pixel;
-    if (!Until(
-            [&] { return (pixel = ButtonPixel(game.game(), component, method, arg)).has_value(); },
-            10))
-      return false;
-    Press(*pixel);
-    return true;
-  }
+
   // The window pixel at the centre of the level's pause button, whatever covers it.
   engine::Vec2 PauseButtonPixel() {
     const engine::GameObject* button = nullptr;
@@ -93,14 +84,7 @@ class BackKeyUnderAds : public ::testing::TestWithParam<Case> {
   double Now() { return game->world().time().time; }
 
   void StartLevelWithAnInterstitialComing() {
-    ASSERT_TRUE(Tap("SplashManager", "Tapped"));
-    ASSERT_TRUE(
-        Until([&] { return game->world().scenes().activeSceneBuildIndex() == kMenuScene; }, 10));
-    ASSERT_TRUE(Until([&] { return Ads().IsInterstitialReady(); }, 30)) << "no interstitial loaded";
-    ASSERT_TRUE(Tap("MainMenuManager", "PlayButton"));
-    ASSERT_TRUE(Tap("MainMenuManager", "SelectLevel", kLevel));
-    ASSERT_TRUE(Until([&] { return game::GameManager::instance.Get() != nullptr; }, 10));
-    game->Frame();
+    ASSERT_EQ(game.StartLevelWithAnInterstitialComing(kLevel), "");
     ASSERT_TRUE(LoadingPanelUp()) << "the interstitial's loading panel is up as the level starts";
   }
 
