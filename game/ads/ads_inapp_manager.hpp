@@ -21,11 +21,11 @@
 //                                      closes and the ad shows (or the no-ad panel for 1.5 s)
 //   FetchAndCheckRewardedAd, no ad     loading panel now and a load (unless one is in flight);
 //                                      5 s later the ad shows (or the no-ad panel for 1.5 s)
+//   reward earned                      flag now; the grant in the late pass of the next frame
+//   interstitial / app-open closed     next load at once; the app-open gate opens 3 s later
 //
 // One full-screen ad at a time: a show request while the advertising covers the game (an
 // interstitial) or while a full-screen ad is up (a rewarded ad) is dropped.
-//   reward earned                      flag now; the grant in the late pass of the next frame
-//   interstitial / app-open closed     next load at once; the app-open gate opens 3 s later
 //
 // The advertising covers the game from a show request until its ad is closed: while its loading
 // panel or its no-ad panel is up, or a full-screen ad it showed is on screen (CoversScreen). The
