@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "backend/render/frame_renderer.hpp"
 #include "backend/render/sdl_painter.hpp"
 #include "backend/render/soft_painter.hpp"
+#include "backend/window_manager.hpp"
 #include "backend/window_placement.hpp"
 #include "engine/core/world.hpp"
 #include "engine/util/log.hpp"
@@ -90,6 +92,11 @@ struct Platform::Impl {
 
   void SetFullscreen(bool on) {
     if (!window || on == fullscreen) return;
+    // With nobody to answer the request, the window itself covers the display and comes back.
+    if (WithoutWindowManager(window)) {
+      CoverDisplay(on);
+      return;
+    }
     if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
       engine::Log::Warning(engine::Str("the window could not ",
                                        on ? "go fullscreen" : "leave fullscreen", ": ",
@@ -97,6 +104,28 @@ struct Platform::Impl {
       return;
     }
     fullscreen = on;
+  }
+
+  // Fullscreen as a borderless window over the whole display, and back to where it was.
+  void CoverDisplay(bool on) {
+    if (on) {
+      SDL_Rect display;
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) != 0) {
+        engine::Log::Warning(engine::Str("the window could not go fullscreen: ", SDL_GetError()));
+        return;
+      }
+      NoteWindowed();
+      fullscreen = true;  // the moves and sizes that follow are not the player's
+      SDL_SetWindowBordered(window, SDL_FALSE);
+      SDL_SetWindowPosition(window, display.x, display.y);
+      SDL_SetWindowSize(window, display.w, display.h);
+      SDL_RaiseWindow(window);
+    } else {
+      SDL_SetWindowBordered(window, SDL_TRUE);
+      SDL_SetWindowSize(window, windowed.width, windowed.height);
+      SDL_SetWindowPosition(window, windowed.x, windowed.y);
+      fullscreen = false;
+    }
   }
 
   // The window moved or was resized by the player: kept for the next run.

@@ -127,6 +127,12 @@ uint64_t AdOverlay::BannerAt(Vec2 canvasPixel, Vec2 canvasSize) const {
   return 0;
 }
 
+bool AdOverlay::TakeBackKey() {
+  if (!network_.CurrentOverlay()) return false;
+  network_.CloseOverlay();  // refused until the close is offered
+  return true;
+}
+
 bool AdOverlay::PointerDown(engine::World& world, Vec2 screenPixel) {
   press_ = Press::None;
   pressedBanner_ = 0;

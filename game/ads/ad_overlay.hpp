@@ -9,6 +9,7 @@
 //   a banner under the     the banner's; released over the same banner: a click on it
 //   press, no full screen
 //   anything else          the interface's pointer handling, as without ads
+// The back key, while a full-screen ad is shown, is the ad's too (TakeBackKey).
 #include <cstdint>
 #include <string>
 
@@ -49,6 +50,10 @@ class AdOverlay : public engine::ScreenOverlay {
                                  engine::Vec2 canvasSize, int screenWidthDp);
   // "Reward in 3 s", "Reward earned"; empty for other formats.
   static std::string RewardLine(const services::SimulatedAdNetwork::OverlayState& overlay);
+
+  // The phone's back key while a full-screen ad is shown is the ad's: it closes the ad once its
+  // close is offered and does nothing before that. False when no full-screen ad is shown.
+  bool TakeBackKey();
 
   bool PointerDown(engine::World& world, engine::Vec2 screenPixel) override;
   void PointerUp(engine::World& world, engine::Vec2 screenPixel) override;

@@ -19,10 +19,13 @@
 // Frames of a show request (game time unless marked):
 //   ShowInterstitial with a ready ad   loading panel now; 3 s of real time later the app-open gate
 //                                      closes and the ad shows (or the no-ad panel for 1.5 s)
-//   FetchAndCheckRewardedAd, no ad     loading panel now and a load; 5 s later the ad shows (or
-//                                      the no-ad panel for 1.5 s)
+//   FetchAndCheckRewardedAd, no ad     loading panel now and a load (unless one is in flight);
+//                                      5 s later the ad shows (or the no-ad panel for 1.5 s)
 //   reward earned                      flag now; the grant in the late pass of the next frame
 //   interstitial / app-open closed     next load at once; the app-open gate opens 3 s later
+//
+// One full-screen ad at a time: a show request while the advertising covers the game (an
+// interstitial) or while a full-screen ad is up (a rewarded ad) is dropped.
 //
 // The advertising covers the game from a show request until its ad is closed: while its loading
 // panel or its no-ad panel is up, or a full-screen ad it showed is on screen (CoversScreen). The
@@ -104,7 +107,7 @@ class AdsInappManager : public engine::Component {
   std::string admobBannerMRECID;
   bool isInterstitial1Loading = false;
   bool isLoadingRewarded = false;
-  bool isWaitingForRewarded = false;       // nothing reads it
+  bool isWaitingForRewarded = false;       // a wait answers the pending rewarded request
   bool isWaitingForNoAdAvailable = false;  // unused
   int32_t bannerRefreshMultiplier = 1;
   int32_t mrecRefreshMultiplier = 1;
@@ -194,6 +197,8 @@ class AdsInappManager : public engine::Component {
 
   // The loading panel, the no-ad panel or a full-screen ad is over the game.
   bool CoversScreen() const;
+  // A full-screen ad that the manager showed is on screen (not yet closed or failed).
+  bool FullScreenAdUp() const { return fullScreenAdsShown_ > 0; }
 
   // ---- publisher links
   void PrivacyPolicy();

@@ -12,6 +12,12 @@ InterstitialSlot::InterstitialSlot(AdsInappManager& m)
                          "RequestAdmobInterstitial", "Interstitial"}) {}
 
 void InterstitialSlot::Show() {
+  // One full-screen ad at a time: a request while the advertising covers the game (the loading
+  // panel, an ad, the no-ad panel) would stack a second ad on the first.
+  if (m_.CoversScreen()) {
+    engine::Log::Info("Interstitial: the screen is covered already; the request is dropped");
+    return;
+  }
   if (Available()) {
     m_.SetPanel(m_.loadingAdPanel, true);
     m_.StartSequence(m_.ShowingInterstitial());

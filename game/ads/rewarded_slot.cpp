@@ -17,11 +17,19 @@ RewardedSlot::RewardedSlot(AdsInappManager& m)
                          "RequestAdmobRewardedAd", "Rewarded ad"}) {}
 
 void RewardedSlot::FetchAndCheck(const std::string& rewardID) {
+  // A full-screen ad on screen is never stacked on, nor dropped for a fresh load.
+  if (m_.FullScreenAdUp()) {
+    engine::Log::Info("Rewarded ad: a full-screen ad is on screen; the request is dropped");
+    return;
+  }
   if (Available()) {
     Show(rewardID);
     return;
   }
-  if (*f_.loading) return;
+  // A wait already answers this request: its panel is up, and the ad or the no-ad panel follows.
+  if (m_.isWaitingForRewarded) return;
+  // Every other request answers: the loading panel now, and after the wait the ad or the no-ad
+  // panel, whether this request starts the load or finds one in flight.
   m_.SetPanel(m_.loadingAdPanel, true);
   Check();
   m_.StartSequence(m_.Wait5SecondsForRewardedAd(rewardID));

@@ -2,9 +2,11 @@
 
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
+#include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
 #include "game/menus/menu_calls.hpp"
+#include "game/state/settings_keys.hpp"
 
 namespace heelwell::game {
 
@@ -16,6 +18,7 @@ void SplashManager::Describe(engine::TypeInfo<SplashManager>& t) {
   t.Field("loadingPanel", &SplashManager::loadingPanel)
       .Field("timeToLoadNextScene", &SplashManager::timeToLoadNextScene)
       .Field("loadingBar", &SplashManager::loadingBar)
+      .Field("privacyNotice", &SplashManager::privacyNotice)
       .Method("Tapped", &SplashManager::Tapped)
       .Method("AcceptGdpr", &SplashManager::AcceptGdpr)
       .Method("Privacy", &SplashManager::Privacy)
@@ -26,6 +29,11 @@ void SplashManager::Describe(engine::TypeInfo<SplashManager>& t) {
       });
 }
 
+void SplashManager::Start() {
+  if (world().store().GetInt(keys::kPrivacyNoticeAccepted) != 1) return;
+  if (engine::GameObject* notice = privacyNotice.Get()) notice->SetActive(false);
+}
+
 void SplashManager::Tapped() {
   menus::ButtonTap();
   if (engine::GameObject* panel = loadingPanel.Get()) panel->SetActive(true);
@@ -34,6 +42,7 @@ void SplashManager::Tapped() {
 
 void SplashManager::AcceptGdpr() {
   menus::ButtonTap();
+  world().store().SetInt(keys::kPrivacyNoticeAccepted, 1);
 }
 
 void SplashManager::Privacy() {

@@ -19,12 +19,16 @@ class SplashManager : public engine::Component {
   engine::Ref<engine::GameObject> loadingPanel;  // overlay shown after the tap
   float timeToLoadNextScene = 1.0f;              // seconds between the tap and the load
   engine::Ref<engine::Image> loadingBar;         // authored; no operation uses it
+  // The privacy notice, hidden from the start once the player has ticked it (optional).
+  engine::Ref<engine::GameObject> privacyNotice;
 
   static void Describe(engine::TypeInfo<SplashManager>& t);
+  void Start() override;
 
   // The tap on the splash screen: start loading the main menu.
   void Tapped();
-  // The privacy notice's accept button: only the tap sound (the content hides the notice).
+  // The privacy notice's accept button: the tap sound, and the tick is kept for later runs (the
+  // content hides the notice).
   void AcceptGdpr();
   // The publisher's privacy page.
   void Privacy();

@@ -4,6 +4,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/sprite.hpp"
+#include "engine/ui/widgets.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::game {
@@ -17,6 +18,23 @@ constexpr float kPillHeight = 120;
 constexpr float kFontSize = 44;
 // The pill's centre from the bottom of the canvas: well clear of the banner strip.
 constexpr float kCentreFromBottom = 360;
+// Its other places, should a button lie under the first: the centre's height from the top, as a
+// share of the canvas (just above the banner strip, under the top bar, the middle).
+constexpr float kOtherCentres[] = {0.88f, 0.16f, 0.5f};
+
+bool HidesAButton(const engine::RenderList& list, const engine::Rect& pill) {
+  for (const engine::RenderItem& item : list.items) {
+    if (item.space != engine::RenderSpace::Canvas || !item.source) continue;
+    const engine::Button* button = item.source->GetComponent<engine::Button>();
+    if (!button || !button->isActiveAndEnabled()) continue;
+    const engine::Rect r{item.center.x - item.size.x / 2, item.center.y - item.size.y / 2,
+                         item.size.x, item.size.y};
+    if (r.x < pill.x + pill.width && pill.x < r.x + r.width && r.y < pill.y + pill.height &&
+        pill.y < r.y + r.height)
+      return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -46,10 +64,21 @@ engine::Rect NoticeOverlay::PillRect(engine::Vec2 canvasSize) {
           kPillWidth, kPillHeight};
 }
 
+engine::Rect NoticeOverlay::PillRectOver(const engine::RenderList& list) {
+  const engine::Rect usual = PillRect(list.canvasSize);
+  if (!HidesAButton(list, usual)) return usual;
+  for (float share : kOtherCentres) {
+    engine::Rect other = usual;
+    other.y = list.canvasSize.y * share - kPillHeight / 2;
+    if (!HidesAButton(list, other)) return other;
+  }
+  return usual;
+}
+
 void NoticeOverlay::Draw(engine::RenderList& list) const {
   std::string text = Current();
   if (text.empty()) return;
-  const engine::Rect pill = PillRect(list.canvasSize);
+  const engine::Rect pill = PillRectOver(list);
   list.items.push_back(engine::OverlayPicture(pill_, pill, kPillFallback));
   list.items.push_back(engine::OverlayText(std::move(text), engine::RectCenter(pill),
                                            pill.width - 80, kFontSize, kWhite));

@@ -1,6 +1,7 @@
 #pragma once
 // Short notices to the player ("Finish level 3 first"): one line in a dark pill above the banner
-// strip, for a few seconds of the game's unscaled clock; a newer notice replaces the one shown.
+// strip (or, where a button of the screen lies there, at the first place clear of every button),
+// for a few seconds of the game's unscaled clock; a newer notice replaces the one shown.
 // Drawn over everything, it takes no presses. It belongs to the world rather than a scene, so a
 // notice raised as the scene changes is read in the next one.
 #include <string>
@@ -28,8 +29,11 @@ class NoticeOverlay : public engine::ScreenOverlay {
 
   // The notice on screen now; empty when there is none.
   std::string Current() const;
-  // Where the pill is drawn, in canvas pixels of a canvas of `canvasSize`.
+  // The pill's usual place, in canvas pixels of a canvas of `canvasSize`.
   static engine::Rect PillRect(engine::Vec2 canvasSize);
+  // Where the pill is drawn over the interface items of `list`: its usual place unless it would
+  // hide a button there, then the first of its other places that hides none.
+  static engine::Rect PillRectOver(const engine::RenderList& list);
 
   void Draw(engine::RenderList& list) const override;
   bool PointerDown(engine::World& world, engine::Vec2 screenPixel) override;

@@ -34,6 +34,9 @@ inline constexpr std::string_view kOwnKeys[] = {
     kTotalCoins, kSelectedLevel, kUnlockedLevels, kSelectedCharacter,
     kRewardType, kSoundVolume,   kMusicVolume,    kGameToShow,
 };
+// int: 1 once the player has ticked the splash screen's privacy notice; it is not shown again.
+inline constexpr char kPrivacyNoticeAccepted[] = "PrivacyNoticeAccepted";
+
 // Values of kRewardType.
 inline constexpr char kRewardCoins[] = "Coins";
 inline constexpr char kRewardTime[] = "Time";
@@ -59,7 +62,8 @@ inline constexpr char kLanguage[] = "Language";
 inline constexpr std::string_view kSettingsPanelKeys[] = {
     kMusicVolumeSetting, kEffectsVolumeSetting, kRelaxedMode, kLanguage};
 
-// True for a key of the game's own state: one of kOwnKeys or kSettingsPanelKeys, or a per-level
+// True for a key of the game's own state: one of kOwnKeys, kSettingsPanelKeys or
+// kPrivacyNoticeAccepted, or a per-level
 // key for any level number (the levels are content, so their count is not known here). Any other
 // key in the store is the counter of one cross-promotion game, which the cross-promotion removes
 // once that game's line is no longer in use, and no catalogue game may be named like one of these.
@@ -68,6 +72,7 @@ constexpr bool IsOwnKey(std::string_view key) {
     if (key == own) return true;
   for (std::string_view own : kSettingsPanelKeys)
     if (key == own) return true;
+  if (key == kPrivacyNoticeAccepted) return true;
   const std::string_view prefix = kBestStarsPrefix;
   if (!key.starts_with(prefix) || key.size() == prefix.size()) return false;
   for (char c : key.substr(prefix.size()))

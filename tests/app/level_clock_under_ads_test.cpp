@@ -23,7 +23,6 @@
 namespace heelwell::app {
 namespace {
 
-constexpr int kMenuScene = 1;
 constexpr int kLevel = 1;  // 75 s on the clock
 
 class LevelClock : public ::testing::Test {
@@ -37,20 +36,7 @@ class LevelClock : public ::testing::Test {
     return game.Until(done, seconds);
   }
   // A finger's tap on the button that calls `component`.`method`, once it can be pressed.
-  bool Tap(const char* component, const char* method, std::optional<int> arg = std::nullopt) {
-    std::optional<engine::Vec2> pixel;
-    if (!Until(
-            [&] { return (pixel = ButtonPixel(game.game(), component, method, arg)).has_value(); },
-            10))
-      return false;
-    engine::PointerInput& pointer = game->world().pointer();
-    pointer.screenPosition = *pixel;
-    pointer.down = true;
-    game->Frame();
-    pointer.down = false;
-    game->Frame();
-    return true;
-  }
+
   game::AdsInappManager& Ads() { return *game::AdsInappManager::instance.Get(); }
   bool AdOnScreen() { return game->ads().CurrentOverlay().has_value(); }
   float Clock() { return game::GameManager::instance->currentTime; }
@@ -58,14 +44,7 @@ class LevelClock : public ::testing::Test {
 
   // From the splash to level 1's first frames, with an interstitial ready to come as it starts.
   void StartLevelWithAnInterstitialComing() {
-    ASSERT_TRUE(Tap("SplashManager", "Tapped"));
-    ASSERT_TRUE(
-        Until([&] { return game->world().scenes().activeSceneBuildIndex() == kMenuScene; }, 10));
-    ASSERT_TRUE(Until([&] { return Ads().IsInterstitialReady(); }, 30)) << "no interstitial loaded";
-    ASSERT_TRUE(Tap("MainMenuManager", "PlayButton"));
-    ASSERT_TRUE(Tap("MainMenuManager", "SelectLevel", kLevel));
-    ASSERT_TRUE(Until([&] { return game::GameManager::instance.Get() != nullptr; }, 10));
-    game->Frame();
+    ASSERT_EQ(game.StartLevelWithAnInterstitialComing(kLevel), "");
   }
 
   heelwell::testing::HeadlessGame game;

@@ -12,6 +12,7 @@
 #include "engine/audio/audio_install.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
+#include "game/ads/ads_inapp_manager.hpp"
 #include "game/levelplay/game_manager.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/notices/notice_overlay.hpp"
@@ -76,6 +77,11 @@ TEST(ShortcutKeys, EscapePausesALevelAndResumesIt) {
   ASSERT_NE(game, nullptr) << error;
   game::GameManager* level = game::GameManager::instance.Get();
   ASSERT_NE(level, nullptr);
+  // The interstitial that comes as a level starts takes the key while it is up.
+  const game::AdsInappManager* ads = game::AdsInappManager::instance.Get();
+  ASSERT_NE(ads, nullptr);
+  for (int i = 0; i < 1200 && ads->CoversScreen(); ++i) game->Frame();
+  ASSERT_FALSE(ads->CoversScreen());
   Frames(*game, 10);
   game->ApplyKey("Escape");
   Frames(*game, 10);

@@ -3,6 +3,9 @@
 // consent, the offscreen frame), with a data folder of its own, and frames played by game time.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/command_line.hpp"
 #include "app/game_runtime.hpp"
@@ -25,6 +28,14 @@ class HeadlessGame {
   // Frames until `done` holds or `seconds` of game time have passed; whether it holds.
   bool Until(const std::function<bool()>& done, double seconds);
   void Play(double seconds);
+
+  // A finger's tap on the button that calls `component`.`method` (with `arg`, when given), once it
+  // can be pressed within 10 s of game time; whether it could.
+  bool Tap(std::string_view component, std::string_view method,
+           std::optional<int> arg = std::nullopt);
+  // From the splash of a fresh game to the first frame of `level` (unlocked beforehand), with an
+  // interstitial loaded, so that it comes as the level starts; empty, or what went wrong.
+  std::string StartLevelWithAnInterstitialComing(int level);
 
  private:
   ScratchDir dir_;

@@ -5,6 +5,9 @@
 #include "app/autoplay.hpp"
 #include "app/startup/launch_plan.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/ui/canvas_layout.hpp"
 
 namespace heelwell::testing {
 
@@ -23,6 +26,18 @@ bool TapButton(app::GameRuntime& game, std::string_view component, std::string_v
     game.Frame();
   }
   return false;
+}
+
+engine::Rect WindowRectOf(app::GameRuntime& game, const engine::GameObject& go) {
+  engine::World& world = game.world();
+  const auto* render = world.GetSystem<engine::RenderSystem>();
+  const engine::Vec2 canvas = render->list().canvasSize;
+  const engine::Rect r = engine::CanvasLayout::PlacementOf(go, canvas).rect;
+  const engine::Camera* camera = render->MainCamera();
+  const engine::Rect view = engine::Camera::Letterbox(
+      world.screenWidth(), world.screenHeight(), camera ? camera->aspect : engine::Camera::kAspect);
+  const float sx = view.width / canvas.x, sy = view.height / canvas.y;
+  return {view.x + r.x * sx, view.y + r.y * sy, r.width * sx, r.height * sy};
 }
 
 std::unique_ptr<app::GameRuntime> GameInLevel(const std::filesystem::path& dataDir, int level,

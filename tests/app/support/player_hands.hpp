@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "app/game_runtime.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/math.hpp"
 
 namespace heelwell::testing {
 
@@ -14,6 +16,9 @@ namespace heelwell::testing {
 // most `frames` frames for it; false if it never came.
 bool TapButton(app::GameRuntime& game, std::string_view component, std::string_view method,
                int frames = 600);
+
+// Where the interface object `go` lies in the window, in window pixels, whatever covers it.
+engine::Rect WindowRectOf(app::GameRuntime& game, const engine::GameObject& go);
 
 // A headless game with its data in `dataDir`, taken from the splash into `level`, which has just
 // begun; null (with `error`) when the game could not be made.

@@ -91,19 +91,31 @@ TEST_F(InterstitialTest, FailureToShowTakesThePanelDownAndReloadsWithoutARetryDe
   EXPECT_TRUE(m->showAppOpenAd) << "the gate opens 3 s after a failure to show as well";
 }
 
-TEST_F(InterstitialTest, TwoRequestsDuringTheWaitEachDecideAtTheirOwnEnd) {
+// One full-screen ad at a time: a request while the first one is being prepared or is on screen
+// (a pause, the back key, the window left) adds neither a second wait nor a no-ad panel, and never
+// takes the ad on screen away.
+TEST_F(InterstitialTest, RequestsWhileTheScreenIsCoveredAreDropped) {
   AdsInappManager* m = MakeStartedManager();
   auto ad = LoadInterstitial();
   m->ShowInterstitial();
   tw().StepSeconds(1.0f);
+  const size_t sequences = world().scheduler().RunningSequences();
   m->ShowInterstitial();
+  EXPECT_EQ(world().scheduler().RunningSequences(), sequences) << "no second wait";
   tw().StepSeconds(2.05f);
-  EXPECT_EQ(Shows(ad), 1) << "the first wait shows the ad";
+  ASSERT_EQ(Shows(ad), 1);
+  const int loads = InterstitialLoads();
+  m->ShowInterstitial();
+  tw().StepSeconds(4.0f);
+  EXPECT_EQ(Shows(ad), 1);
+  EXPECT_FALSE(ad->IsDestroyed()) << "the ad on screen was dropped";
+  EXPECT_EQ(InterstitialLoads(), loads) << "no load while the ad is on screen";
   EXPECT_FALSE(NoAdPanelUp());
-  tw().StepSeconds(1.0f);
-  EXPECT_EQ(Shows(ad), 1) << "the second finds it used up";
-  EXPECT_TRUE(NoAdPanelUp());
+  EXPECT_TRUE(LoadingPanelUp()) << "it stays up until the ad closes";
+  ad->Close();
+  tw().Step();
   EXPECT_FALSE(LoadingPanelUp());
+  EXPECT_FALSE(m->CoversScreen());
 }
 
 }  // namespace

@@ -81,6 +81,56 @@ TEST_F(RewardedTest, SecondRequestDuringALoadHasNoEffect) {
   EXPECT_EQ(m->sName, "");
 }
 
+// "Watch an ad" always answers: a request that finds a load in flight (the reload after a close,
+// a retry) raises the loading panel too, and the ad or the no-ad panel follows the wait.
+struct InFlightCase {
+  const char* name;
+  bool loadSucceeds;
+};
+
+class RewardedInFlightTest : public RewardedTest,
+                             public ::testing::WithParamInterface<InFlightCase> {};
+
+TEST_P(RewardedInFlightTest, ARequestFindingALoadInFlightShowsThePanelThenTheAdOrTheNoAdPanel) {
+  AdsInappManager* m = MakeStartedManager();
+  m->CheckAdmobRewarded();  // a load that no request waits for
+  ASSERT_TRUE(m->isLoadingRewarded);
+  m->FetchAndCheckRewardedAd("Coins");
+  EXPECT_TRUE(LoadingPanelUp()) << "the tap answers at once";
+  EXPECT_EQ(RewardedLoads(), 1) << "the load in flight serves";
+  tw().StepSeconds(1);
+  std::shared_ptr<services::FakeRewardedAd> ad;
+  if (GetParam().loadSucceeds)
+    ad = ads().SucceedRewardedLoad();
+  else
+    ads().FailLoad(AdFormat::Rewarded);
+  tw().StepSeconds(4.1f);
+  EXPECT_FALSE(LoadingPanelUp());
+  if (ad) {
+    EXPECT_EQ(ad->ShowCount(), 1);
+    EXPECT_FALSE(NoAdPanelUp());
+  } else {
+    EXPECT_TRUE(NoAdPanelUp()) << "no ad came: the player is told";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rewarded, RewardedInFlightTest,
+                         ::testing::Values(InFlightCase{"AdComes", true},
+                                           InFlightCase{"NoFill", false}),
+                         [](const ::testing::TestParamInfo<InFlightCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(RewardedTest, ARequestWhileTheRewardedAdIsOnScreenLeavesIt) {
+  auto ad = StartWithRewardedAd();
+  manager_->FetchAndCheckRewardedAd("Coins");
+  ASSERT_EQ(ad->ShowCount(), 1);
+  manager_->FetchAndCheckRewardedAd("Coins");
+  EXPECT_FALSE(ad->IsDestroyed()) << "the ad on screen was dropped for a fresh load";
+  EXPECT_EQ(RewardedLoads(), 1);
+  EXPECT_FALSE(LoadingPanelUp());
+}
+
 TEST_F(RewardedTest, RequestWithAReadyAdShowsAtOnce) {
   auto ad = StartWithRewardedAd();
   manager_->FetchAndCheckRewardedAd("Coins");
