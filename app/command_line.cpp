@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/content_location.hpp"
 #include "engine/util/log.hpp"
 #include "engine/util/number_text.hpp"
 #include "services/ads/simulation_config.hpp"
@@ -107,7 +108,7 @@ std::string Usage(std::optional<int> lastLevel) {
          "any\n"
          "  --data-dir DIR          where the settings store and logs live (default: "
          "~/.local/share/heelwell)\n"
-         "  --content-dir DIR       the content folder (default: the one built with the game)\n"
+         "  --content-dir DIR       the content folder (default: the one beside the game)\n"
          "  --headless              no window, even when a display exists\n"
          "  --frames N              run N fixed steps (N from 1), then exit 0\n"
          "  --seed N                seed of the game's random source (runs are reproducible)\n"
@@ -196,8 +197,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, std::optional
 }
 
 std::filesystem::path ContentDir(const AppOptions& options) {
-  return options.contentDir.empty() ? std::filesystem::path(HEELWELL_DEFAULT_CONTENT_DIR)
-                                    : options.contentDir;
+  return options.contentDir.empty() ? BuiltInContentDir() : options.contentDir;
 }
 
 std::filesystem::path DataDirFrom(const DataDirSources& from, std::string* note) {

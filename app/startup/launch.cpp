@@ -52,6 +52,17 @@ int CheckContent(const AppOptions& options) {
   return 0;
 }
 
+// Empty when the content folder is there; else the line that says where it was looked for.
+std::string MissingContent(const AppOptions& options) {
+  const std::filesystem::path content = ContentDir(options);
+  std::error_code ec;
+  if (std::filesystem::is_directory(content, ec)) return {};
+  if (!options.contentDir.empty())
+    return "the content folder " + content.string() + " is not there";
+  return "the game's content is not in " + content.string() +
+         ", beside the game; name its folder with --content-dir";
+}
+
 // The copy turned away because another holds its data folder: its line, and in a window a box in
 // the player's language (the one asked for this run, else the system's: the stored choice is in
 // the folder that this copy leaves alone).
@@ -185,11 +196,14 @@ int Launch(const LaunchPlan& plan) {
     case RunKind::kVersion:
       std::printf("heelwell %s\n", HEELWELL_VERSION);
       return 0;
-    case RunKind::kCheckContent:
-      return CheckContent(plan.options);
     default:
       break;
   }
+  if (std::string missing = MissingContent(plan.options); !missing.empty()) {
+    std::fprintf(stderr, "heelwell: %s\n", missing.c_str());
+    return 1;
+  }
+  if (plan.kind == RunKind::kCheckContent) return CheckContent(plan.options);
   if (std::string problem = PrepareScreenshotDir(plan.options); !problem.empty()) {
     std::fprintf(stderr, "heelwell: %s\n", problem.c_str());
     return 2;

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/util/log.hpp"
@@ -115,6 +116,28 @@ TEST(CommandLine, ParsesTheSmallestRunAndTheLargestSeed) {
   EXPECT_EQ(
       ParseCommandLine({"--autoplay", "--screenshot-dir", "d", "--ads", "fill=0.5,close=0"}).error,
       "");
+}
+
+TEST(CommandLine, TheManualPageDescribesEveryOptionOfTheUsage) {
+  // The words of each item's heading on the page (the line after ".TP"), its "\-" read as "-".
+  std::string page = testing::ReadWholeFile(fs::path(HEELWELL_TEST_CONTENT_DIR).parent_path() /
+                                            "packaging" / "heelwell.6.in");
+  for (size_t at = 0; (at = page.find("\\-", at)) != std::string::npos;) page.erase(at, 1);
+  std::set<std::string> described;
+  std::istringstream lines(page);
+  bool heading = false;
+  for (std::string line; std::getline(lines, line); heading = line == ".TP") {
+    std::istringstream words(line);
+    for (std::string word; heading && words >> word;) described.insert(word);
+  }
+  const std::string usage = Usage();
+  size_t options = 0;
+  for (size_t at = 0; (at = usage.find("\n  -", at)) != std::string::npos; ++options) {
+    at += 3;
+    const std::string option = usage.substr(at, usage.find_first_of(" \n", at) - at);
+    EXPECT_TRUE(described.count(option)) << option << " is not described on the manual page";
+  }
+  EXPECT_GT(options, 20u);
 }
 
 // ---- the data folder ----

@@ -15,5 +15,8 @@ struct HeelwellRun {
 
 // `heelwell <args>` started in `workingDir`; the arguments are passed to the shell as written.
 HeelwellRun RunHeelwell(const std::string& args, const std::filesystem::path& workingDir);
+// The same with the executable at `executable` (a copy of the game put somewhere else).
+HeelwellRun RunHeelwellAt(const std::filesystem::path& executable, const std::string& args,
+                          const std::filesystem::path& workingDir);
 
 }  // namespace heelwell::testing
