@@ -40,11 +40,12 @@ TEST(BuiltInContentDir, InTheBuildTreeIsTheSourcesContent) {
 
 // The game as a package installs it, under a scratch prefix: <prefix>/games/heelwell (a link to the
 // built executable's file, so the kernel names it by the prefix's path) and the content in
-// <prefix>/share/heelwell when `content` says how to make it.
+// <prefix>/share/heelwell, which each test makes as it needs.
 class InstalledCopy : public ::testing::Test {
  protected:
   void Install() {
     fs::create_directories(executable.parent_path());
+    fs::create_directories(content.parent_path());
     std::error_code ec;
     fs::create_hard_link(HEELWELL_BINARY, executable, ec);
     if (ec) fs::copy_file(HEELWELL_BINARY, executable);
