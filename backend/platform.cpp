@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "backend/png_writer_thread.hpp"
 #include "backend/render/frame_renderer.hpp"
@@ -21,6 +22,15 @@ namespace heelwell::backend {
 namespace {
 
 constexpr int kMaxSide = 8192;
+
+#ifdef __EMSCRIPTEN__
+// The page's canvas holds the screen's pixels (its CSS size times the pixel ratio, following zoom
+// and rotation), so a phone's picture is sharp; the window's size, and the pointer, stay in CSS
+// pixels, and the frame is drawn at the renderer's output size.
+constexpr Uint32 kPixelFlags = SDL_WINDOW_ALLOW_HIGHDPI;
+#else
+constexpr Uint32 kPixelFlags = 0;
+#endif
 
 bool Set(const char* env) {
   const char* v = std::getenv(env);
@@ -52,6 +62,7 @@ struct Platform::Impl {
   bool drawn = false;
   bool quit = false;
   bool focused = true, minimized = false, foreground = true;
+  bool wentAway = false;  // minimised or hidden at some moment of this pump
   bool fullscreen = false;
   WindowPlacement windowed;  // the window's place when not fullscreen, kept for the next run
   bool releasePending = false;
@@ -150,12 +161,20 @@ struct Platform::Impl {
       keys.push_back("M");
   }
 
-  // Minimised is away; merely losing the focus to another window is not. Returns whether the game
-  // is in the foreground now when that changed.
-  std::optional<bool> ForegroundChange() {
-    if (minimized != foreground) return std::nullopt;
-    foreground = !minimized;
-    return foreground;
+  // Minimised or hidden is away; merely losing the focus to another window is not. Returns the
+  // changes of this pump in order (in the foreground or not): away and back within one pump is
+  // both, so whatever pauses on the way out is paused when the game comes back.
+  std::vector<bool> ForegroundChanges() {
+    std::vector<bool> changes;
+    if (wentAway && foreground) changes.push_back(foreground = false);
+    if (!minimized && !foreground) changes.push_back(foreground = true);
+    wentAway = false;
+    return changes;
+  }
+
+  void GoAway() {
+    minimized = true;
+    wentAway = true;
   }
 
   // Events of the program as a whole: quitting, going to the background and back, and the
@@ -167,7 +186,7 @@ struct Platform::Impl {
         break;
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERBACKGROUND:
-        minimized = true;
+        GoAway();
         break;
       case SDL_APP_DIDENTERFOREGROUND:
         minimized = false;
@@ -209,7 +228,7 @@ struct Platform::Impl {
         break;
       case SDL_WINDOWEVENT_MINIMIZED:
       case SDL_WINDOWEVENT_HIDDEN:
-        minimized = true;
+        GoAway();
         break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_MAXIMIZED:
@@ -250,8 +269,9 @@ struct Platform::Impl {
     // Keep the desktop's compositor running while the game is open.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     windowed = ChoosePlacement();
-    window = SDL_CreateWindow(options.title.c_str(), windowed.x, windowed.y, windowed.width,
-                              windowed.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    window =
+        SDL_CreateWindow(options.title.c_str(), windowed.x, windowed.y, windowed.width,
+                         windowed.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | kPixelFlags);
     if (window) {
       if (options.fullscreen || windowed.fullscreen) SetFullscreen(true);
       SDL_SetWindowMinimumSize(window, 90, 160);
@@ -451,10 +471,10 @@ bool Platform::PumpEvents(engine::World& world) {
     }
   }
 
-  if (const std::optional<bool> foreground = s.ForegroundChange()) {
+  for (const bool foreground : s.ForegroundChanges()) {
     // A finger does not stay down while the game is away (the release may never arrive).
-    if (!*foreground && pointer.down) release();
-    if (onAppStateChanged) onAppStateChanged(*foreground);
+    if (!foreground && pointer.down) release();
+    if (onAppStateChanged) onAppStateChanged(foreground);
   }
   if (s.drawer) world.SetScreenSize(width(), height());
   return !s.quit;

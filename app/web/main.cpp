@@ -16,6 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
+#include "game/levelplay/game_manager.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace {
@@ -56,7 +57,8 @@ void Autoplay(app::AppOptions options) {
 }  // namespace
 
 // What the page's tests read back: {"coins":..,"unlocked":..,"level":..,"scene":..} of the running
-// game (the store's coins, highest unlocked level and chosen level; the build index of the scene).
+// game (the store's coins, highest unlocked level and chosen level; the build index of the scene),
+// and in a level "clock" (seconds left) and "paused" (its pause panel is up).
 extern "C" const char* heelwell_state() {
   static std::string text;
   if (!runtime) return "{}";
@@ -64,7 +66,13 @@ extern "C" const char* heelwell_state() {
   text = engine::Str("{\"coins\":", store.GetInt(game::keys::kTotalCoins),
                      ",\"unlocked\":", store.GetInt(game::keys::kUnlockedLevels),
                      ",\"level\":", store.GetInt(game::keys::kSelectedLevel),
-                     ",\"scene\":", runtime->world().scenes().activeSceneBuildIndex(), "}");
+                     ",\"scene\":", runtime->world().scenes().activeSceneBuildIndex());
+  if (const game::GameManager* level = game::GameManager::instance.Get()) {
+    const engine::GameObject* panel = level->pausePanel.Get();
+    text += engine::Str(",\"clock\":", level->currentTime,
+                        ",\"paused\":", panel && panel->activeInHierarchy() ? "true" : "false");
+  }
+  text += "}";
   return text.c_str();
 }
 

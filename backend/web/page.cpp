@@ -24,6 +24,10 @@ EM_JS(int, heelwell_open_tab, (const char* url), {
     return 0;
   }
   if (address.protocol !== 'http:' && address.protocol !== 'https:') return 0;
+  // A host under the reserved name .example never answers: its page stands for one that a
+  // published game would open, and the page's own away.html says so instead of failing to load.
+  if (address.hostname === 'example' || address.hostname.endsWith('.example'))
+    address = new URL('away.html?to=' + encodeURIComponent(address.href), window.location.href);
   window.open(address.href, '_blank', 'noopener,noreferrer');
   return 1;
 });
@@ -56,10 +60,10 @@ EM_JS(void, heelwell_persist, (const char* dir), {
   state.newest = newest;
   if (state.busy || newest <= state.synced) return;
   state.busy = true;
-  FS.syncfs(false, (error) => {
+  // Only the tab that plays writes, and never over what another tab stored (tabs.js).
+  HeelwellTabs.store((written) => {
     state.busy = false;
-    if (error) console.error('heelwell: progress could not be stored: ' + error);
-    else state.synced = newest;
+    if (written) state.synced = newest;
   });
 });
 // clang-format on
@@ -70,9 +74,10 @@ EM_JS(void, heelwell_send_pointer, (float x, float y, int down), {
   const canvas = Module.canvas;
   const last = Module.heelwellFinger || (Module.heelwellFinger = {x: -1, y: -1, down: 0});
   const rect = canvas.getBoundingClientRect();
-  // Window pixels are the canvas's own; the page may show it scaled.
-  const clientX = rect.left + x * rect.width / canvas.width;
-  const clientY = rect.top + y * rect.height / canvas.height;
+  // Window pixels are the canvas's CSS pixels, whole as SDL counts them (the canvas itself holds
+  // the screen's pixels).
+  const clientX = rect.left + x * rect.width / Math.floor(rect.width);
+  const clientY = rect.top + y * rect.height / Math.floor(rect.height);
   const send = (type) => canvas.dispatchEvent(new MouseEvent(type, {
     bubbles: true, cancelable: true, view: window, clientX: clientX, clientY: clientY,
     screenX: clientX, screenY: clientY, button: 0, buttons: (type === 'mouseup' ? 0 : down),
@@ -100,7 +105,23 @@ EM_JS(void, heelwell_frame_timed, (double ms), {
 });
 // clang-format on
 
+// Whether this tab still runs the game: another tab may have taken it over (tabs.js).
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
+EM_JS(int, heelwell_tab_plays, (), { return HeelwellTabs.playing() ? 1 : 0; });
+// clang-format on
+
+// The game quit (its exit screen ran out): the page offers to play again (index.html).
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
+EM_JS(void, heelwell_ended, (), { if (Module.heelwellEnded) Module.heelwellEnded(); });
+// clang-format on
+
 void Frame(void* arg) {
+  if (!heelwell_tab_plays()) {
+    emscripten_cancel_main_loop();
+    return;
+  }
   auto& frame = *static_cast<std::function<bool()>*>(arg);
   const double start = emscripten_get_now();
   const bool running = frame();
@@ -108,6 +129,7 @@ void Frame(void* arg) {
   if (!running) {
     emscripten_cancel_main_loop();
     PersistData();
+    heelwell_ended();
   }
 }
 

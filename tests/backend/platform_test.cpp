@@ -344,6 +344,35 @@ TEST_F(PlatformEventsTest, MinimisingIsGoingAwayReportedOncePerChangeAndFocusIsN
   EXPECT_EQ(focus, (std::vector<bool>{false, true}));
 }
 
+// A page hidden and shown again between two frames (the browser draws nothing while it is
+// hidden): both changes are reported, in order, whatever else came in the same pump.
+TEST_F(PlatformEventsTest, AwayAndBackWithinOneFrameIsReportedAsBoth) {
+  const struct {
+    const char* what;
+    std::vector<Uint8> events;
+    std::vector<bool> states;
+  } cases[] = {
+      {"hidden, shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, {false, true}},
+      {"shown first, then hidden, shown",
+       {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+       {false, true}},
+      {"minimised, restored, hidden",
+       {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_HIDDEN},
+       {false}},
+      {"shown only", {SDL_WINDOWEVENT_SHOWN}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    states.clear();
+    for (const Uint8 event : c.events) Window(event);
+    Frame();
+    EXPECT_EQ(states, c.states);
+    // Back in the foreground for the next case.
+    Window(SDL_WINDOWEVENT_SHOWN);
+    Frame();
+  }
+}
+
 TEST_F(PlatformEventsTest, TheGamesKeysAreNamedOncePerPressForTheFrameTheyCameIn) {
   auto key = [](SDL_Keycode code, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
     SDL_Event e{};

@@ -31,7 +31,8 @@ function viewPoint(width, height, fx, fy) {
 // The hand-played pages run with no ads filled, so that nothing covers the level.
 const noAds = '?ads=fill%3D0';
 // Places on the view, read off the game's own layout (1080x1920 canvas).
-const places = {splash: [0.5, 0.5], play: [0.5, 0.51], level1: [0.2685, 0.2896], promo: [0.842, 0.226]};
+const places = {splash: [0.5, 0.5], play: [0.5, 0.51], level1: [0.2685, 0.2896], promo: [0.842, 0.226],
+                moreGames: [0.3889, 0.7604], exitYes: [0.3056, 0.5885]};
 
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -68,6 +69,16 @@ async function started(page, what, seconds = 60) {
     await page.waitForTimeout(100);
   }
   throw new Error(`${what}: no frame within ${seconds} s; the page's last lines:\n    ` + page.lines.slice(-8).join('\n    '));
+}
+
+// Everything the game wrote is in the page's storage (asked from here, as `started` does).
+async function stored(page, what, seconds = 15) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    if (await page.evaluate(() => !!(window.Module && Module.heelwellStored && Module.heelwellStored()))) return;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`${what}: not stored within ${seconds} s`);
 }
 
 async function waitForScene(page, scene, what) {
@@ -136,6 +147,23 @@ async function desktopPage() {
     await page.screenshot({path: path.join(shots, 'level-1.png')});
     const times = (await page.evaluate(() => Module.heelwellFrameTimes.slice(-180))).sort((a, b) => a - b);
     frame = {median: times[Math.floor(times.length / 2)], p95: times[Math.floor(times.length * 0.95)]};
+    // Hidden and shown again at once, with no focus event and no frame in between, as a phone's
+    // browser does when its player comes back: the level is paused and its clock holds.
+    await page.evaluate(() => {
+      const show = (hidden) => {
+        Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
+        Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (hidden ? 'hidden' : 'visible')});
+        document.dispatchEvent(new Event('visibilitychange'));
+      };
+      show(true);
+      show(false);
+    });
+    await page.waitForTimeout(500);
+    const first = await state(page);
+    await page.waitForTimeout(1000);
+    const later = await state(page);
+    if (!first.paused || later.clock !== first.clock) fail(`desktop: hidden, the level ${JSON.stringify(first)} went on to ${JSON.stringify(later)}`);
+    else console.log(`  hidden and shown: the level paused, its clock held at ${first.clock.toFixed(1)} s`);
   }
   await page.waitForTimeout(500);
   const bytes = bodies.reduce((sum, body) => sum + body.length, 0);
@@ -182,7 +210,7 @@ async function autoplayAndReload() {
   console.log(`  the autoplay took ${((Date.now() - start) / 1000).toFixed(1)} s of wall time`);
   if (!/^autoplay: 10\/10 levels completed/.test(summary)) fail(`autoplay: ${summary}`);
   const played = await state(page);
-  await page.waitForFunction(() => Module.heelwellStored && Module.heelwellStored(), null, {polling: 100, timeout: 15000});
+  await stored(page, 'the autoplay');
   // The autoplay's own progress, opened afresh, then reloaded.
   await page.goto(`${url}?profile=autoplay`);
   await started(page, 'the autoplay\'s profile');
@@ -199,7 +227,258 @@ async function autoplayAndReload() {
   await context.close();
 }
 
-try {
+// Two tabs of one browser share the progress; only one plays. Tab A earns coins by playing level 1
+// itself while tab B, opened after A, waits on its notice and is tapped; A's progress survives a
+// reload of A, and "Play here" in B hands the game over with A's coins. Run with Web Locks and
+// with BroadcastChannel alone, as a browser without Web Locks has.
+const withoutLocks = () => Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined});
+const withoutEither = () => {
+  Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined});
+  delete window.BroadcastChannel;
+};
+const notice = (page) => page.evaluate(() => {
+  const n = document.getElementById('tabs');
+  return n && !n.hidden ? n.querySelector('p').textContent : '';
+});
+const frames = (page) => page.evaluate(() => (Module.heelwellFrameTimes ? Module.heelwellFrameTimes.length : 0));
+// The files the page's storage holds for the data folder.
+const storedFiles = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const open = indexedDB.open('/data');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains('FILE_DATA')) return resolve([]);
+    const keys = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+    keys.onsuccess = () => resolve(keys.result);
+  };
+}));
+
+async function twoTabs(name, init) {
+  console.log(`two tabs, ${name}:`);
+  const context = await browser.newContext({viewport: {width: 540, height: 960}});
+  if (init) await context.addInitScript(init);
+  const a = await openPage(context, `${name} A`);
+  const b = await openPage(context, `${name} B`);
+  const earned = a.waitForEvent('console', {predicate: (m) => /^autoplay: \d+\/\d+ levels completed/.test(m.text()), timeout: 5 * 60000});
+  await a.goto(`${url}?autoplay&level=0`);
+  await b.goto(`${url}?profile=autoplay`);
+  await b.waitForFunction(() => document.getElementById('tabs') && !document.getElementById('tabs').hidden, null, {timeout: 30000});
+  const waiting = await notice(b);
+  if (waiting !== 'Heelwell is open in another tab') fail(`${name}: tab B says '${waiting}'`);
+  await earned;
+  await stored(a, `${name}: A's progress`);
+  const played = await state(a);
+  // B is tapped away from its button: it neither starts nor writes.
+  await b.mouse.click(30, 30);
+  await b.waitForTimeout(1000);
+  if (await frames(b)) fail(`${name}: tab B started without being asked to`);
+  await a.goto(`${url}?profile=autoplay`);
+  await started(a, `${name}: A's reload`);
+  const reloaded = await state(a);
+  if (!(played.coins > 0) || reloaded.coins !== played.coins || reloaded.unlocked !== played.unlocked)
+    fail(`${name}: A played ${JSON.stringify(played)}, reloaded ${JSON.stringify(reloaded)}`);
+  else console.log(`  A's ${played.coins} coins kept over its reload while B waited`);
+  await b.getByRole('button', {name: 'Play here'}).click();
+  await started(b, `${name}: B after "Play here"`);
+  const took = await state(b);
+  const handed = await notice(a);
+  const aFrames = await frames(a);
+  await a.waitForTimeout(500);
+  if (took.coins !== played.coins || took.unlocked !== played.unlocked)
+    fail(`${name}: B started with ${JSON.stringify(took)} after A's ${JSON.stringify(played)}`);
+  else console.log(`  "Play here" in B started it with A's ${took.coins} coins`);
+  if (handed !== 'Heelwell is playing in another tab now.' || (await frames(a)) !== aFrames)
+    fail(`${name}: A after handing over says '${handed}' and ${(await frames(a)) === aFrames ? 'stopped' : 'runs on'}`);
+  else console.log('  A stopped and says it handed over');
+  await context.close();
+}
+
+// A tab whose progress another writer changed in the page's storage writes nothing more.
+async function staleTab() {
+  console.log('a tab whose stored progress changed behind it:');
+  const context = await browser.newContext({viewport: {width: 540, height: 960}});
+  const page = await openPage(context, 'stale');
+  await page.goto(url + noAds);
+  await started(page, 'stale');
+  await stored(page, 'stale');
+  // Another writer stores a file; then the game changes one of its own.
+  await page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/data');
+    open.onsuccess = () => {
+      const put = open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA')
+          .put({timestamp: new Date(), mode: 33206, contents: new Uint8Array([1])}, '/data/other');
+      put.onsuccess = () => resolve();
+    };
+  }));
+  await page.evaluate(() => FS.writeFile('/data/mine', 'x'));
+  await page.waitForTimeout(1000);
+  const files = await storedFiles(page);
+  const said = await notice(page);
+  if (files.includes('/data/mine') || !/another tab/.test(said))
+    fail(`stale: the tab wrote ${files.includes('/data/mine') ? 'over the newer store' : 'nothing'} and says '${said}'`);
+  else console.log('  it wrote nothing and said so');
+  await context.close();
+}
+
+// Neither Web Locks nor BroadcastChannel: the page says so and plays without saving.
+async function unsavedTab() {
+  console.log('a browser with neither Web Locks nor BroadcastChannel:');
+  const context = await browser.newContext({viewport: {width: 540, height: 960}});
+  await context.addInitScript(withoutEither);
+  const page = await openPage(context, 'unsaved');
+  await page.goto(url + noAds);
+  await started(page, 'unsaved');
+  const said = await notice(page);
+  await page.getByRole('button', {name: 'Play'}).click();
+  await page.mouse.click(...Object.values(viewPoint(540, 960, ...places.splash)));
+  await waitForScene(page, 1, 'unsaved: the splash tap');
+  await page.waitForTimeout(1000);
+  const local = await page.evaluate(() => FS.readdir('/data').filter((n) => n !== '.' && n !== '..'));
+  const files = await storedFiles(page);
+  if (!/not saved/.test(said) || files.length || !local.length)
+    fail(`unsaved: said '${said}'; stored ${JSON.stringify(files)} of ${JSON.stringify(local)}`);
+  else console.log(`  it said '${said}' and stored none of ${local.length} files`);
+  await context.close();
+}
+
+// A phone's rule for sound: a page's audio context starts suspended and may resume only within a
+// few seconds after a user activation, which on a phone is the end of a tap (touchend, a touch's
+// pointerup), a click or a key, never a touch's start. (The desktop browser here would count a
+// touch's start too, and runs every context without a gesture.)
+const phoneAudioRule = () => {
+  let activated = -Infinity;
+  const activation = (event) => {
+    if (!event.isTrusted) return;
+    const touchEnd = event.type === 'touchend' || (event.type === 'pointerup' && event.pointerType !== 'mouse');
+    const mouse = event.type === 'mousedown' || (event.type === 'pointerdown' && event.pointerType === 'mouse');
+    if (touchEnd || mouse || event.type === 'click' || (event.type === 'keydown' && event.key !== 'Escape'))
+      activated = performance.now();
+  };
+  for (const type of ['touchend', 'pointerup', 'pointerdown', 'mousedown', 'click', 'keydown'])
+    window.addEventListener(type, activation, true);
+  const Original = window.AudioContext;
+  const resume = Original.prototype.resume;
+  Original.prototype.resume = function () {
+    return performance.now() - activated < 5000 ? resume.call(this) : Promise.resolve();
+  };
+  window.AudioContext = function (...args) {
+    const context = new Original(...args);
+    context.suspend();
+    return context;
+  };
+  window.AudioContext.prototype = Original.prototype;
+};
+
+// The widths of the ramps between dark and light along pixel rows of `clip` (CSS pixels) in a
+// screenshot, in the screen's pixels: a sharp edge is one or two pixels wide, a picture scaled up
+// by 3 three or more. Returns the median over every strong edge.
+async function edgeWidth(page, clip) {
+  const png = (await page.screenshot({clip})).toString('base64');
+  return page.evaluate(async (data) => {
+    const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + data)).blob());
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const g = canvas.getContext('2d');
+    g.drawImage(bitmap, 0, 0);
+    const {data: px, width, height} = g.getImageData(0, 0, bitmap.width, bitmap.height);
+    const widths = [];
+    for (let y = 0; y < height; ++y) {
+      const lum = (x) => { const i = (y * width + x) * 4; return 0.3 * px[i] + 0.59 * px[i + 1] + 0.11 * px[i + 2]; };
+      for (let x = 0; x + 8 < width; ++x) {
+        const a = lum(x), b = lum(x + 8);
+        if (Math.abs(b - a) < 150) continue;
+        // The pixels strictly between 20 % and 80 % of the way from a to b.
+        let ramp = 0;
+        for (let k = 1; k < 8; ++k) {
+          const f = (lum(x + k) - a) / (b - a);
+          if (f > 0.2 && f < 0.8) ++ramp;
+        }
+        widths.push(ramp);
+        x += 8;
+      }
+    }
+    widths.sort((p, q) => p - q);
+    return {median: widths.length ? widths[Math.floor(widths.length / 2)] : NaN, edges: widths.length};
+  }, png);
+}
+
+// A phone: sound at the first tap under the phone's rule, a canvas of the screen's pixels, text
+// edges as sharp as the screen shows.
+async function phoneRules() {
+  console.log('a phone (390x844, pixel ratio 3, touch, a phone\'s rule for sound):');
+  const context = await browser.newContext({viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true});
+  await context.addInitScript(phoneAudioRule);
+  const page = await openPage(context, 'phone rules');
+  await page.goto(url + noAds);
+  await started(page, 'phone rules');
+  const sound = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+  const before = await sound();
+  const p = viewPoint(390, 844, ...places.splash);
+  await page.touchscreen.tap(p.x, p.y);
+  await page.waitForTimeout(300);
+  const after = await sound();
+  if (after !== 'running') fail(`phone rules: the sound is '${after}' after the first tap ('${before}' before)`);
+  else console.log(`  sound '${before}' before the first tap, '${after}' after it`);
+  if (await waitForScene(page, 1, 'phone rules: the first tap')) console.log('  the first tap also left the splash');
+  await page.waitForTimeout(1500);
+  const size = await page.evaluate(() => ({w: Module.canvas.width, h: Module.canvas.height,
+                                          cssW: Module.canvas.clientWidth, cssH: Module.canvas.clientHeight}));
+  if (size.w < 2 * size.cssW || size.h < 2 * size.cssH) fail(`phone rules: the canvas holds ${size.w}x${size.h} pixels for ${size.cssW}x${size.cssH}`);
+  else console.log(`  the canvas holds ${size.w}x${size.h} pixels for its ${size.cssW}x${size.cssH} CSS pixels`);
+  // The menu's title and buttons: their text and outlines.
+  const edges = await edgeWidth(page, {x: 0, y: 0, width: 390, height: 844});
+  if (!(edges.median <= 1)) fail(`phone rules: edges ${edges.median} pixels wide (of ${edges.edges})`);
+  else console.log(`  drawn edges are ${edges.median} screen pixel wide (median of ${edges.edges})`);
+  await page.screenshot({path: path.join(shots, 'phone-menu-3x.png')});
+  await context.close();
+}
+
+// No dead ends: "More games" opens a page that loads; Exit ends at a screen with "Play again".
+async function noDeadEnds() {
+  console.log('links and exit in the page (540x960):');
+  const context = await browser.newContext({viewport: {width: 540, height: 960}});
+  const page = await openPage(context, 'exit');
+  await page.goto(url + noAds);
+  await started(page, 'exit');
+  const tap = (place) => page.mouse.click(...Object.values(viewPoint(540, 960, ...places[place])));
+  await tap('splash');
+  if (!(await waitForScene(page, 1, 'exit: the splash tap'))) return context.close();
+  await page.waitForTimeout(1500);
+  const opened = context.waitForEvent('page', {timeout: 10000});
+  await tap('moreGames');
+  try {
+    const tab = await opened;
+    await tab.waitForLoadState();
+    const shown = await tab.evaluate(() => document.getElementById('to') && document.getElementById('to').textContent);
+    if (!tab.url().startsWith(`${url}away.html?to=`) || !/^https:\/\//.test(shown || ''))
+      fail(`exit: "More games" opened ${tab.url()} showing '${shown}'`);
+    else console.log(`  "More games" opened the page's own note about ${shown}`);
+    await tab.close();
+  } catch {
+    fail('exit: "More games" opened no tab');
+  }
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(800);
+  await tap('exitYes');
+  try {
+    await page.getByRole('button', {name: 'Play again'}).click({timeout: 15000});
+    await page.waitForLoadState();
+    await started(page, 'exit: "Play again"');
+    console.log('  Exit ended at "Play again", which started the game again');
+  } catch (error) {
+    fail(`exit: no way back after Exit (${error.message.split('\n')[0]})`);
+  }
+  await context.close();
+}
+
+// The groups of checks; `node tools/web-lib/web-test.mjs tabs` runs one of them.
+async function tabs() {
+  await twoTabs('Web Locks');
+  await twoTabs('BroadcastChannel only', withoutLocks);
+  await staleTab();
+  await unsavedTab();
+}
+
+async function pages() {
   const measured = await desktopPage();
   await phonePage();
   await autoplayAndReload();
@@ -214,6 +493,18 @@ try {
               `${measured.frame.p95.toFixed(2)} ms of main-thread time (goal ${goals.frameMs} ms: ${within(measured.frame.median, goals.frameMs)})`);
   // Sizes do not depend on how busy the machine is; times do, so they are reported only.
   if (mb > goals.downloadMB || cmb > goals.compressedMB) fail('the page downloads more than its goal');
+}
+
+const groups = {pages, tabs, phone: async () => {
+  await phoneRules();
+  await noDeadEnds();
+}};
+try {
+  const only = process.argv[2];
+  if (only && !groups[only]) throw new Error(`no group of checks '${only}' (${Object.keys(groups).join(', ')})`);
+  for (const [name, group] of Object.entries(groups)) {
+    if (!only || only === name) await group();
+  }
 } catch (error) {
   fail(`the test stopped: ${error.message}`);
 } finally {
