@@ -8,14 +8,14 @@
 'use strict';
 const version = '@HEELWELL_BUILD@';
 const cacheName = 'heelwell-' + version;
-// The build, as the page loads it.
-const buildFiles = ['./', 'index.html', 'tabs.js', 'heelwell.js', 'heelwell.wasm', 'heelwell.data',
-                    'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'away.html'];
+// Every file of the build (the page, the game, its icons, the demo catalogue), stamped in.
+const buildFiles = [@HEELWELL_FILES@];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) =>
-    // Straight from the server: never an older copy from the browser's own cache.
-    cache.addAll(buildFiles.map((file) => new Request(file, {cache: 'reload'})))));
+    // Checked with the server (a file the page has just fetched is answered "not modified"):
+    // never an older copy from the browser's own cache.
+    cache.addAll(buildFiles.map((file) => new Request(file, {cache: 'no-cache'})))));
 });
 
 self.addEventListener('activate', (event) => {
@@ -42,7 +42,7 @@ self.addEventListener('fetch', (event) => {
       const build = await cache.match(file || 'index.html', {ignoreSearch: true});
       if (build) return build;
     }
-    // Anything else (the demo catalogue and its pictures): the network first, a kept copy offline.
+    // Anything else: the network first, a kept copy offline.
     try {
       const answer = await fetch(request);
       if (answer.ok) cache.put(request, answer.clone());

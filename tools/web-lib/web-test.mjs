@@ -7,7 +7,8 @@ import {chromium} from 'playwright';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import {serve} from './serve.mjs';
+import {execFileSync} from 'node:child_process';
+import {prepareAll, serve} from './serve.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const shots = path.join(root, 'build/web-test');
@@ -39,7 +40,7 @@ const browser = await chromium.launch({
   // The sandbox needs a user other than root; Playwright then passes --no-sandbox itself.
   chromiumSandbox: process.getuid() !== 0,
 });
-const {server, url} = await serve(path.join(root, 'build/web'));
+const {server, site, url} = await serve(path.join(root, 'build/web'));
 
 // A page of the game: its console is echoed (the game's own lines), errors fail the run.
 async function openPage(context, name) {
@@ -50,9 +51,10 @@ async function openPage(context, name) {
     if (/GL Driver Message|ScriptProcessorNode|AudioContext was not allowed/.test(text)) return;
     page.lines.push(text);
     if (/^(level \d|autoplay:)/.test(text)) console.log(`  [${name}] ${text}`);
-    if (message.type() === 'error') fail(`${name}: console error: ${text}`);
+    if (message.type() === 'error') fail(`${name}: console error: ${text} (${page.lines.filter((l) => l.startsWith('request failed')).join(', ')})`);
   });
   page.on('pageerror', (error) => fail(`${name}: page error: ${error.message}`));
+  page.on('requestfailed', (request) => page.lines.push(`request failed: ${request.url()}`));
   page.on('crash', () => fail(`${name}: the page crashed`));
   return page;
 }
@@ -470,6 +472,122 @@ async function noDeadEnds() {
   await context.close();
 }
 
+// Asks `check` in the page again and again (from here: the page may block or navigate meanwhile)
+// until it answers true.
+async function until(page, check, what, seconds = 60) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    try {
+      if (await page.evaluate(check)) return true;
+    } catch {
+      // the page was navigating
+    }
+    await page.waitForTimeout(200);
+  }
+  fail(`${what}: not within ${seconds} s`);
+  return false;
+}
+const workerReady = () => navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active && r.active.state === 'activated'));
+
+// Plays into level 1 by touch on a 390x844 page; true when its clock runs.
+async function intoLevel1(page, what) {
+  const tap = (place) => page.touchscreen.tap(...Object.values(viewPoint(390, 844, ...places[place])));
+  await tap('splash');
+  if (!(await waitForScene(page, 1, `${what}: the splash tap`))) return false;
+  await page.waitForTimeout(1500);
+  await tap('play');
+  await page.waitForTimeout(1000);
+  await tap('level1');
+  if (!(await waitForScene(page, 2, `${what}: level 1`))) return false;
+  await page.waitForTimeout(1500);
+  const first = await state(page);
+  await page.waitForTimeout(1000);
+  return (await state(page)).clock < first.clock;
+}
+
+// The page as an installed app: after one visit online, a reload without the network plays level
+// 1; a second build served to the same browser replaces the first whole.
+async function offlineAndUpdate() {
+  console.log('offline, and a new build (390x844, touch):');
+  const context = await browser.newContext({viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true});
+  const page = await openPage(context, 'offline');
+  await page.goto(url + noAds);
+  await started(page, 'offline: the first visit');
+  if (!(await until(page, workerReady, 'offline: the service worker keeping the build'))) return context.close();
+  await context.setOffline(true);
+  const start = Date.now();
+  await page.reload();
+  await started(page, 'offline: the reload');
+  console.log(`  offline, the reload drew its first frame after ${Date.now() - start} ms`);
+  if (await intoLevel1(page, 'offline')) console.log('  and played level 1');
+  else fail('offline: level 1 did not run');
+  await context.setOffline(false);
+
+  // The second build: the same files but one, whose change makes a new version.
+  const second = path.join(shots, 'second-build');
+  fs.rmSync(second, {recursive: true, force: true});
+  fs.cpSync(path.join(root, 'build/web'), second, {recursive: true});
+  fs.appendFileSync(path.join(second, 'tabs.js'), '\nwindow.heelwellSecondBuild = true;\n');
+  execFileSync('cmake', [`-DWEB=${path.join(root, 'app/web')}`, `-DOUT=${second}`, '-P', path.join(root, 'app/web/stamp-page.cmake')]);
+  await prepareAll(second);
+  const first = site.folder;
+  site.folder = second;
+  try {
+    await page.reload();  // still the first build, from its cache; the worker finds the second
+    await until(page, () => window.heelwellSecondBuild ||
+                navigator.serviceWorker.getRegistration().then((r) => !!r.waiting), 'update: the second build fetched whole');
+    // Taken over before the game starts, with one more reload (unless that came already).
+    if (!(await page.evaluate(() => window.heelwellSecondBuild))) await page.reload();
+    if (await until(page, () => window.heelwellSecondBuild === true && !!Module.heelwellFrameTimes, 'update: the second build running')) {
+      const caches_ = await page.evaluate(() => caches.keys());
+      const version = fs.readFileSync(path.join(second, 'service-worker.js'), 'utf8').match(/const version = '(\w+)'/)[1];
+      if (caches_.length !== 1 || caches_[0] !== `heelwell-${version}`) fail(`update: the caches are ${JSON.stringify(caches_)}`);
+      else console.log(`  the second build replaced the first; one cache left (${caches_[0]})`);
+    }
+  } finally {
+    site.folder = first;
+  }
+  await context.close();
+}
+
+// A slow phone: the network and the CPU throttled by the browser. Measures the first frame of a
+// first visit and of a repeat one, and the bytes each fetched from the server.
+async function slowVisits(profile) {
+  const context = await browser.newContext({viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true});
+  const page = await openPage(context, profile.name);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: profile.latencyMs,
+    downloadThroughput: profile.mbits * 1e6 / 8, uploadThroughput: 750e3 / 8});
+  await cdp.send('Emulation.setCPUThrottlingRate', {rate: profile.cpu});
+  const visit = async () => {
+    const before = site.sent;
+    await page.goto(url + noAds);
+    await started(page, profile.name, 120);
+    const firstFrame = await page.evaluate(() => performance.getEntriesByName('heelwell-first-frame')[0].startTime);
+    await until(page, workerReady, `${profile.name}: the service worker`);
+    await page.waitForTimeout(500);
+    return {firstFrame, bytes: site.sent - before};
+  };
+  const cold = await visit();
+  const warm = await visit();
+  await context.close();
+  const s = (ms) => (ms / 1000).toFixed(1) + ' s';
+  const kb = (b) => (b / 1024).toFixed(0) + ' KB';
+  console.log(`  ${profile.name}: first frame ${s(cold.firstFrame)} on a first visit (${kb(cold.bytes)} from the server), ` +
+              `${s(warm.firstFrame)} on a repeat visit (${warm.bytes} bytes)`);
+  return {cold, warm};
+}
+
+async function slow() {
+  console.log('slow networks and CPUs (time to the first frame, bytes on the wire):');
+  const slowest = await slowVisits({name: '1.6 Mbit/s, 4x slower CPU', mbits: 1.6, latencyMs: 150, cpu: 4});
+  await slowVisits({name: '9 Mbit/s, 4x slower CPU', mbits: 9, latencyMs: 60, cpu: 4});
+  // Times depend on how busy the machine is: they are reported only. A repeat visit that fetches
+  // more than a few pages' worth means the cache does not serve it.
+  if (slowest.warm.bytes > 100 * 1024) fail(`slow: a repeat visit fetched ${slowest.warm.bytes} bytes`);
+}
+
 // The groups of checks; `node tools/web-lib/web-test.mjs tabs` runs one of them.
 async function tabs() {
   await twoTabs('Web Locks');
@@ -498,7 +616,7 @@ async function pages() {
 const groups = {pages, tabs, phone: async () => {
   await phoneRules();
   await noDeadEnds();
-}};
+}, offline: offlineAndUpdate, slow};
 try {
   const only = process.argv[2];
   if (only && !groups[only]) throw new Error(`no group of checks '${only}' (${Object.keys(groups).join(', ')})`);
