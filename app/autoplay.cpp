@@ -64,7 +64,9 @@ class Driver {
         out_(out),
         hand_(world_, finger_, down_) {}
 
-  AutoplayReport Run();
+  // The run, a step at a time: the splash, then one level a step; false once it is over.
+  bool RunStep();
+  const AutoplayReport& report() const { return report_; }
   AutoplayLevel RunCurrentLevel();
   std::optional<Vec2> PixelOf(std::string_view component, std::string_view method,
                               std::optional<int> arg) {
@@ -103,6 +105,8 @@ class Driver {
   bool ChooseLevel(int level);
   AutoplayLevel PlayLevel(int level);
   bool LeaveLevel();
+  // The run is over: the summary line. Returns false, for RunStep.
+  bool End();
   void Shot(const std::string& name);
 
   // ---- a level's tasks
@@ -119,7 +123,9 @@ class Driver {
   bool down_ = false;
   autoplay::TaskHand hand_;
 
-  int last_ = 0;  // the last level of the run
+  AutoplayReport report_;
+  int next_ = -1;  // the level the next step plays; -1 before the splash, past last_ when over
+  int last_ = 0;   // the last level of the run
   bool menuShot_ = false;
   bool levelsShot_ = false;
   int shotQuality_ = 0;  // 0 none yet, 1 of the first task, 2 of a later one
@@ -412,53 +418,79 @@ AutoplayLevel Driver::RunCurrentLevel() {
   return PlayLevel(game::GameManager::instance->levelIndex);
 }
 
-AutoplayReport Driver::Run() {
-  AutoplayReport report;
-  const int first = options_.level ? *options_.level : 0;
-  const int last = options_.level ? *options_.level : game::LevelsOf(game_.world()).count - 1;
-  last_ = last;
-  report.wanted = last - first + 1;
-  // A single level that is still locked is opened for the run, before the menu reads the locks;
-  // the run plays no other.
-  if (options_.level && game_.store().GetInt(game::keys::kUnlockedLevels) < first) {
-    game_.store().SetInt(game::keys::kUnlockedLevels, first);
-    game_.store().Save();
-  }
-  if (!PassSplash()) {
-    std::fprintf(out_, "autoplay: the splash did not lead to the menu\n");
-  } else {
-    for (int level = first; level <= last; ++level) {
-      if (!ChooseLevel(level)) {
-        std::fprintf(out_, "level %d could not be chosen in the menu\n", level);
-        report.levels.push_back({level, false, 0});
-        break;
-      }
-      const AutoplayLevel played = PlayLevel(level);
-      report.levels.push_back(played);
-      if (!played.completed) {
-        std::fprintf(out_, "level %d failed: not completed within its time\n", level);
-        break;
-      }
-      std::fprintf(out_, "level %d completed in %.1f s\n", level, played.gameSeconds);
-      std::fflush(out_);
-      if (!LeaveLevel()) {
-        std::fprintf(out_, "autoplay: could not leave level %d for the menu\n", level);
-        break;
-      }
+bool Driver::RunStep() {
+  if (next_ > last_) return false;
+  if (next_ < 0) {
+    next_ = options_.level ? *options_.level : 0;
+    last_ = options_.level ? *options_.level : game::LevelsOf(game_.world()).count - 1;
+    report_.wanted = last_ - next_ + 1;
+    // A single level that is still locked is opened for the run, before the menu reads the
+    // locks; the run plays no other.
+    if (options_.level && game_.store().GetInt(game::keys::kUnlockedLevels) < next_) {
+      game_.store().SetInt(game::keys::kUnlockedLevels, next_);
+      game_.store().Save();
+    }
+    if (!PassSplash()) {
+      std::fprintf(out_, "autoplay: the splash did not lead to the menu\n");
+      return End();
     }
   }
-  std::fprintf(out_, "autoplay: %d/%d levels completed\n", report.completed(), report.wanted);
+  const int level = next_++;
+  if (!ChooseLevel(level)) {
+    std::fprintf(out_, "level %d could not be chosen in the menu\n", level);
+    report_.levels.push_back({level, false, 0});
+    return End();
+  }
+  const AutoplayLevel played = PlayLevel(level);
+  report_.levels.push_back(played);
+  if (!played.completed) {
+    std::fprintf(out_, "level %d failed: not completed within its time\n", level);
+    return End();
+  }
+  std::fprintf(out_, "level %d completed in %.1f s\n", level, played.gameSeconds);
   std::fflush(out_);
-  return report;
+  if (!LeaveLevel()) {
+    std::fprintf(out_, "autoplay: could not leave level %d for the menu\n", level);
+    return End();
+  }
+  return next_ <= last_ || End();
+}
+
+bool Driver::End() {
+  next_ = last_ + 1;
+  std::fprintf(out_, "autoplay: %d/%d levels completed\n", report_.completed(), report_.wanted);
+  std::fflush(out_);
+  return false;
 }
 
 }  // namespace
 
+struct AutoplayRun::Impl {
+  Impl(GameRuntime& game, const AutoplayOptions& options, std::FILE* out)
+      : game(game), driver(game, options, out) {}
+  GameRuntime& game;
+  Driver driver;
+};
+
+AutoplayRun::AutoplayRun(GameRuntime& game, const AutoplayOptions& options, std::FILE* out)
+    : impl_(std::make_unique<Impl>(game, options, out)) {}
+AutoplayRun::~AutoplayRun() = default;
+
+bool AutoplayRun::Next() {
+  if (impl_->driver.RunStep()) return true;
+  impl_->game.FinishScreenshots();  // every picture of the play is on disk when it is over
+  return false;
+}
+
+const AutoplayReport& AutoplayRun::report() const {
+  return impl_->driver.report();
+}
+
 AutoplayReport PlayThrough(GameRuntime& game, const AutoplayOptions& options, std::FILE* out) {
-  Driver driver(game, options, out);
-  AutoplayReport report = driver.Run();
-  game.FinishScreenshots();  // every picture of the play is on disk when it returns
-  return report;
+  AutoplayRun run(game, options, out);
+  while (run.Next()) {
+  }
+  return run.report();
 }
 
 AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,22 @@ struct AutoplayReport {
 // Plays on a game that has just been made (at the splash). Writes one line per level to `out`
 // ("level 3 completed in 41.2 s") and the summary line.
 AutoplayReport PlayThrough(GameRuntime& game, const AutoplayOptions& options, std::FILE* out);
+
+// The same play-through a level at a time, for a caller that must hand control back between
+// levels (the page, which shows nothing while a call runs). PlayThrough runs one to its end.
+class AutoplayRun {
+ public:
+  AutoplayRun(GameRuntime& game, const AutoplayOptions& options, std::FILE* out);
+  ~AutoplayRun();
+  // Plays the next level (the first call passes the splash first). False once the run is over:
+  // its summary line is written and the report is whole.
+  bool Next();
+  const AutoplayReport& report() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Plays the level that the gameplay scene is running (or about to run), without the menus: the
 // same hands as PlayThrough, for tools and tests that start a level directly.

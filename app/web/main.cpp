@@ -1,7 +1,8 @@
 // heelwell in the browser: the page passes the options of its address as the command line
 // (index.html); the browser drives the frames, and after each frame's commit what changed in the
 // data folder is written through to the browser's storage. With ?autoplay the game first plays
-// itself through real mouse events on the canvas, at the fixed step, in a profile of its own.
+// itself through real mouse events on the canvas, at the fixed step, in a profile of its own, a
+// level per browser frame.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,21 +38,39 @@ bool MakeGame(const app::AppOptions& options) {
   return runtime != nullptr;
 }
 
-// The autoplay runs inside this call, without handing frames to the browser: its pointer events
-// reach the canvas at once, so nothing waits for the display.
-void Autoplay(app::AppOptions options) {
+// The autoplay plays a level in each of the browser's frames, without handing those frames to
+// the game: its pointer events reach the canvas at once, so nothing waits for the display. Between
+// two levels the page shows the last picture and the run's progress, and stores it.
+std::unique_ptr<app::AutoplayRun> autoplay;
+
+bool StartAutoplay(app::AppOptions options) {
   options.dataDir = AutoplayDataDir();
   options = app::AutoplayGameOptions(options);
   options.headless = false;        // the canvas, whose events are the finger
   options.ads += ",autoclose=on";  // nobody closes the ads, as headless
-  if (!MakeGame(options)) return;
-  app::AutoplayOptions autoplay;
-  autoplay.level = options.level;
-  autoplay.finger = [](engine::Vec2 pixel, bool down) {
+  if (!MakeGame(options)) return false;
+  app::AutoplayOptions played;
+  played.level = options.level;
+  played.finger = [](engine::Vec2 pixel, bool down) {
     backend::web::SendPointer(pixel.x, pixel.y, down);
   };
-  app::PlayThrough(*runtime, autoplay, stdout);
-  backend::web::PersistData();
+  autoplay = std::make_unique<app::AutoplayRun>(*runtime, played, stdout);
+  backend::web::ShowProgress("Autoplay: starting", 0);
+  return true;
+}
+
+// One level of the autoplay; once it is over the game goes on in its profile, for a look.
+void AutoplayStep() {
+  const bool more = autoplay->Next();
+  const app::AutoplayReport& report = autoplay->report();
+  const int done = static_cast<int>(report.levels.size());
+  if (more) {
+    backend::web::ShowProgress(engine::Str("Autoplay: ", done, " of ", report.wanted, " levels"),
+                               static_cast<double>(done) / report.wanted);
+  } else {
+    backend::web::ShowProgress("", 1);
+    autoplay.reset();
+  }
 }
 
 }  // namespace
@@ -88,14 +107,13 @@ int main(int argc, char** argv) {
   if (options.dataDir.empty()) options.dataDir = backend::web::kDataDir;
   // ?profile=autoplay: the autoplay's own progress, to look at it (the page's only other profile).
   if (options.dataDir == "autoplay") options.dataDir = AutoplayDataDir();
-  if (options.autoplay) {
-    Autoplay(options);  // then the game goes on in the autoplay's profile, for a look
-  } else {
-    MakeGame(options);
-  }
-  if (!runtime) return 1;
+  if (options.autoplay ? !StartAutoplay(options) : !MakeGame(options)) return 1;
   backend::web::RunMainLoop([] {
-    const bool running = runtime->Frame();
+    bool running = true;
+    if (autoplay)
+      AutoplayStep();
+    else
+      running = runtime->Frame();
     backend::web::PersistData();
     return running;
   });

@@ -111,6 +111,14 @@ EM_JS(void, heelwell_frame_timed, (double ms), {
 EM_JS(int, heelwell_tab_plays, (), { return HeelwellTabs.playing() ? 1 : 0; });
 // clang-format on
 
+// The page's loading line and bar (index.html), for long work after the loading.
+// JavaScript inside, which the C++ formatter would break:
+// clang-format off
+EM_JS(void, heelwell_show_progress, (const char* text, double fraction), {
+  if (Module.heelwellProgress) Module.heelwellProgress(UTF8ToString(text), fraction);
+});
+// clang-format on
+
 // The game quit (its exit screen ran out): the page offers to play again (index.html).
 // JavaScript inside, which the C++ formatter would break:
 // clang-format off
@@ -155,6 +163,10 @@ void RunMainLoop(std::function<bool()> frame) {
   kept = std::move(frame);
   emscripten_set_main_loop_arg(Frame, &kept, 0, true);
   std::abort();  // not reached: the browser calls Frame from now on
+}
+
+void ShowProgress(const std::string& text, double fraction) {
+  heelwell_show_progress(text.c_str(), fraction);
 }
 
 void SendPointer(float x, float y, bool down) {

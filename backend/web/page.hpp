@@ -20,6 +20,8 @@ void PersistData();
 // Hands the frame to the browser: `frame` runs once per display refresh until it returns false.
 // Never returns.
 [[noreturn]] void RunMainLoop(std::function<bool()> frame);
+// Shows `text` and a bar filled to `fraction` (0 to 1) over the page; empty text hides them.
+void ShowProgress(const std::string& text, double fraction);
 // Moves the finger as a player's mouse would: real mouse events on the canvas at (x, y) in window
 // pixels, a press or release when `down` changed since the last call.
 void SendPointer(float x, float y, bool down);
