@@ -208,6 +208,17 @@ async function autoplayAndReload() {
   const start = Date.now();
   const done = page.waitForEvent('console', {predicate: (m) => /^autoplay: \d+\/\d+ levels completed/.test(m.text()), timeout: 20 * 60000});
   await page.goto(`${url}?autoplay`);
+  // Between its levels the page shows how far the run is.
+  const shown = new Set();
+  let over = false;
+  done.then(() => { over = true; }, () => { over = true; });
+  while (!over) {
+    shown.add(await page.evaluate(() => document.getElementById('status-text').textContent).catch(() => ''));
+    await page.waitForTimeout(200);
+  }
+  const steps = [...shown].filter((t) => /^Autoplay: \d+ of 10 levels$/.test(t));
+  if (steps.length < 3) fail(`autoplay: the page showed ${JSON.stringify([...shown])} while it played`);
+  else console.log(`  the page showed the run's progress (${steps.length} steps, '${steps[0]}' to '${steps[steps.length - 1]}')`);
   const summary = (await done).text();
   console.log(`  the autoplay took ${((Date.now() - start) / 1000).toFixed(1)} s of wall time`);
   if (!/^autoplay: 10\/10 levels completed/.test(summary)) fail(`autoplay: ${summary}`);
@@ -426,6 +437,14 @@ async function phoneRules() {
                                           cssW: Module.canvas.clientWidth, cssH: Module.canvas.clientHeight}));
   if (size.w < 2 * size.cssW || size.h < 2 * size.cssH) fail(`phone rules: the canvas holds ${size.w}x${size.h} pixels for ${size.cssW}x${size.cssH}`);
   else console.log(`  the canvas holds ${size.w}x${size.h} pixels for its ${size.cssW}x${size.cssH} CSS pixels`);
+  // Turned to landscape (as a rotation or a zoom resizes the page): the backing follows.
+  await page.setViewportSize({width: 844, height: 390});
+  await page.waitForTimeout(500);
+  const turned = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+  await page.setViewportSize({width: 390, height: 844});
+  await page.waitForTimeout(500);
+  if (turned[0] !== 844 * 3 || turned[1] !== 390 * 3) fail(`phone rules: turned to 844x390, the canvas holds ${turned.join('x')}`);
+  else console.log(`  turned to landscape, it holds ${turned.join('x')}`);
   // The menu's title and buttons: their text and outlines.
   const edges = await edgeWidth(page, {x: 0, y: 0, width: 390, height: 844});
   if (!(edges.median <= 1)) fail(`phone rules: edges ${edges.median} pixels wide (of ${edges.edges})`);
@@ -514,6 +533,16 @@ async function offlineAndUpdate() {
   await page.goto(url + noAds);
   await started(page, 'offline: the first visit');
   if (!(await until(page, workerReady, 'offline: the service worker keeping the build'))) return context.close();
+  // What a phone installs: the manifest the page names, and its icons.
+  const app = await page.evaluate(async () => {
+    const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+    const icons = await Promise.all(manifest.icons.map(async (i) => `${i.sizes}:${(await fetch(i.src)).status}`));
+    return {name: manifest.name, display: manifest.display, orientation: manifest.orientation, icons};
+  });
+  if (app.name !== 'Heelwell' || app.display !== 'standalone' || app.orientation !== 'portrait' ||
+      !app.icons.includes('192x192:200') || !app.icons.includes('512x512:200'))
+    fail(`offline: the app's manifest reads ${JSON.stringify(app)}`);
+  else console.log(`  the manifest names ${app.name}, ${app.display}, ${app.orientation}, icons ${app.icons.join(' ')}`);
   await context.setOffline(true);
   const start = Date.now();
   await page.reload();
@@ -562,15 +591,25 @@ async function slowVisits(profile) {
   await cdp.send('Emulation.setCPUThrottlingRate', {rate: profile.cpu});
   const visit = async () => {
     const before = site.sent;
-    await page.goto(url + noAds);
+    await page.goto(url + noAds, {waitUntil: 'commit'});
+    // The one progress bar, as it fills.
+    const seen = new Set();
+    while (!(await page.evaluate(() => !!(window.Module && Module.heelwellFrameTimes)).catch(() => false))) {
+      seen.add(await page.evaluate(() => document.getElementById('status-text').textContent).catch(() => ''));
+      await page.waitForTimeout(250);
+    }
     await started(page, profile.name, 120);
+    profile.progress = [...seen].filter((t) => /%$/.test(t));
     const firstFrame = await page.evaluate(() => performance.getEntriesByName('heelwell-first-frame')[0].startTime);
     await until(page, workerReady, `${profile.name}: the service worker`);
     await page.waitForTimeout(500);
     return {firstFrame, bytes: site.sent - before};
   };
   const cold = await visit();
+  const shown = profile.progress;
   const warm = await visit();
+  if (shown.length < 3) fail(`${profile.name}: the progress showed only ${JSON.stringify(shown)}`);
+  else console.log(`  ${profile.name}: the progress bar went ${shown[0]} ... ${shown[shown.length - 1]} (${shown.length} steps seen)`);
   await context.close();
   const s = (ms) => (ms / 1000).toFixed(1) + ' s';
   const kb = (b) => (b / 1024).toFixed(0) + ' KB';
