@@ -182,6 +182,8 @@ const HeelwellTabs = (() => {
     if (channel) channel.postMessage({type: 'handed-over'});
   }
 
+  let onHandedOver = null;  // set while this tab waits for the holder to hand over
+  let onPlaying = null;     // set while this tab asks whether anybody plays
   if (channel) {
     channel.onmessage = (event) => {
       const message = event.data || {};
@@ -191,8 +193,6 @@ const HeelwellTabs = (() => {
       else if (message.type === 'playing' && onPlaying) onPlaying();
     };
   }
-  let onHandedOver = null;  // set while this tab waits for the holder to hand over
-  let onPlaying = null;     // set while this tab asks whether anybody plays
 
   // Waits with the Web Lock: the holder hands over (or closes) and the lock comes to this tab.
   function takeLock(start, ifAvailable) {

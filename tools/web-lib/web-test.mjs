@@ -59,6 +59,8 @@ async function openPage(context, name) {
   return page;
 }
 
+// The page's loading line (empty while the page navigates).
+const statusText = (page) => page.evaluate(() => document.getElementById('status-text').textContent).catch(() => '');
 const state = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._heelwell_state())));
 // The page's main loop has drawn a frame; a page that blocks does not answer in between, so the
 // wait asks again and again rather than leaving a watcher in the page.
@@ -213,7 +215,7 @@ async function autoplayAndReload() {
   let over = false;
   done.then(() => { over = true; }, () => { over = true; });
   while (!over) {
-    shown.add(await page.evaluate(() => document.getElementById('status-text').textContent).catch(() => ''));
+    shown.add(await statusText(page));
     await page.waitForTimeout(200);
   }
   const steps = [...shown].filter((t) => /^Autoplay: \d+ of 10 levels$/.test(t));
@@ -595,7 +597,7 @@ async function slowVisits(profile) {
     // The one progress bar, as it fills.
     const seen = new Set();
     while (!(await page.evaluate(() => !!(window.Module && Module.heelwellFrameTimes)).catch(() => false))) {
-      seen.add(await page.evaluate(() => document.getElementById('status-text').textContent).catch(() => ''));
+      seen.add(await statusText(page));
       await page.waitForTimeout(250);
     }
     await started(page, profile.name, 120);
