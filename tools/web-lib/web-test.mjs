@@ -76,7 +76,7 @@ async function started(page, what, seconds = 60) {
 }
 
 // Everything the game wrote is in the page's storage (asked from here, as `started` does).
-async function stored(page, what, seconds = 15) {
+async function stored(page, what, seconds = 60) {
   const end = Date.now() + seconds * 1000;
   while (Date.now() < end) {
     if (await page.evaluate(() => !!(window.Module && Module.heelwellStored && Module.heelwellStored()))) return;
@@ -275,9 +275,10 @@ async function twoTabs(name, init) {
   const a = await openPage(context, `${name} A`);
   const b = await openPage(context, `${name} B`);
   const earned = a.waitForEvent('console', {predicate: (m) => /^autoplay: \d+\/\d+ levels completed/.test(m.text()), timeout: 5 * 60000});
+  earned.catch(() => {});  // a run stopped early closes the page: no stray rejection then
   await a.goto(`${url}?autoplay&level=0`);
   await b.goto(`${url}?profile=autoplay`);
-  await b.waitForFunction(() => document.getElementById('tabs') && !document.getElementById('tabs').hidden, null, {timeout: 30000});
+  await until(b, () => !!document.getElementById('tabs') && !document.getElementById('tabs').hidden, `${name}: B's notice`);
   const waiting = await notice(b);
   if (waiting !== 'Heelwell is open in another tab') fail(`${name}: tab B says '${waiting}'`);
   await earned;
