@@ -1,5 +1,10 @@
 #include "app/session_replay.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,22 +27,89 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The replay's own data folder, removed when the replay ends.
+constexpr char kScratchPrefix[] = "heelwell-replay-";
+constexpr char kScratchLock[] = "replay.lock";
+
+// Holds `dir`'s lock while it lives: a replay's folder is locked as long as the replay runs, so
+// one whose lock can be taken was left behind by a replay that was killed.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& dir) {
+    fd_ = ::open((dir / kScratchLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The data folders of replays that were killed, in the temporary folder: a folder whose lock is
+// free (or that never got one and is over an hour old) belongs to no running replay.
+void RemoveStaleScratchFolders(const fs::path& tmp) {
+  std::error_code ec;
+  for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path dir = it->path();
+    if (!dir.filename().string().starts_with(kScratchPrefix) || !it->is_directory(ec)) continue;
+    bool stale = false;
+    if (fs::exists(dir / kScratchLock, ec)) {
+      stale = FolderLock(dir).held();
+    } else {
+      const auto age = fs::file_time_type::clock::now() - fs::last_write_time(dir, ec);
+      stale = !ec && age > std::chrono::hours(1);
+    }
+    if (stale) fs::remove_all(dir, ec);
+  }
+}
+
+// The replay's own data folder, removed when the replay ends (and by the next replay, when this
+// one is killed).
 class ScratchDataDir {
  public:
-  ScratchDataDir() {
+  // Null with one line when the temporary folder cannot hold it.
+  static std::unique_ptr<ScratchDataDir> Make(std::string* error) {
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) {
+      *error = Str("the replay finds no temporary folder for its data (", ec.message(),
+                   "); set TMPDIR to a folder it may write in");
+      return nullptr;
+    }
+    RemoveStaleScratchFolders(tmp);
     std::random_device rd;
-    path_ = fs::temp_directory_path() / Str("heelwell-replay-", rd(), "-", rd());
-    fs::create_directories(path_);
+    const fs::path path = tmp / Str(kScratchPrefix, ::getpid(), "-", rd(), "-", rd());
+    if (!fs::create_directory(path, ec) || ec) {
+      *error = Str("the replay cannot make its data folder in ", tmp.string(), " (",
+                   ec ? ec.message() : "it exists", "); set TMPDIR to a folder it may write in");
+      return nullptr;
+    }
+    std::unique_ptr<ScratchDataDir> made(new ScratchDataDir(path));
+    if (!made->lock_.held()) {
+      *error = Str("the replay cannot lock its data folder ", path.string());
+      return nullptr;
+    }
+    return made;
   }
   ~ScratchDataDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
+  ScratchDataDir(const ScratchDataDir&) = delete;
+  ScratchDataDir& operator=(const ScratchDataDir&) = delete;
   const fs::path& path() const { return path_; }
 
  private:
+  explicit ScratchDataDir(fs::path path) : path_(std::move(path)), lock_(path_) {}
   fs::path path_;
+  FolderLock lock_;
 };
 
 ReplayReport Unusable(std::string message) {
@@ -104,60 +176,126 @@ bool PrepareDataDir(const SessionHeader& header, const fs::path& dir, std::strin
 
 }  // namespace
 
+namespace {
+
+// What a first pass over the whole recording found: it is sound up to `frames` frames, complete
+// or cut off there, and its last digest is of the state after `checkedUpTo` frames.
+struct RecordingExtent {
+  uint64_t frames = 0;
+  bool complete = false;
+  std::optional<uint64_t> checkedUpTo;
+};
+
+// Reads the recording through once, checking every record, so that no frame is played of one
+// that is damaged or checks nothing. A cut is no fault: the frames up to the last digest count.
+std::optional<RecordingExtent> Survey(const AppOptions& options, std::string* error) {
+  std::unique_ptr<SessionStream> stream =
+      SessionStream::Open(options.replay, HEELWELL_VERSION, error);
+  if (!stream) return std::nullopt;
+  const std::string file = options.replay.string();
+  if (stream->header().contentFingerprint != ContentFingerprint(ContentDir(options))) {
+    *error = Str(file, ": recorded with other content than this game's (",
+                 ContentDir(options).string(), ")");
+    return std::nullopt;
+  }
+  RecordingExtent extent;
+  for (;;) {
+    const SessionStream::Item item = stream->Next();
+    if (item == SessionStream::Item::kCheckpoint) {
+      extent.checkedUpTo = stream->checkpointFrame();
+    } else if (item == SessionStream::Item::kBad) {
+      *error = Str(file, ": ", stream->problem());
+      return std::nullopt;
+    } else if (item == SessionStream::Item::kEnd || item == SessionStream::Item::kCut) {
+      extent.frames = stream->frames();
+      extent.complete = item == SessionStream::Item::kEnd;
+      break;
+    }
+  }
+  if (!extent.checkedUpTo || *extent.checkedUpTo == 0) {
+    *error = extent.complete
+                 ? Str(file, ": a recording of no frames checks nothing")
+                 : Str(file, ": ", stream->problem(),
+                       "; it holds no state digest after its start, so it checks nothing");
+    return std::nullopt;
+  }
+  return extent;
+}
+
+}  // namespace
+
+// NOLINTNEXTLINE(readability-function-size): the replay's steps in order, each short
 ReplayReport ReplaySession(const AppOptions& options) {
   std::string error;
-  const std::optional<SessionRecording> recording =
-      ReadSession(options.replay, HEELWELL_VERSION, &error);
-  if (!recording) return Unusable(error);
-  const SessionHeader& header = recording->header;
-  if (header.contentFingerprint != ContentFingerprint(ContentDir(options)))
-    return Unusable(Str(options.replay.string(), ": recorded with other content than this game's (",
-                        ContentDir(options).string(), ")"));
+  const std::optional<RecordingExtent> extent = Survey(options, &error);
+  if (!extent) return Unusable(error);
+  std::unique_ptr<SessionStream> stream =
+      SessionStream::Open(options.replay, HEELWELL_VERSION, &error);
+  if (!stream) return Unusable(error);
+  const SessionHeader& header = stream->header();
 
   AppOptions game;
   game.contentDir = options.contentDir;
   game.headless = true;
+  game.replay = options.replay;
   ReplaySetup setup;
-  setup.frames = &recording->frames;
+  const RecordedFrame* current = nullptr;
+  setup.currentFrame = [&current] { return current; };
   if (!ApplyRecordedOptions(header, &game, &setup, &error))
     return Unusable(Str(options.replay.string(), ": ", error));
-  ScratchDataDir dir;
-  game.dataDir = dir.path();
-  if (!PrepareDataDir(header, dir.path(), &error)) return Unusable(error);
+  std::unique_ptr<ScratchDataDir> dir = ScratchDataDir::Make(&error);
+  if (!dir) return Unusable(error);
+  game.dataDir = dir->path();
+  if (!PrepareDataDir(header, dir->path(), &error)) return Unusable(error);
   std::unique_ptr<GameRuntime> runtime = GameRuntime::Create(game, &error, &setup);
   if (!runtime) return Unusable(error);
 
   ReplayReport report;
   report.outcome = ReplayReport::Outcome::kDiverged;
+  if (!extent->complete) report.cutAfter = extent->frames;
   engine::World& world = runtime->world();
-  RecordedCheckpoints::Cursor checkpoint(recording->checkpoints);
-  bool more = checkpoint.Next();
   engine::StateDigest digest;
-  for (const RecordedFrame& frame : recording->frames) {
-    const uint64_t number = report.frames + 1;
-    for (const std::string& event : frame.keys) runtime->ApplyEvent(event);
-    if (frame.pointer) {
-      world.pointer().screenPosition = {frame.pointer->x, frame.pointer->y};
-      world.pointer().down = frame.pointer->down;
-    }
-    const bool goesOn = runtime->Frame(false, frame.dt);
-    report.frames = number;
-    if (std::optional<std::string> divergence = runtime->ReplayDivergence()) {
-      report.message = Str("frame ", number, ": ", *divergence);
-      return report;
-    }
-    for (; more && checkpoint.frame() == number; more = checkpoint.Next()) {
+  bool goesOn = true;
+  // Up to the last digest: frames after it (of a recording cut off) are checked by nothing.
+  for (;;) {
+    const SessionStream::Item item = stream->Next();
+    if (item == SessionStream::Item::kFrame) {
+      const RecordedFrame& frame = stream->frame();
+      const uint64_t number = report.frames + 1;
+      if (!goesOn) {
+        report.message = Str("frame ", report.frames,
+                             ": the game quit, but the recording goes on to frame ",
+                             extent->frames);
+        return report;
+      }
+      for (const std::string& event : frame.keys) runtime->ApplyEvent(event);
+      if (frame.pointer) {
+        world.pointer().screenPosition = {frame.pointer->x, frame.pointer->y};
+        world.pointer().down = frame.pointer->down;
+      }
+      current = &frame;
+      goesOn = runtime->Frame(false, frame.dt);
+      current = nullptr;
+      report.frames = number;
+      if (std::optional<std::string> divergence = runtime->ReplayDivergence()) {
+        report.message = Str("frame ", number, ": ", *divergence);
+        return report;
+      }
+    } else if (item == SessionStream::Item::kCheckpoint) {
       digest.Capture(world);
-      if (std::optional<std::string> where = engine::FirstDifference(checkpoint.digest(), digest)) {
-        report.message = Str("frame ", number, ": the state differs from the recording: ", *where);
+      if (std::optional<std::string> where = engine::FirstDifference(stream->digest(), digest)) {
+        report.message =
+            Str("frame ", report.frames, ": the state differs from the recording: ", *where);
         return report;
       }
       ++report.checksums;
-    }
-    if (!goesOn && number < recording->frames.size()) {
-      report.message = Str("frame ", number, ": the game quit, but the recording goes on to frame ",
-                           recording->frames.size());
-      return report;
+      report.checkedUpTo = report.frames;
+      if (report.frames == *extent->checkedUpTo && !extent->complete) break;
+    } else if (item == SessionStream::Item::kEnd) {
+      break;
+    } else {
+      // The first pass read the same bytes: the file changed while it was replayed.
+      return Unusable(Str(options.replay.string(), ": ", stream->problem()));
     }
   }
   report.outcome = ReplayReport::Outcome::kMatched;
@@ -168,9 +306,15 @@ int RunReplay(const AppOptions& options) {
   const ReplayReport report = ReplaySession(options);
   switch (report.outcome) {
     case ReplayReport::Outcome::kMatched:
-      std::printf("replay: %llu frames, %llu checksums match\n",
-                  static_cast<unsigned long long>(report.frames),
-                  static_cast<unsigned long long>(report.checksums));
+      if (report.cutAfter)
+        std::printf("replay: cut off after %llu frames; %llu checksums match up to frame %llu\n",
+                    static_cast<unsigned long long>(*report.cutAfter),
+                    static_cast<unsigned long long>(report.checksums),
+                    static_cast<unsigned long long>(report.checkedUpTo));
+      else
+        std::printf("replay: %llu frames, %llu checksums match\n",
+                    static_cast<unsigned long long>(report.frames),
+                    static_cast<unsigned long long>(report.checksums));
       return 0;
     case ReplayReport::Outcome::kDiverged:
       std::printf("replay: %s\n", report.message.c_str());

@@ -55,6 +55,7 @@ struct Platform::Impl {
   bool fullscreen = false;
   WindowPlacement windowed;  // the window's place when not fullscreen, kept for the next run
   bool releasePending = false;
+  bool resized = false;           // headless: the offscreen frame took a new size
   std::vector<std::string> keys;  // this frame's
   PngWriterThread writer;         // needs nothing else here; waits for its pictures when it goes
 
@@ -187,7 +188,9 @@ struct Platform::Impl {
     switch (w.event) {
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (headless && w.data1 > 0 && w.data2 > 0 && w.data1 <= kMaxSide && w.data2 <= kMaxSide) {
-          // The offscreen frame is the headless window: it takes the new size.
+          // The offscreen frame is the headless window: it takes the new size, and so does the
+          // world.
+          resized = true;
           ReleaseDrawing();
           std::string error;
           if (!MakeOffscreen(w.data1, w.data2, &error)) {
@@ -456,7 +459,10 @@ bool Platform::PumpEvents(engine::World& world) {
     if (!*foreground && pointer.down) release();
     if (onAppStateChanged) onAppStateChanged(*foreground);
   }
-  if (s.drawer) world.SetScreenSize(width(), height());
+  // A window's size is the world's. Headless the world keeps the size it was given (a replay sizes
+  // it as the recorded window was) until the offscreen frame itself is resized.
+  if (s.drawer && (!s.headless || s.resized)) world.SetScreenSize(width(), height());
+  s.resized = false;
   return !s.quit;
 }
 

@@ -22,7 +22,10 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& event) {
   std::istringstream in(event);
   std::string word;
   int width = 0, height = 0;
-  if (!(in >> word >> width >> height) || word != "size" || width <= 0 || height <= 0)
+  // No window is larger than the platform's largest side.
+  constexpr int kMaxSide = 8192;
+  if (!(in >> word >> width >> height) || word != "size" || width <= 0 || height <= 0 ||
+      width > kMaxSide || height > kMaxSide)
     return std::nullopt;
   std::string rest;
   if (in >> rest) return std::nullopt;

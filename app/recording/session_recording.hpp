@@ -90,52 +90,97 @@ struct RecordedFrame {
   friend bool operator==(const RecordedFrame&, const RecordedFrame&) = default;
 };
 
-class SessionReader;
-
-// The state digests of a recording. Each is stored as its change from the one before, so they are
-// rebuilt one after the other with a Cursor; a long session holds one digest in memory, not all.
+// The state digests of a recording, each with the number of frames played when it was taken.
 class RecordedCheckpoints {
  public:
   size_t size() const { return checkpoints_.size(); }
   bool empty() const { return checkpoints_.empty(); }
   // How many frames had been played when the digest was taken.
-  uint64_t frame(size_t i) const { return checkpoints_[i].frame; }
+  uint64_t frame(size_t i) const { return checkpoints_[i].first; }
+  const engine::StateDigest& digest(size_t i) const { return checkpoints_[i].second; }
+  void Add(uint64_t frame, engine::StateDigest digest) {
+    checkpoints_.emplace_back(frame, std::move(digest));
+  }
 
   class Cursor {
    public:
     explicit Cursor(const RecordedCheckpoints& checkpoints) : checkpoints_(checkpoints) {}
     // Moves to the next digest: false after the last.
-    bool Next();
+    bool Next() { return index_ < checkpoints_.size() && ++index_ > 0; }
     uint64_t frame() const { return checkpoints_.frame(index_ - 1); }
-    const engine::StateDigest& digest() const { return current_; }
+    const engine::StateDigest& digest() const { return checkpoints_.digest(index_ - 1); }
 
    private:
     const RecordedCheckpoints& checkpoints_;
     size_t index_ = 0;
-    engine::StateDigest current_, previous_;
   };
 
  private:
-  friend class SessionReader;
-  struct Op {
-    enum Kind : uint8_t { kKeep, kRehash, kDrop, kPut } kind;
-    uint32_t count;                 // entries kept or dropped
-    uint64_t hash;                  // of a rehashed or new entry
-    uint32_t keyOffset, keyLength;  // of a new entry, in keys_
-  };
-  struct Checkpoint {
-    uint64_t frame;
-    size_t firstOp, opCount;
-  };
-  std::vector<Checkpoint> checkpoints_;
-  std::vector<Op> ops_;
-  std::string keys_;
+  std::vector<std::pair<uint64_t, engine::StateDigest>> checkpoints_;
 };
 
 struct SessionRecording {
   SessionHeader header;
   std::vector<RecordedFrame> frames;
   RecordedCheckpoints checkpoints;  // the last one is the state at the end
+};
+
+// The game's own limits, against which every number of a recording is checked before it is used:
+// a recording that the game cannot have written is refused as damaged.
+namespace recording_limits {
+// The longest step the game ever takes (a window's frame is cut to it).
+inline constexpr float kMaxStep = 0.1f;
+// Pointer positions, in window pixels: far outside the largest window, as a drag may go.
+inline constexpr float kMaxPointer = 1e6f;
+inline constexpr size_t kMaxEventsPerFrame = 64;
+inline constexpr size_t kMaxEventBytes = 64;
+inline constexpr size_t kMaxAnswersPerFrame = 64;
+inline constexpr size_t kMaxBodyBytes = 2 * 1024 * 1024;  // the largest cap the game asks for
+inline constexpr size_t kMaxUrlBytes = 8192;
+inline constexpr size_t kMaxErrorBytes = 4096;
+inline constexpr size_t kMaxHeaderTexts = 4096;   // options and store values
+inline constexpr size_t kMaxHeaderBytes = 65536;  // one option, store value or consent state
+// A digest of the game has some thousands of entries.
+inline constexpr size_t kMaxDigestEntries = size_t{1} << 18;
+inline constexpr size_t kMaxDigestKeyBytes = 4096;
+inline constexpr size_t kMaxDigestBytes = 32 * 1024 * 1024;  // of all its keys
+// No record (a frame with its answers, a digest's changes) is longer.
+inline constexpr size_t kMaxRecordBytes = 32 * 1024 * 1024;
+}  // namespace recording_limits
+
+// Reads a recording record by record as it streams from the file, checking each as it comes, so
+// that memory depends on the game's own needs (one frame, one digest), not on the file's size.
+class SessionStream {
+ public:
+  enum class Item {
+    kFrame,       // frame() is the next frame
+    kCheckpoint,  // digest() is the state after checkpointFrame() frames
+    kEnd,         // the end record: the recording is complete and sound
+    kCut,         // the file ends inside a record: problem() says after how many frames
+    kBad,         // damage, or a number beyond the game's limits: problem() says where
+  };
+
+  // Reads the header. Null with one line (the file name first) when the file cannot be read, is
+  // no recording, of another format or `gameVersion` (empty accepts any), or has a bad header.
+  static std::unique_ptr<SessionStream> Open(const std::filesystem::path& file,
+                                             std::string_view gameVersion, std::string* error);
+  ~SessionStream();
+  SessionStream(const SessionStream&) = delete;
+  SessionStream& operator=(const SessionStream&) = delete;
+
+  const SessionHeader& header() const;
+  // The next record; after kEnd, kCut or kBad it stays there.
+  Item Next();
+  const RecordedFrame& frame() const;
+  const engine::StateDigest& digest() const;
+  uint64_t checkpointFrame() const;
+  uint64_t frames() const;  // frames read so far
+  const std::string& problem() const;
+
+ private:
+  class Parser;
+  explicit SessionStream(std::unique_ptr<Parser> parser);
+  std::unique_ptr<Parser> parser_;
 };
 
 // Writes a session as it is played. Every line goes to the file at once (through the C library's
@@ -175,7 +220,7 @@ class SessionWriter {
   std::string failure_;
 };
 
-// Reads a whole recording. `gameVersion`: the running game's; a recording of another game version
+// Reads a whole recording into memory (for tools and tests; a replay streams it). `gameVersion`: the running game's; a recording of another game version
 // is refused as such (empty accepts any, for a caller that decides itself from header.gameVersion).
 // On any problem: nullopt and one line, the file name first: cannot be read, not a recording,
 // another format or game version, cut off (with the frames it still holds), or damaged.

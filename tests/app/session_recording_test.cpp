@@ -66,18 +66,18 @@ SessionHeader Header() {
 std::vector<RecordedFrame> Frames() {
   std::vector<RecordedFrame> frames(7);
   frames[0].dt = 1.0f / 60.0f;
-  frames[1].dt = FromBits(0x7fa00001u);  // a NaN with a payload
+  frames[1].dt = FromBits(0x3dcccccbu);  // one bit below 0.1f
   frames[1].pointer = PointerSample{-0.0f, 959.5f, true};
   frames[2].dt = -0.0f;
-  frames[2].pointer = PointerSample{std::numeric_limits<float>::denorm_min(), 1e30f, false};
+  frames[2].pointer = PointerSample{std::numeric_limits<float>::denorm_min(), -9.5e5f, false};
   frames[2].keys = {"Escape", "Left Shift", "", "a\nb"};
-  frames[3].dt = std::numeric_limits<float>::infinity();
+  frames[3].dt = std::numeric_limits<float>::denorm_min();
   frames[3].quit = true;
   frames[4].dt = 0.1f;
   frames[4].http = {
       {1, "http://127.0.0.1:8080/catalogue.txt", true, 200,
        std::string("line 1\nline 2\n\0tail", 19) + AllBytes(), ""},
-      {std::numeric_limits<uint64_t>::max(), "", false, -1, "", "timed out\n(after 15 s)"},
+      {std::numeric_limits<uint64_t>::max(), "", false, 0, "", "timed out\n(after 15 s)"},
       {3, "https://example.org/a b", false, 404, std::string(3, '\0'), "HTTP 404"}};
   frames[5].dt = 0.016f;
   frames[5].pointer = PointerSample{10, 20, true};
