@@ -263,9 +263,9 @@ ReplayReport ReplaySession(const AppOptions& options) {
       const RecordedFrame& frame = stream->frame();
       const uint64_t number = report.frames + 1;
       if (!goesOn) {
-        report.message = Str("frame ", report.frames,
-                             ": the game quit, but the recording goes on to frame ",
-                             extent->frames);
+        report.message =
+            Str("frame ", report.frames, ": the game quit, but the recording goes on to frame ",
+                extent->frames);
         return report;
       }
       for (const std::string& event : frame.keys) runtime->ApplyEvent(event);

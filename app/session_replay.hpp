@@ -15,13 +15,13 @@ namespace heelwell::app {
 struct ReplayReport {
   enum class Outcome { kMatched, kDiverged, kUnusable };
   Outcome outcome = Outcome::kUnusable;
-  uint64_t frames = 0;     // frames played
-  uint64_t checksums = 0;  // digests that matched
+  uint64_t frames = 0;       // frames played
+  uint64_t checksums = 0;    // digests that matched
   uint64_t checkedUpTo = 0;  // frames played when the last of them was taken
   // A recording cut off by a kill or a crash: the frames it holds. It is replayed up to its last
   // digest and matches when every digest up to there does.
   std::optional<uint64_t> cutAfter;
-  std::string message;     // what went wrong, one line; empty when matched
+  std::string message;  // what went wrong, one line; empty when matched
 };
 
 // Replays `options.replay` with the content of `options` (ContentDir).

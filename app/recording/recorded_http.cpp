@@ -68,10 +68,10 @@ void ReplayHttpClient::Deliver() {
     }
     Pending& request = found->second;
     if (answer.body.size() > request.maxBodyBytes) {
-      divergence_ = engine::Str("the recording answers HTTP request ", answer.request, " (",
-                                answer.url, ") with a body of ", answer.body.size(),
-                                " bytes, over the cap of ", request.maxBodyBytes,
-                                " bytes that the game set for it");
+      divergence_ =
+          engine::Str("the recording answers HTTP request ", answer.request, " (", answer.url,
+                      ") with a body of ", answer.body.size(), " bytes, over the cap of ",
+                      request.maxBodyBytes, " bytes that the game set for it");
       return;
     }
     request.handedOver = true;

@@ -353,8 +353,7 @@ bool SessionStream::Parser::Header() {
 bool SessionStream::Parser::Frame() {
   frame = {};
   RecordedFrame& f = frame;
-  if (!Space() || !Float(f.dt) || !Within(f.dt, 0, limits::kMaxStep, "a step length"))
-    return false;
+  if (!Space() || !Float(f.dt) || !Within(f.dt, 0, limits::kMaxStep, "a step length")) return false;
   // What happened in the frame, each kind at most in this order: pointer, keys, quit, answers.
   int stage = 0;
   for (;;) {
@@ -371,9 +370,9 @@ bool SessionStream::Parser::Frame() {
       stage = 1;
       PointerSample& p = f.pointer.emplace();
       constexpr float kMax = limits::kMaxPointer;
-      if (!Space() || !Float(p.x) || !Within(p.x, -kMax, kMax, "a pointer position") ||
-          !Space() || !Float(p.y) || !Within(p.y, -kMax, kMax, "a pointer position") ||
-          !Space() || !Flag(p.down))
+      if (!Space() || !Float(p.x) || !Within(p.x, -kMax, kMax, "a pointer position") || !Space() ||
+          !Float(p.y) || !Within(p.y, -kMax, kMax, "a pointer position") || !Space() ||
+          !Flag(p.down))
         return false;
     } else if (what == 'k' && stage <= 2) {
       stage = 2;
@@ -552,15 +551,16 @@ bool SessionStream::Parser::Start(std::string_view gameVersion) {
   }
   if (!EndOfLine() || !Parse(Record::kHeader)) {
     if (failure_ == Failure::Short)
-      problem = "cut off after 0 frames, without its end record (the game stopped while "
-                "recording, or the file is incomplete)";
+      problem =
+          "cut off after 0 frames, without its end record (the game stopped while "
+          "recording, or the file is incomplete)";
     else if (problem.empty())
       problem = Str("damaged at byte ", badAt_, ": ", bad_);
     return false;
   }
   if (!gameVersion.empty() && header.gameVersion != gameVersion) {
-    problem = Str("recorded by game version ", header.gameVersion, "; this is version ",
-                  gameVersion);
+    problem =
+        Str("recorded by game version ", header.gameVersion, "; this is version ", gameVersion);
     return false;
   }
   return true;

@@ -220,10 +220,11 @@ class SessionWriter {
   std::string failure_;
 };
 
-// Reads a whole recording into memory (for tools and tests; a replay streams it). `gameVersion`: the running game's; a recording of another game version
-// is refused as such (empty accepts any, for a caller that decides itself from header.gameVersion).
-// On any problem: nullopt and one line, the file name first: cannot be read, not a recording,
-// another format or game version, cut off (with the frames it still holds), or damaged.
+// Reads a whole recording into memory (for tools and tests; a replay streams it). `gameVersion`:
+// the running game's; a recording of another game version is refused as such (empty accepts any,
+// for a caller that decides itself from header.gameVersion). On any problem: nullopt and one line,
+// the file name first: cannot be read, not a recording, another format or game version, cut off
+// (with the frames it still holds), or damaged.
 std::optional<SessionRecording> ReadSession(const std::filesystem::path& file,
                                             std::string_view gameVersion, std::string* error);
 
