@@ -422,7 +422,7 @@ bool SessionStream::Parser::Checkpoint() {
   }
   if (lines > 2 * limits::kMaxDigestEntries + 1) {
     pos_ = lineStart;
-    return Bad(Str("a state digest of ", lines, " lines"));
+    return Bad(Str("a state digest larger than the game's (", lines, " changes)"));
   }
   // Built from the digest before, which stays as it is until this one is whole.
   building.Clear();
