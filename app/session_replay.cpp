@@ -222,10 +222,8 @@ std::optional<RecordingExtent> Survey(const AppOptions& options, std::string* er
   return extent;
 }
 
-}  // namespace
-
 // NOLINTNEXTLINE(readability-function-size): the replay's steps in order, each short
-ReplayReport ReplaySession(const AppOptions& options) {
+ReplayReport Play(const AppOptions& options) {
   std::string error;
   const std::optional<RecordingExtent> extent = Survey(options, &error);
   if (!extent) return Unusable(error);
@@ -299,6 +297,32 @@ ReplayReport ReplaySession(const AppOptions& options) {
     }
   }
   report.outcome = ReplayReport::Outcome::kMatched;
+  return report;
+}
+
+// A message names what the recording holds (keys, addresses, versions), which may be any bytes:
+// control characters are written as \xNN, so a message stays one line and says nothing to the
+// terminal.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ReplayReport ReplaySession(const AppOptions& options) {
+  ReplayReport report = Play(options);
+  report.message = Printable(report.message);
   return report;
 }
 

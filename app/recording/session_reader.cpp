@@ -1,5 +1,7 @@
 // Reading a session recording as it streams from its file, trusting nothing in it (the format is
 // described in session_recording.hpp).
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -31,8 +33,8 @@ constexpr size_t kReadChunk = 64 * 1024;
 // record, and Bad means the bytes are not what the writer writes.
 class SessionStream::Parser {
  public:
-  Parser(fs::path file, std::FILE* in) : file_(std::move(file)), in_(in) {}
-  ~Parser() { std::fclose(in_); }
+  Parser(fs::path file, gzFile_s* in) : file_(std::move(file)), in_(in) {}
+  ~Parser() { gzclose(in_); }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
@@ -94,8 +96,9 @@ class SessionStream::Parser {
   bool EndsWithEndRecord() const;
 
   fs::path file_;
-  std::FILE* in_;
+  gzFile_s* in_;
   bool eof_ = false;
+  bool readFailed_ = false;  // the compressed data is broken (a cut is no failure)
   std::string buffer_;
   std::string_view data_;
   size_t pos_ = 0;
@@ -108,6 +111,10 @@ class SessionStream::Parser {
   SessionStream::Item item_ = SessionStream::Item::kFrame;
   bool haveCheckpoint_ = false;
   bool done_ = false;
+  // The places named so far (see KnownPlaces): their keys one after the other.
+  std::string knownKeys_;
+  std::vector<std::pair<uint32_t, uint32_t>> known_;  // offset and length in knownKeys_
+  uint64_t nextPlace_ = 0;                            // the place after the one named last
 };
 
 bool SessionStream::Parser::ReadMore() {
@@ -119,10 +126,16 @@ bool SessionStream::Parser::ReadMore() {
   pos_ = hashed_ = 0;
   const size_t had = buffer_.size();
   buffer_.resize(had + kReadChunk);
-  const size_t got = std::fread(buffer_.data() + had, 1, kReadChunk, in_);
-  buffer_.resize(had + got);
-  if (got < kReadChunk) eof_ = true;
+  const int got = gzread(in_, buffer_.data() + had, kReadChunk);
+  buffer_.resize(had + static_cast<size_t>(std::max(got, 0)));
   data_ = buffer_;
+  if (got < static_cast<int>(kReadChunk)) {
+    eof_ = true;
+    // A stream cut short (by a kill) ends like a cut file; other errors are damage.
+    int code = Z_OK;
+    gzerror(in_, &code);
+    readFailed_ = got < 0 && code != Z_BUF_ERROR;
+  }
   return got > 0;
 }
 
@@ -131,6 +144,8 @@ bool SessionStream::Parser::Parse(Record record) {
     const size_t start = pos_;
     const engine::Fnv1a64 hashBefore = hash_;
     const size_t hashedBefore = hashed_;
+    const size_t knownBefore = known_.size(), knownBytesBefore = knownKeys_.size();
+    const uint64_t nextPlaceBefore = nextPlace_;
     failure_ = Failure::None;
     if (record == Record::kHeader ? Header() : AnyItem()) return true;
     if (failure_ == Failure::Bad) break;
@@ -144,7 +159,15 @@ bool SessionStream::Parser::Parse(Record record) {
     pos_ = start;
     hash_ = hashBefore;
     hashed_ = hashedBefore;
+    known_.resize(knownBefore);
+    knownKeys_.resize(knownBytesBefore);
+    nextPlace_ = nextPlaceBefore;
     if (!ReadMore()) {
+      if (readFailed_) {
+        failure_ = Failure::None;
+        Bad("the compressed data is broken");
+        break;
+      }
       if (EndsWithEndRecord()) {
         failure_ = Failure::None;
         Bad("a record runs past the end of the file");
@@ -456,6 +479,22 @@ bool SessionStream::Parser::Checkpoint() {
         return false;
       building.Add(key, entryHash);
       keyBytes += key.size();
+      if (KnownPlaces::Takes(known_.size(), knownKeys_.size(), key.size())) {
+        nextPlace_ = known_.size() + 1;
+        known_.emplace_back(static_cast<uint32_t>(knownKeys_.size()),
+                            static_cast<uint32_t>(key.size()));
+        knownKeys_.append(key);
+      }
+    } else if (what == '*' || what == '>') {
+      uint64_t place = nextPlace_;
+      if (what == '*' && (!U64(place) || !Space())) return false;
+      if (!Hex(entryHash, 16)) return false;
+      if (place >= known_.size()) return Bad(Str("place ", place, " has not been named"));
+      nextPlace_ = place + 1;
+      const std::string_view key =
+          std::string_view(knownKeys_).substr(known_[place].first, known_[place].second);
+      building.Add(key, entryHash);
+      keyBytes += key.size();
     } else {
       --pos_;
       return Bad("expected a state digest change");
@@ -525,8 +564,8 @@ bool SessionStream::Parser::AnyItem() {
 bool SessionStream::Parser::Start(std::string_view gameVersion) {
   while (buffer_.size() < kSessionMagic.size() + 24 && ReadMore()) {
   }
-  if (std::ferror(in_)) {
-    problem = "cannot be read (read error)";
+  if (readFailed_) {
+    problem = "damaged: its compressed data is broken";
     return false;
   }
   if (data_.empty()) {
@@ -570,11 +609,6 @@ SessionStream::Item SessionStream::Parser::Next() {
   if (done_) return item_;
   if (!Parse(Record::kItem)) return item_;
   if (item_ == SessionStream::Item::kEnd) done_ = true;
-  if (std::ferror(in_)) {
-    problem = "cannot be read (read error)";
-    item_ = SessionStream::Item::kBad;
-    done_ = true;
-  }
   return item_;
 }
 
@@ -595,8 +629,9 @@ std::unique_ptr<SessionStream> SessionStream::Open(const fs::path& file,
   const uintmax_t size = fs::file_size(file, ec);
   if (!ec && size > kMaxFileBytes)
     return fail(Str("too large for a session recording (", size, " bytes)"));
-  std::FILE* in = std::fopen(file.c_str(), "rb");
+  gzFile_s* in = gzopen(file.c_str(), "rb");
   if (!in) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+  gzbuffer(in, kReadChunk);
   auto parser = std::make_unique<Parser>(file, in);
   if (!parser->Start(gameVersion)) return fail(parser->problem);
   return std::unique_ptr<SessionStream>(new SessionStream(std::move(parser)));

@@ -6,11 +6,12 @@
 // A player can send such a file with a bug report, so the reader trusts nothing in it: every
 // damage (a cut, a changed byte, bytes added) is refused with one line that says what is wrong.
 //
-// The file is text, one record a line, so it can be looked at; texts and bodies are written as
-// <length>:<bytes> and may hold any byte, newlines and NULs included. Floats are written as the
-// eight hexadecimal digits of their bits, hashes as sixteen.
+// The file is text, one record a line, compressed with gzip (`zcat` shows it; the reader also
+// takes it uncompressed). Texts and bodies are written as <length>:<bytes> and may hold any byte,
+// newlines and NULs included. Floats are written as the eight hexadecimal digits of their bits,
+// hashes as sixteen.
 //
-//   HEELWELL SESSION 1                      format version
+//   HEELWELL SESSION 2                      format version
 //   game 5:0.1.0                            the game's version
 //   content 8d538490437363f8                fingerprint of the content folder
 //   seed 20261222
@@ -21,16 +22,21 @@
 //   f 3c888889 p 43870000 44160000 1 k 6:Escape q h 3 1 200 8:http://x 5:hello 0:
 //                                           a frame: step length, then what changed in it
 //   c 60 3 0123456789abcdef                 a state digest after 60 frames, in 3 lines that
-//   + 13:Canvas:active 0123456789abcdef       add an entry,
+//   + 13:Canvas:active 0123456789abcdef       add an entry at a place never named before,
+//   * 17 0123456789abcdef                     add one at place 17 (the 18th named),
+//   > 0123456789abcdef                        add one at the place after the one named last,
 //   = 2395                                    keep entries of the previous digest,
 //   ~ 0123456789abcdef                        give the next one a new hash,
-//   - 2                                       or drop entries; with the hash of the file so far
+//   - 2                                       or drop entries; with the hash of the text so far
 //   end 7200 fedcba9876543210               frames in all; hash of every byte before the hash
 //
-// Hashes are FNV-1a 64. The first digest is written whole and each later one as its change from
-// the one before, so a digest every second costs a few lines.
+// Hashes are FNV-1a 64, of the text. The first digest is written whole and each later one as its
+// change from the one before, so a digest every second costs a few lines; a scene loaded again
+// names its places by number. The compressed stream is flushed whole at every digest, so a game
+// that is killed leaves a file readable up to its last digest.
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -43,9 +49,11 @@
 #include "engine/store/settings_store.hpp"
 #include "engine/util/fnv1a.hpp"
 
+struct gzFile_s;
+
 namespace heelwell::app {
 
-inline constexpr int kSessionFormatVersion = 1;
+inline constexpr int kSessionFormatVersion = 2;
 // The start of a recording's first line, before the format version.
 inline constexpr std::string_view kSessionMagic = "HEELWELL SESSION ";
 
@@ -148,6 +156,17 @@ inline constexpr size_t kMaxDigestBytes = 32 * 1024 * 1024;  // of all its keys
 inline constexpr size_t kMaxRecordBytes = 32 * 1024 * 1024;
 }  // namespace recording_limits
 
+// The places (digest keys) a recording has named, each numbered in the order it was first named,
+// so that a later digest names a place seen before by its number. Both writer and reader take a
+// place only while the list is within the game's limits, so they number alike.
+struct KnownPlaces {
+  static constexpr size_t kMaxPlaces = size_t{1} << 20;
+  static constexpr size_t kMaxBytes = 32 * 1024 * 1024;
+  static bool Takes(size_t places, size_t bytes, size_t keyBytes) {
+    return places < kMaxPlaces && bytes + keyBytes <= kMaxBytes;
+  }
+};
+
 // Reads a recording record by record as it streams from the file, checking each as it comes, so
 // that memory depends on the game's own needs (one frame, one digest), not on the file's size.
 class SessionStream {
@@ -206,17 +225,21 @@ class SessionWriter {
   uint64_t frames() const { return frames_; }
 
  private:
-  SessionWriter(std::filesystem::path file, std::FILE* out);
+  SessionWriter(std::filesystem::path file, gzFile_s* out);
   void Write(std::string_view bytes);
   size_t AppendChanges(const engine::StateDigest& digest);
 
   std::filesystem::path file_;
-  std::FILE* out_;
+  gzFile_s* out_;
   uint64_t frames_ = 0;
   engine::Fnv1a64 hash_;  // of every byte written
   std::string line_, ops_;
   engine::StateDigest previous_;
   std::unordered_map<std::string_view, uint32_t> previousIndex_;  // key to entry, when needed
+  std::deque<std::string> knownKeys_;                             // every place named, in order
+  std::unordered_map<std::string_view, uint32_t> known_;          // into knownKeys_: its number
+  size_t knownBytes_ = 0;
+  uint64_t nextPlace_ = 0;  // the place after the one named last
   std::string failure_;
 };
 

@@ -24,6 +24,7 @@
 #include "app/recording/session_recording.hpp"
 #include "engine/util/log.hpp"
 #include "support/headless_game.hpp"
+#include "support/recording_text.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
@@ -150,6 +151,7 @@ TEST_P(HostileRecordingTest, EndsAsItSaysWritingNothingWithinItsMemory) {
   if (c.exitCode == 2) {
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   }
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "a recording wrote to the terminal";
   EXPECT_LT(run.maxResidentKb, kMemoryBoundKb);
   EXPECT_TRUE(fs::is_empty(tmp)) << "the replay left something in the temporary folder";
   std::vector<std::string> files;
@@ -221,6 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                       for (int i = 0; i < 1000000; ++i) d.Add(Str("Foot/Dirt[", i, "]:active"), i);
                     },
                     2, "a state digest larger than the game's"},
+        HostileCase{"ADigestKeyThatTalksToTheTerminal",
+                    [](Edit& e) { e.digests[0].second.Add("Foot\n\x1b[2J:active", 1); }, 1,
+                    "object Foot\\x0a\\x1b[2J, active flag (only in the first)"},
         HostileCase{"NoFrames",
                     [](Edit& e) {
                       e.frames.clear();
@@ -266,8 +271,8 @@ TEST(HostileRecording, AFileOfHundredsOfMegabytesIsReadAsItStreams) {
   testing::ScratchDir dir("heelwell-hostile");
   const fs::path tmp = dir.path() / "tmp";
   fs::create_directories(tmp);
-  // 40,000 frames of 64 events each (about 180 MB), then one changed byte near the end: the whole
-  // file is read before any frame is played, one record at a time.
+  // 40,000 frames of 64 events each (about 180 MB as read, far less compressed), then one changed
+  // byte near the end: the whole file is read before any frame is played, one record at a time.
   // Made by a child process, so that this one stays small: a process started from it would
   // count its memory as its own until it runs the game.
   const fs::path file = dir.path() / "big.rec";
@@ -285,7 +290,6 @@ TEST(HostileRecording, AFileOfHundredsOfMegabytesIsReadAsItStreams) {
   int made = -1;
   waitpid(maker, &made, 0);
   ASSERT_EQ(made, 0);
-  ASSERT_GT(fs::file_size(file), 150u << 20);
   {
     std::FILE* f = std::fopen(file.c_str(), "r+b");
     ASSERT_NE(f, nullptr);
@@ -355,7 +359,7 @@ TEST(HostileRecording, ASessionKilledWithSigkillReplaysToItsLastDigest) {
   // Killed once its tenth digest is on disk, wherever it is then.
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (testing::ReadWholeFile(file).find("\nc 600 ") != std::string::npos) break;
+    if (testing::RecordingText(file).find("\nc 600 ") != std::string::npos) break;
     ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the autoplay ended before it was killed";
   }
   kill(pid, SIGKILL);

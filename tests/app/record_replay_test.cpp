@@ -130,6 +130,10 @@ TEST(RecordReplay, TheWholeAutoplayReplaysWithEveryDigestMatching) {
   ASSERT_EQ(replay.outcome, ReplayReport::Outcome::kMatched) << replay.message;
   EXPECT_EQ(replay.frames, frames);
   EXPECT_EQ(replay.checksums, frames / 60 + 1) << "one every 60 frames and one at the end";
+  // Small enough to send: at most 100 KB a minute of play, though every level loads its scene.
+  const double minutes = static_cast<double>(frames) / 3600;
+  EXPECT_LT(static_cast<double>(fs::file_size(options.record)) / minutes, 100 * 1024)
+      << fs::file_size(options.record) << " bytes for " << minutes << " minutes";
 }
 
 TEST(RecordReplay, AScriptedSessionWithUnevenFrameTimesAndMenuTapsReplaysExactly) {
