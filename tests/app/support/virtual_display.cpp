@@ -52,8 +52,9 @@ WindowGame::WindowGame(const VirtualDisplay& display, const std::string& args,
                        const fs::path& workingDir)
     : display_(display.name()), output_(workingDir / "window-game-output.txt") {
   const std::string command = "cd \"" + workingDir.string() + "\" && DISPLAY=" + display_ +
-                              " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec \"" + HEELWELL_BINARY + "\" " + args +
-                              " >\"" + output_.string() + "\" 2>&1";
+                              " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec \"" +
+                              HEELWELL_BINARY + "\" " + args + " >\"" + output_.string() +
+                              "\" 2>&1";
   pid_ = fork();
   if (pid_ == 0) {
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
