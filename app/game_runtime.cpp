@@ -7,6 +7,7 @@
 
 #include "app/crosspromo_demo.hpp"
 #include "app/host.hpp"
+#include "app/recording/flight_recorder.hpp"
 #include "app/recording/recorded_http.hpp"
 #include "app/recording/session_recorder.hpp"
 #include "app/splash_content_check.hpp"
@@ -126,6 +127,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
       game::LoadSimulationConfig(content, options.ads, error);
   if (!simulation) return nullptr;
   if (!rt->OpenPlatform(error)) return nullptr;
+  rt->StartFlightRecorder();
   // Headless nobody can press a close button: full-screen ads close themselves.
   if (rt->platform_->headless() && options.ads.find("autoclose") == std::string::npos)
     simulation->autoClose = true;
@@ -188,6 +190,20 @@ bool GameRuntime::OpenPlatform(std::string* error) {
   if (options_.replay.empty() && !options_.autoplay) po.placementFile = dataDir_ / "window.json";
   platform_ = backend::Platform::Create(po, error);
   return platform_ != nullptr;
+}
+
+// A player's game in a window records itself, so that after any bug there is a file to send.
+void GameRuntime::StartFlightRecorder() {
+  // Only into a folder this game holds.
+  if (platform_->headless() || replaying_ || options_.autoplay || options_.noRecord ||
+      !options_.record.empty() || withoutSaving_)
+    return;
+  std::string error;
+  options_.record = StartFlightRecording(dataDir_, &error);
+  if (options_.record.empty())
+    engine::Log::Error(engine::Str("recording: ", error, "; the game goes on without recording"));
+  else
+    recordLimit_ = kFlightRecordingBytes;
 }
 
 bool GameRuntime::StartSound(const std::filesystem::path& content, std::string* error) {
@@ -271,9 +287,9 @@ void GameRuntime::JoinWorld(const std::filesystem::path& content,
   if (!options_.record.empty()) {
     SessionHeader header = RecordingHeader(options_, content, simulation, crossPromoDemo_.get(),
                                            world.content().strings().language());
-    recorder_ =
-        std::make_unique<SessionRecorder>(options_.record, std::move(header),
-                                          dataDir_ / services::SimulatedConsentFacility::kFileName);
+    recorder_ = std::make_unique<SessionRecorder>(
+        options_.record, std::move(header),
+        dataDir_ / services::SimulatedConsentFacility::kFileName, recordLimit_);
     SessionRecorder* recorder = recorder_.get();
     http_ = std::make_unique<RecordingHttpClient>(
         std::move(http_),

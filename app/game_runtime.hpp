@@ -113,6 +113,7 @@ class GameRuntime {
   bool HoldDataFolder(std::string* error, bool* folderInUse);
   bool OpenPlatform(std::string* error);
   void OpenStore();
+  void StartFlightRecorder();
   bool StartSound(const std::filesystem::path& content, std::string* error);
   void MakeServices(const AppConfig& appConfig, const services::SimulationConfig& simulation,
                     const ReplaySetup* replay);
@@ -123,6 +124,7 @@ class GameRuntime {
 
   AppOptions options_;
   bool replaying_ = false;
+  uint64_t recordLimit_ = 0;  // of the flight recording
   int replayScreenshots_ = 0;
   std::filesystem::path dataDir_;
   // Declared first so it is released last, once everything that writes into the folder is gone.

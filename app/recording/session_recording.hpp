@@ -223,6 +223,10 @@ class SessionWriter {
   bool Finish(const engine::StateDigest& last, std::string* error);
 
   uint64_t frames() const { return frames_; }
+  // Why writing failed (a full disk): one line, the file name first; empty while it goes well.
+  std::string failure() const { return failure_.empty() ? "" : file_.string() + ": " + failure_; }
+  // The bytes on disk, as of the last digest.
+  uint64_t fileBytes() const;
 
  private:
   SessionWriter(std::filesystem::path file, gzFile_s* out);

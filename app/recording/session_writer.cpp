@@ -120,6 +120,11 @@ std::unique_ptr<SessionWriter> SessionWriter::Create(const fs::path& file,
   return writer;
 }
 
+uint64_t SessionWriter::fileBytes() const {
+  const auto offset = out_ ? gzoffset(out_) : -1;
+  return offset > 0 ? static_cast<uint64_t>(offset) : 0;
+}
+
 void SessionWriter::Write(std::string_view bytes) {
   hash_.Add(bytes);
   if (!out_ || !failure_.empty()) return;

@@ -1,13 +1,18 @@
 // Sessions recorded in real windows, on a virtual X display, replay exactly: at the size the window
 // takes on a small laptop screen and on a tall one, and when the player resizes it while playing.
+// The flight recorder: a window's game records itself into <data dir>/recordings (the last three
+// sessions), unless told not to, and a disk that takes nothing stops the recording, not the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/autoplay.hpp"
+#include "app/recording/flight_recorder.hpp"
 #include "app/recording/session_recording.hpp"
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
@@ -138,6 +143,82 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{600, 700}, {300, 500}},
                                  {"size 378 672", "size 600 700", "size 300 500"}}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
+
+std::vector<fs::path> Recordings(const fs::path& dataDir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dataDir / kFlightRecordingsFolder, ec))
+    files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(FlightRecorder, AWindowSessionLeavesARecordingThatReplays) {
+  testing::VirtualDisplay display(1366, 768);
+  ASSERT_TRUE(display.started()) << "no virtual display: is Xvfb installed (tools/install-deps)?";
+  testing::ScratchDir dir("heelwell-window");
+  {
+    testing::WindowGame game(display, "--data-dir data --crosspromo-demo", dir.path());
+    ASSERT_TRUE(game.WaitForWindow()) << game.output();
+    game.Wait(2);
+    game.Click(189, 336, 1.0);
+    const auto [x, y] = InWindow(Spots().play, 378, 672);
+    game.Click(x, y, 1.0);
+    EXPECT_EQ(game.Close(), 0) << game.output();
+  }
+  const std::vector<fs::path> files = Recordings(dir.path() / "data");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].filename().string().starts_with("session-")) << files[0];
+  const testing::HeelwellRun replay =
+      testing::RunHeelwell("--replay \"" + files[0].string() + "\"", dir.path());
+  EXPECT_EQ(replay.exitCode, 0) << replay.output;
+  EXPECT_NE(replay.output.find("checksums match"), std::string::npos) << replay.output;
+}
+
+TEST(FlightRecorder, ANewSessionKeepsTheTwoBeforeItAndRemovesOlderOnes) {
+  testing::ScratchDir dir("heelwell-flight");
+  const fs::path folder = dir.path() / kFlightRecordingsFolder;
+  for (const char* name : {"session-20260101-100000.hwrec", "session-20260102-100000.hwrec",
+                           "session-20260103-100000.hwrec", "notes.txt"})
+    testing::WriteWholeFile(folder / name, "x");
+  std::string error;
+  const fs::path fourth = StartFlightRecording(dir.path(), &error);
+  ASSERT_FALSE(fourth.empty()) << error;
+  EXPECT_EQ(fourth.parent_path(), folder);
+  EXPECT_EQ(Recordings(dir.path()),
+            (std::vector<fs::path>{folder / "notes.txt", folder / "session-20260102-100000.hwrec",
+                                   folder / "session-20260103-100000.hwrec"}))
+      << "the oldest went; what is not a recording stays";
+  EXPECT_GT(fourth.filename().string(), "session-20260103-100000.hwrec") << fourth;
+}
+
+TEST(FlightRecorder, NoRecordKeepsNoneAndAFullDiskStopsTheRecordingNotTheGame) {
+  testing::VirtualDisplay display(1366, 768);
+  ASSERT_TRUE(display.started()) << "no virtual display: is Xvfb installed (tools/install-deps)?";
+  struct Case {
+    const char* args;
+    int recordingLines;  // of the output
+  };
+  for (const Case& c : {Case{"--no-record", 0}, Case{"--record /dev/full", 1}}) {
+    testing::ScratchDir dir("heelwell-window");
+    testing::WindowGame game(display, std::string("--data-dir data --crosspromo-demo ") + c.args,
+                             dir.path());
+    ASSERT_TRUE(game.WaitForWindow()) << game.output();
+    game.Click(189, 336, 1.0);
+    game.Wait(2);
+    EXPECT_EQ(game.WindowSize(), (std::pair<int, int>{378, 672})) << "the game goes on";
+    EXPECT_EQ(game.Close(), 0) << game.output();
+    EXPECT_TRUE(Recordings(dir.path() / "data").empty()) << c.args;
+    std::istringstream lines(game.output());
+    int recording = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("recording:") != std::string::npos) {
+        ++recording;
+        EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+      }
+    EXPECT_EQ(recording, c.recordingLines) << game.output();
+  }
+}
 
 }  // namespace
 }  // namespace heelwell::app
