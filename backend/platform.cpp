@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "backend/png_writer_thread.hpp"
 #include "backend/render/frame_renderer.hpp"
@@ -459,10 +460,9 @@ bool Platform::PumpEvents(engine::World& world) {
     if (!*foreground && pointer.down) release();
     if (onAppStateChanged) onAppStateChanged(*foreground);
   }
-  // A window's size is the world's. Headless the world keeps the size it was given (a replay sizes
-  // it as the recorded window was) until the offscreen frame itself is resized.
-  if (s.drawer && (!s.headless || s.resized)) world.SetScreenSize(width(), height());
-  s.resized = false;
+  // Headless, the world keeps its size (a replay's, as recorded) until the frame is resized.
+  if (s.drawer && (!s.headless || std::exchange(s.resized, false)))
+    world.SetScreenSize(width(), height());
   return !s.quit;
 }
 

@@ -175,7 +175,8 @@ TEST(RecordReplay, RecordingsThatCannotBeUsedAreRefusedAndNoStoreIsWritten) {
   const std::string bytes = testing::ReadWholeFile(good);
 
   const fs::path half = dir.path() / "half.rec";
-  testing::WriteWholeFile(half, bytes.substr(0, bytes.size() / 2));
+  // Cut before its first digest: a cut after one replays up to it (see hostile_recordings_test).
+  testing::WriteWholeFile(half, bytes.substr(0, 200));
   const fs::path flipped = dir.path() / "flipped.rec";
   std::string flippedBytes = bytes;
   flippedBytes[flippedBytes.size() / 3] ^= 0x01;
@@ -200,7 +201,7 @@ TEST(RecordReplay, RecordingsThatCannotBeUsedAreRefusedAndNoStoreIsWritten) {
   };
   const Case cases[] = {
       {"missing", dir.path() / "none.rec", {}, "no such file"},
-      {"cut in half", half, {}, "cut off"},
+      {"cut before its first check", half, {}, "cut off"},
       {"one flipped byte", flipped, {}, "damaged"},
       {"another game version", otherVersion, {}, "version"},
       {"other content", good, content, "other content"},
