@@ -105,7 +105,7 @@ TEST_P(WindowRecordingTest, ASessionInARealWindowReplaysExactly) {
                              dir.path());
     ASSERT_TRUE(game.WaitForWindow()) << game.output();
     EXPECT_EQ(game.WindowSize(), c.window);
-    auto [width, height] = c.window;
+    int width = c.window.first, height = c.window.second;
     auto click = [&](engine::Vec2 at) {
       const auto [x, y] = InWindow(at, width, height);
       game.Click(x, y, 1.0);
