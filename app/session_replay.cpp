@@ -1,7 +1,5 @@
 #include "app/session_replay.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +13,7 @@
 #include "app/recording/session_recording.hpp"
 #include "engine/core/world.hpp"
 #include "engine/replay/state_digest.hpp"
+#include "engine/store/folder_lock.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "engine/util/log.hpp"
 #include "services/consent/simulated_consent_facility.hpp"
@@ -28,50 +27,26 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kScratchPrefix[] = "heelwell-replay-";
-constexpr char kScratchLock[] = "replay.lock";
 
-// Holds `dir`'s lock while it lives: a replay's folder is locked as long as the replay runs, so
-// one whose lock can be taken was left behind by a replay that was killed.
-class FolderLock {
- public:
-  explicit FolderLock(const fs::path& dir) {
-    fd_ = ::open((dir / kScratchLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
-// The data folders of replays that were killed, in the temporary folder: a folder whose lock is
-// free (or that never got one and is over an hour old) belongs to no running replay.
+// The folders of replays that were killed, in the temporary folder: one whose lock can be taken
+// belongs to no running replay (a replay holds its folder's lock as long as it runs). One without
+// a lock file yet may be a replay's that is just starting, unless it is an hour old.
 void RemoveStaleScratchFolders(const fs::path& tmp) {
   std::error_code ec;
   for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path dir = it->path();
     if (!dir.filename().string().starts_with(kScratchPrefix) || !it->is_directory(ec)) continue;
-    bool stale = false;
-    if (fs::exists(dir / kScratchLock, ec)) {
-      stale = FolderLock(dir).held();
-    } else {
+    if (!fs::exists(dir / engine::FolderLock::kFileName, ec)) {
       const auto age = fs::file_time_type::clock::now() - fs::last_write_time(dir, ec);
-      stale = !ec && age > std::chrono::hours(1);
+      if (ec || age < std::chrono::hours(1)) continue;
     }
-    if (stale) fs::remove_all(dir, ec);
+    const engine::FolderLock::Attempt attempt = engine::FolderLock::Take(dir);
+    if (attempt.outcome == engine::FolderLock::Outcome::kHeld) fs::remove_all(dir, ec);
   }
 }
 
-// The replay's own data folder, removed when the replay ends (and by the next replay, when this
-// one is killed).
+// The replay's own folder, locked while the replay runs and removed when it ends (and by the next
+// replay, when this one is killed); the game's data folder is inside it.
 class ScratchDataDir {
  public:
   // Null with one line when the temporary folder cannot hold it.
@@ -92,8 +67,11 @@ class ScratchDataDir {
       return nullptr;
     }
     std::unique_ptr<ScratchDataDir> made(new ScratchDataDir(path));
-    if (!made->lock_.held()) {
-      *error = Str("the replay cannot lock its data folder ", path.string());
+    engine::FolderLock::Attempt attempt = engine::FolderLock::Take(path);
+    made->lock_ = std::move(attempt.lock);
+    if (!made->lock_ || !fs::create_directory(made->dataDir(), ec)) {
+      *error = Str("the replay cannot hold its data folder ", path.string(),
+                   "; set TMPDIR to a folder it may write in");
       return nullptr;
     }
     return made;
@@ -104,12 +82,12 @@ class ScratchDataDir {
   }
   ScratchDataDir(const ScratchDataDir&) = delete;
   ScratchDataDir& operator=(const ScratchDataDir&) = delete;
-  const fs::path& path() const { return path_; }
+  fs::path dataDir() const { return path_ / "data"; }
 
  private:
-  explicit ScratchDataDir(fs::path path) : path_(std::move(path)), lock_(path_) {}
+  explicit ScratchDataDir(fs::path path) : path_(std::move(path)) {}
   fs::path path_;
-  FolderLock lock_;
+  std::unique_ptr<engine::FolderLock> lock_;
 };
 
 ReplayReport Unusable(std::string message) {
@@ -243,8 +221,8 @@ ReplayReport Play(const AppOptions& options) {
     return Unusable(Str(options.replay.string(), ": ", error));
   std::unique_ptr<ScratchDataDir> dir = ScratchDataDir::Make(&error);
   if (!dir) return Unusable(error);
-  game.dataDir = dir->path();
-  if (!PrepareDataDir(header, dir->path(), &error)) return Unusable(error);
+  game.dataDir = dir->dataDir();
+  if (!PrepareDataDir(header, game.dataDir, &error)) return Unusable(error);
   std::unique_ptr<GameRuntime> runtime = GameRuntime::Create(game, &error, &setup);
   if (!runtime) return Unusable(error);
 

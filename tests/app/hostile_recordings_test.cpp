@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "app/recording/session_recording.hpp"
+#include "engine/store/folder_lock.hpp"
 #include "engine/util/log.hpp"
 #include "support/headless_game.hpp"
 #include "support/recording_text.hpp"
@@ -325,17 +325,15 @@ TEST(HostileRecording, TheFoldersOfKilledReplaysAreRemovedByTheNextAndThoseInUse
   Write(GoodRecording().header, Unchanged(), dir.path() / "sent.rec");
   // Left by a killed replay (its lock free), and one held by a replay still running.
   const fs::path killed = tmp / "heelwell-replay-123-4-5", running = tmp / "heelwell-replay-6-7-8";
-  testing::WriteWholeFile(killed / "replay.lock", "");
-  testing::WriteWholeFile(killed / "settings.db", "left behind");
-  testing::WriteWholeFile(running / "replay.lock", "");
-  const int held = open((running / "replay.lock").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  testing::WriteWholeFile(killed / engine::FolderLock::kFileName, "123");
+  testing::WriteWholeFile(killed / "data" / "settings.db", "left behind");
+  engine::FolderLock::Attempt held = engine::FolderLock::Take(running);
+  ASSERT_EQ(held.outcome, engine::FolderLock::Outcome::kHeld);
   const fs::path other = tmp / "someone-elses";
   fs::create_directories(other);
 
   const ReplayRun run = Heelwell("--replay sent.rec", tmp, dir.path());
-  close(held);
+  held.lock.reset();
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_FALSE(fs::exists(killed));
   EXPECT_TRUE(fs::exists(running));
