@@ -1,7 +1,8 @@
 // Sessions recorded in real windows, on a virtual X display, replay exactly: at the size the window
-// takes on a small laptop screen and on a tall one, and when the player resizes it while playing.
-// The flight recorder: a window's game records itself into <data dir>/recordings (the last three
-// sessions), unless told not to, and a disk that takes nothing stops the recording, not the game.
+// takes on a small laptop screen and on a tall one, when the player resizes it while playing and
+// when it goes fullscreen. The flight recorder: a window's game records itself into <data
+// dir>/recordings (the last three sessions), unless told not to, and a disk that takes nothing
+// stops the recording, not the game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +88,7 @@ struct WindowCase {
   std::pair<int, int> window;                // the size the window opens at
   std::vector<std::pair<int, int>> resizes;  // by the player, while playing
   std::vector<std::string> recordedSizes;
+  bool fullscreen = false;  // F11 pressed while playing: the screen's size then
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
@@ -121,6 +123,11 @@ TEST_P(WindowRecordingTest, ASessionInARealWindowReplaysExactly) {
       width = w;
       height = h;
     }
+    if (c.fullscreen) {
+      game.Key("F11");
+      width = c.screenWidth;
+      height = c.screenHeight;
+    }
     click(Spots().back);
     click(Spots().play);
     game.Wait(1);
@@ -141,7 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  768,
                                  {378, 672},
                                  {{600, 700}, {300, 500}},
-                                 {"size 378 672", "size 600 700", "size 300 500"}}),
+                                 {"size 378 672", "size 600 700", "size 300 500"}},
+                      WindowCase{"FullscreenWhilePlaying",
+                                 1366,
+                                 768,
+                                 {378, 672},
+                                 {},
+                                 {"size 378 672", "size 1366 768"},
+                                 true}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
 
 std::vector<fs::path> Recordings(const fs::path& dataDir) {

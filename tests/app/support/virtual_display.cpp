@@ -119,6 +119,12 @@ void WindowGame::Resize(int width, int height) {
   Wait(0.5);
 }
 
+void WindowGame::Key(const std::string& name) {
+  Tool("windowactivate --sync " + window_);
+  Tool("key --window " + window_ + " " + name);
+  Wait(1.0);
+}
+
 void WindowGame::Wait(double seconds) const {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }

@@ -40,6 +40,8 @@ class WindowGame {
   // A click at window pixel (x, y), with the game given `settle` seconds before and after.
   void Click(int x, int y, double settle = 0.3);
   void Resize(int width, int height);
+  // A key pressed in the window, by its X name ("F11").
+  void Key(const std::string& name);
   void Wait(double seconds) const;
   // Asks the game to close as the window manager would (SIGTERM becomes its quit request) and
   // waits for it: its exit code, -1 when it did not end by itself.
