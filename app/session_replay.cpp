@@ -152,10 +152,6 @@ bool PrepareDataDir(const SessionHeader& header, const fs::path& dir, std::strin
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // What a first pass over the whole recording found: it is sound up to `frames` frames, complete
 // or cut off there, and its last digest is of the state after `checkedUpTo` frames.
 struct RecordingExtent {
