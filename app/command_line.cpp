@@ -53,6 +53,7 @@ constexpr std::pair<std::string_view, bool AppOptions::*> kSwitches[] = {
     {"--crosspromo-demo", &AppOptions::crosspromoDemo},
     {"--fullscreen", &AppOptions::fullscreen},
     {"--mute", &AppOptions::mute},
+    {"--no-record", &AppOptions::noRecord},
 };
 constexpr std::pair<std::string_view, std::filesystem::path AppOptions::*> kPaths[] = {
     {"--data-dir", &AppOptions::dataDir},      {"--content-dir", &AppOptions::contentDir},
@@ -123,6 +124,8 @@ std::string Usage(std::optional<int> lastLevel) {
          "  --consent eea|other     simulated consent region\n"
          "  --crosspromo-demo       serve the demo cross-promotion catalogue on a loopback port\n"
          "  --record PATH           write this session (input, frame times, state checks) to PATH\n"
+         "  --no-record             keep no recording of this session (a window's game records\n"
+         "                            its last three into <data dir>/recordings by itself)\n"
          "  --replay PATH           play a recorded session headless and check it plays the same\n"
          "  --fullscreen            start fullscreen\n"
          "  --mute                  no sound this run (the sound setting is kept as it is)\n"

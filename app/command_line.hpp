@@ -31,6 +31,7 @@ struct AppOptions {
       language;  // --lang: the texts in this language this run (else the chosen or the system's)
   bool mute = false;             // no sound out this run; the stored sound setting stays as it is
   std::filesystem::path record;  // write the session here
+  bool noRecord = false;         // a window's game keeps no flight recording this run
   std::filesystem::path replay;  // play this recorded session
   // Not on the command line: how long the simulated consent facility takes to answer, for tests
   // that have its form come up at a chosen moment (the facility's own default otherwise).

@@ -7,6 +7,7 @@
 
 #include "app/crosspromo_demo.hpp"
 #include "app/host.hpp"
+#include "app/recording/flight_recorder.hpp"
 #include "app/recording/recorded_http.hpp"
 #include "app/recording/session_recorder.hpp"
 #include "app/splash_content_check.hpp"
@@ -115,6 +116,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
                                                  const ReplaySetup* replay, bool* folderInUse) {
   std::unique_ptr<GameRuntime> rt(new GameRuntime());
   rt->options_ = options;
+  rt->replaying_ = replay != nullptr;
   const std::filesystem::path content = ContentDir(options);
   rt->dataDir_ = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   if (!rt->HoldDataFolder(error, folderInUse)) return nullptr;
@@ -125,6 +127,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
       game::LoadSimulationConfig(content, options.ads, error);
   if (!simulation) return nullptr;
   if (!rt->OpenPlatform(error)) return nullptr;
+  rt->StartFlightRecorder();
   // Headless nobody can press a close button: full-screen ads close themselves.
   if (rt->platform_->headless() && options.ads.find("autoclose") == std::string::npos)
     simulation->autoClose = true;
@@ -189,6 +192,20 @@ bool GameRuntime::OpenPlatform(std::string* error) {
   return platform_ != nullptr;
 }
 
+// A player's game in a window records itself, so that after any bug there is a file to send.
+void GameRuntime::StartFlightRecorder() {
+  // Only into a folder this game holds.
+  if (platform_->headless() || replaying_ || options_.autoplay || options_.noRecord ||
+      !options_.record.empty() || withoutSaving_)
+    return;
+  std::string error;
+  options_.record = StartFlightRecording(dataDir_, &error);
+  if (options_.record.empty())
+    engine::Log::Error(engine::Str("recording: ", error, "; the game goes on without recording"));
+  else
+    recordLimit_ = kFlightRecordingBytes;
+}
+
 bool GameRuntime::StartSound(const std::filesystem::path& content, std::string* error) {
   audio_ = std::make_unique<engine::AudioSystem>();
   try {
@@ -221,9 +238,8 @@ void GameRuntime::MakeServices(const AppConfig& appConfig,
   serviceClock_ = std::make_shared<services::ManualServiceClock>(host::ServiceDelivery());
   world.SetFrameClock([clock = serviceClock_](double now) { clock->AdvanceTo(now); });
   if (replay) {
-    auto http = std::make_unique<ReplayHttpClient>(
-        world.mainThread(), serviceClock_, [&world] { return world.time().frameCount; },
-        *replay->frames);
+    auto http =
+        std::make_unique<ReplayHttpClient>(world.mainThread(), serviceClock_, replay->currentFrame);
     replayHttp_ = http.get();
     http_ = std::move(http);
   } else {
@@ -271,9 +287,9 @@ void GameRuntime::JoinWorld(const std::filesystem::path& content,
   if (!options_.record.empty()) {
     SessionHeader header = RecordingHeader(options_, content, simulation, crossPromoDemo_.get(),
                                            world.content().strings().language());
-    recorder_ =
-        std::make_unique<SessionRecorder>(options_.record, std::move(header),
-                                          dataDir_ / services::SimulatedConsentFacility::kFileName);
+    recorder_ = std::make_unique<SessionRecorder>(
+        options_.record, std::move(header),
+        dataDir_ / services::SimulatedConsentFacility::kFileName, recordLimit_);
     SessionRecorder* recorder = recorder_.get();
     http_ = std::make_unique<RecordingHttpClient>(
         std::move(http_),
@@ -349,7 +365,9 @@ bool GameRuntime::Frame(bool draw, std::optional<float> step) {
   ++frames_;
   if (nullAudio_) {
     // Headless sound still plays out, so one-shots end and the mixer never backs up.
-    audioFramesDue_ += dt * 44100.0;
+    // At most a second of it a frame, however long the frame: a longer one has no sound to catch
+    // up on, and its mix would be work and memory in proportion to the time.
+    audioFramesDue_ = std::min(audioFramesDue_ + dt * 44100.0, 44100.0);
     const int frames = static_cast<int>(audioFramesDue_);
     audioFramesDue_ -= frames;
     if (frames > 0) nullAudio_->Advance(frames);
@@ -411,13 +429,19 @@ void GameRuntime::ApplyKey(const std::string& key) {
 
 std::optional<std::filesystem::path> GameRuntime::SaveNumberedScreenshot() {
   const std::filesystem::path folder = dataDir_ / "screenshots";
+  auto name = [&folder](int n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "screenshot-%03d.png", n);
+    return folder / text;
+  };
+  // A replay writes no pictures (a recording may press F12 in every frame): it names the one the
+  // session wrote, counting from its own empty folder.
+  if (replaying_) return name(++replayScreenshots_);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   // The next free number: a name that says nothing of the clock, so a replay names it the same.
   for (int n = 1; n < 100000; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "screenshot-%03d.png", n);
-    const std::filesystem::path file = folder / name;
+    const std::filesystem::path file = name(n);
     if (std::filesystem::exists(file, error)) continue;
     if (Screenshot(file)) return file;
     return std::nullopt;  // the platform has logged why

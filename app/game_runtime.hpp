@@ -3,6 +3,7 @@
 // settings store, the sound, the outside services, the world with its engine systems and the
 // window (or the headless frame). Used by the main loop, the autoplay and the end-to-end tests.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,8 @@ class SessionRecorder;
 // What a replay changes in the game it builds: HTTP answers come from the recording, and the
 // cross-promotion addresses are the recorded demo server's, with no server started.
 struct ReplaySetup {
-  const std::vector<RecordedFrame>* frames = nullptr;
+  // The recorded frame being stepped.
+  std::function<const RecordedFrame*()> currentFrame;
   std::optional<std::string> catalogueBase;
 };
 
@@ -91,7 +93,7 @@ class GameRuntime {
   // A key of the game's, by name (Platform::keys), as if pressed now.
   void ApplyKey(const std::string& key);
   // Writes <data dir>/screenshots/screenshot-NNN.png, the next free number; the file, or nothing
-  // (logged) when it could not be written.
+  // (logged) when it could not be written. A replay writes nothing and names the next number.
   std::optional<std::filesystem::path> SaveNumberedScreenshot();
   // A replay's HTTP answers that do not fit what the game asked for.
   std::optional<std::string> ReplayDivergence() const;
@@ -111,6 +113,7 @@ class GameRuntime {
   bool HoldDataFolder(std::string* error, bool* folderInUse);
   bool OpenPlatform(std::string* error);
   void OpenStore();
+  void StartFlightRecorder();
   bool StartSound(const std::filesystem::path& content, std::string* error);
   void MakeServices(const AppConfig& appConfig, const services::SimulationConfig& simulation,
                     const ReplaySetup* replay);
@@ -120,6 +123,9 @@ class GameRuntime {
   void StopForDamagedContent();
 
   AppOptions options_;
+  bool replaying_ = false;
+  uint64_t recordLimit_ = 0;  // of the flight recording
+  int replayScreenshots_ = 0;
   std::filesystem::path dataDir_;
   // Declared first so it is released last, once everything that writes into the folder is gone.
   std::unique_ptr<engine::FolderLock> folderLock_;

@@ -1,5 +1,8 @@
 #include "app/session_replay.hpp"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +13,7 @@
 #include "app/recording/session_recording.hpp"
 #include "engine/core/world.hpp"
 #include "engine/replay/state_digest.hpp"
+#include "engine/store/folder_lock.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "engine/util/log.hpp"
 #include "services/consent/simulated_consent_facility.hpp"
@@ -22,22 +26,68 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The replay's own data folder, removed when the replay ends.
+constexpr char kScratchPrefix[] = "heelwell-replay-";
+
+// The folders of replays that were killed, in the temporary folder: one whose lock can be taken
+// belongs to no running replay (a replay holds its folder's lock as long as it runs). One without
+// a lock file yet may be a replay's that is just starting, unless it is an hour old.
+void RemoveStaleScratchFolders(const fs::path& tmp) {
+  std::error_code ec;
+  for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path dir = it->path();
+    if (!dir.filename().string().starts_with(kScratchPrefix) || !it->is_directory(ec)) continue;
+    if (!fs::exists(dir / engine::FolderLock::kFileName, ec)) {
+      const auto age = fs::file_time_type::clock::now() - fs::last_write_time(dir, ec);
+      if (ec || age < std::chrono::hours(1)) continue;
+    }
+    const engine::FolderLock::Attempt attempt = engine::FolderLock::Take(dir);
+    if (attempt.outcome == engine::FolderLock::Outcome::kHeld) fs::remove_all(dir, ec);
+  }
+}
+
+// The replay's own folder, locked while the replay runs and removed when it ends (and by the next
+// replay, when this one is killed); the game's data folder is inside it.
 class ScratchDataDir {
  public:
-  ScratchDataDir() {
+  // Null with one line when the temporary folder cannot hold it.
+  static std::unique_ptr<ScratchDataDir> Make(std::string* error) {
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) {
+      *error = Str("the replay finds no temporary folder for its data (", ec.message(),
+                   "); set TMPDIR to a folder it may write in");
+      return nullptr;
+    }
+    RemoveStaleScratchFolders(tmp);
     std::random_device rd;
-    path_ = fs::temp_directory_path() / Str("heelwell-replay-", rd(), "-", rd());
-    fs::create_directories(path_);
+    const fs::path path = tmp / Str(kScratchPrefix, ::getpid(), "-", rd(), "-", rd());
+    if (!fs::create_directory(path, ec) || ec) {
+      *error = Str("the replay cannot make its data folder in ", tmp.string(), " (",
+                   ec ? ec.message() : "it exists", "); set TMPDIR to a folder it may write in");
+      return nullptr;
+    }
+    std::unique_ptr<ScratchDataDir> made(new ScratchDataDir(path));
+    engine::FolderLock::Attempt attempt = engine::FolderLock::Take(path);
+    made->lock_ = std::move(attempt.lock);
+    if (!made->lock_ || !fs::create_directory(made->dataDir(), ec)) {
+      *error = Str("the replay cannot hold its data folder ", path.string(),
+                   "; set TMPDIR to a folder it may write in");
+      return nullptr;
+    }
+    return made;
   }
   ~ScratchDataDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
-  const fs::path& path() const { return path_; }
+  ScratchDataDir(const ScratchDataDir&) = delete;
+  ScratchDataDir& operator=(const ScratchDataDir&) = delete;
+  fs::path dataDir() const { return path_ / "data"; }
 
  private:
+  explicit ScratchDataDir(fs::path path) : path_(std::move(path)) {}
   fs::path path_;
+  std::unique_ptr<engine::FolderLock> lock_;
 };
 
 ReplayReport Unusable(std::string message) {
@@ -102,65 +152,151 @@ bool PrepareDataDir(const SessionHeader& header, const fs::path& dir, std::strin
   return true;
 }
 
-}  // namespace
+// What a first pass over the whole recording found: it is sound up to `frames` frames, complete
+// or cut off there, and its last digest is of the state after `checkedUpTo` frames.
+struct RecordingExtent {
+  uint64_t frames = 0;
+  bool complete = false;
+  std::optional<uint64_t> checkedUpTo;
+};
 
-ReplayReport ReplaySession(const AppOptions& options) {
+// Reads the recording through once, checking every record, so that no frame is played of one
+// that is damaged or checks nothing. A cut is no fault: the frames up to the last digest count.
+std::optional<RecordingExtent> Survey(const AppOptions& options, std::string* error) {
+  std::unique_ptr<SessionStream> stream =
+      SessionStream::Open(options.replay, HEELWELL_VERSION, error);
+  if (!stream) return std::nullopt;
+  const std::string file = options.replay.string();
+  if (stream->header().contentFingerprint != ContentFingerprint(ContentDir(options))) {
+    *error = Str(file, ": recorded with other content than this game's (",
+                 ContentDir(options).string(), ")");
+    return std::nullopt;
+  }
+  RecordingExtent extent;
+  for (;;) {
+    const SessionStream::Item item = stream->Next();
+    if (item == SessionStream::Item::kCheckpoint) {
+      extent.checkedUpTo = stream->checkpointFrame();
+    } else if (item == SessionStream::Item::kBad) {
+      *error = Str(file, ": ", stream->problem());
+      return std::nullopt;
+    } else if (item == SessionStream::Item::kEnd || item == SessionStream::Item::kCut) {
+      extent.frames = stream->frames();
+      extent.complete = item == SessionStream::Item::kEnd;
+      break;
+    }
+  }
+  if (!extent.checkedUpTo || *extent.checkedUpTo == 0) {
+    *error = extent.complete
+                 ? Str(file, ": a recording of no frames checks nothing")
+                 : Str(file, ": ", stream->problem(),
+                       "; it holds no state digest after its start, so it checks nothing");
+    return std::nullopt;
+  }
+  return extent;
+}
+
+// NOLINTNEXTLINE(readability-function-size): the replay's steps in order, each short
+ReplayReport Play(const AppOptions& options) {
   std::string error;
-  const std::optional<SessionRecording> recording =
-      ReadSession(options.replay, HEELWELL_VERSION, &error);
-  if (!recording) return Unusable(error);
-  const SessionHeader& header = recording->header;
-  if (header.contentFingerprint != ContentFingerprint(ContentDir(options)))
-    return Unusable(Str(options.replay.string(), ": recorded with other content than this game's (",
-                        ContentDir(options).string(), ")"));
+  const std::optional<RecordingExtent> extent = Survey(options, &error);
+  if (!extent) return Unusable(error);
+  std::unique_ptr<SessionStream> stream =
+      SessionStream::Open(options.replay, HEELWELL_VERSION, &error);
+  if (!stream) return Unusable(error);
+  const SessionHeader& header = stream->header();
 
   AppOptions game;
   game.contentDir = options.contentDir;
   game.headless = true;
+  game.replay = options.replay;
   ReplaySetup setup;
-  setup.frames = &recording->frames;
+  const RecordedFrame* current = nullptr;
+  setup.currentFrame = [&current] { return current; };
   if (!ApplyRecordedOptions(header, &game, &setup, &error))
     return Unusable(Str(options.replay.string(), ": ", error));
-  ScratchDataDir dir;
-  game.dataDir = dir.path();
-  if (!PrepareDataDir(header, dir.path(), &error)) return Unusable(error);
+  std::unique_ptr<ScratchDataDir> dir = ScratchDataDir::Make(&error);
+  if (!dir) return Unusable(error);
+  game.dataDir = dir->dataDir();
+  if (!PrepareDataDir(header, game.dataDir, &error)) return Unusable(error);
   std::unique_ptr<GameRuntime> runtime = GameRuntime::Create(game, &error, &setup);
   if (!runtime) return Unusable(error);
 
   ReplayReport report;
   report.outcome = ReplayReport::Outcome::kDiverged;
+  if (!extent->complete) report.cutAfter = extent->frames;
   engine::World& world = runtime->world();
-  RecordedCheckpoints::Cursor checkpoint(recording->checkpoints);
-  bool more = checkpoint.Next();
   engine::StateDigest digest;
-  for (const RecordedFrame& frame : recording->frames) {
-    const uint64_t number = report.frames + 1;
-    for (const std::string& event : frame.keys) runtime->ApplyEvent(event);
-    if (frame.pointer) {
-      world.pointer().screenPosition = {frame.pointer->x, frame.pointer->y};
-      world.pointer().down = frame.pointer->down;
-    }
-    const bool goesOn = runtime->Frame(false, frame.dt);
-    report.frames = number;
-    if (std::optional<std::string> divergence = runtime->ReplayDivergence()) {
-      report.message = Str("frame ", number, ": ", *divergence);
-      return report;
-    }
-    for (; more && checkpoint.frame() == number; more = checkpoint.Next()) {
+  bool goesOn = true;
+  // Up to the last digest: frames after it (of a recording cut off) are checked by nothing.
+  for (;;) {
+    const SessionStream::Item item = stream->Next();
+    if (item == SessionStream::Item::kFrame) {
+      const RecordedFrame& frame = stream->frame();
+      const uint64_t number = report.frames + 1;
+      if (!goesOn) {
+        report.message =
+            Str("frame ", report.frames, ": the game quit, but the recording goes on to frame ",
+                extent->frames);
+        return report;
+      }
+      for (const std::string& event : frame.keys) runtime->ApplyEvent(event);
+      if (frame.pointer) {
+        world.pointer().screenPosition = {frame.pointer->x, frame.pointer->y};
+        world.pointer().down = frame.pointer->down;
+      }
+      current = &frame;
+      goesOn = runtime->Frame(false, frame.dt);
+      current = nullptr;
+      report.frames = number;
+      if (std::optional<std::string> divergence = runtime->ReplayDivergence()) {
+        report.message = Str("frame ", number, ": ", *divergence);
+        return report;
+      }
+    } else if (item == SessionStream::Item::kCheckpoint) {
       digest.Capture(world);
-      if (std::optional<std::string> where = engine::FirstDifference(checkpoint.digest(), digest)) {
-        report.message = Str("frame ", number, ": the state differs from the recording: ", *where);
+      if (std::optional<std::string> where = engine::FirstDifference(stream->digest(), digest)) {
+        report.message =
+            Str("frame ", report.frames, ": the state differs from the recording: ", *where);
         return report;
       }
       ++report.checksums;
-    }
-    if (!goesOn && number < recording->frames.size()) {
-      report.message = Str("frame ", number, ": the game quit, but the recording goes on to frame ",
-                           recording->frames.size());
-      return report;
+      report.checkedUpTo = report.frames;
+      if (report.frames == *extent->checkedUpTo && !extent->complete) break;
+    } else if (item == SessionStream::Item::kEnd) {
+      break;
+    } else {
+      // The first pass read the same bytes: the file changed while it was replayed.
+      return Unusable(Str(options.replay.string(), ": ", stream->problem()));
     }
   }
   report.outcome = ReplayReport::Outcome::kMatched;
+  return report;
+}
+
+// A message names what the recording holds (keys, addresses, versions), which may be any bytes:
+// control characters are written as \xNN, so a message stays one line and says nothing to the
+// terminal.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ReplayReport ReplaySession(const AppOptions& options) {
+  ReplayReport report = Play(options);
+  report.message = Printable(report.message);
   return report;
 }
 
@@ -168,9 +304,15 @@ int RunReplay(const AppOptions& options) {
   const ReplayReport report = ReplaySession(options);
   switch (report.outcome) {
     case ReplayReport::Outcome::kMatched:
-      std::printf("replay: %llu frames, %llu checksums match\n",
-                  static_cast<unsigned long long>(report.frames),
-                  static_cast<unsigned long long>(report.checksums));
+      if (report.cutAfter)
+        std::printf("replay: cut off after %llu frames; %llu checksums match up to frame %llu\n",
+                    static_cast<unsigned long long>(*report.cutAfter),
+                    static_cast<unsigned long long>(report.checksums),
+                    static_cast<unsigned long long>(report.checkedUpTo));
+      else
+        std::printf("replay: %llu frames, %llu checksums match\n",
+                    static_cast<unsigned long long>(report.frames),
+                    static_cast<unsigned long long>(report.checksums));
       return 0;
     case ReplayReport::Outcome::kDiverged:
       std::printf("replay: %s\n", report.message.c_str());

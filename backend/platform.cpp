@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "backend/png_writer_thread.hpp"
@@ -66,6 +67,7 @@ struct Platform::Impl {
   bool fullscreen = false;
   WindowPlacement windowed;  // the window's place when not fullscreen, kept for the next run
   bool releasePending = false;
+  bool resized = false;           // headless: the offscreen frame took a new size
   std::vector<std::string> keys;  // this frame's
   PngWriterThread writer;         // needs nothing else here; waits for its pictures when it goes
 
@@ -206,7 +208,9 @@ struct Platform::Impl {
     switch (w.event) {
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (headless && w.data1 > 0 && w.data2 > 0 && w.data1 <= kMaxSide && w.data2 <= kMaxSide) {
-          // The offscreen frame is the headless window: it takes the new size.
+          // The offscreen frame is the headless window: it takes the new size, and so does the
+          // world.
+          resized = true;
           ReleaseDrawing();
           std::string error;
           if (!MakeOffscreen(w.data1, w.data2, &error)) {
@@ -476,7 +480,9 @@ bool Platform::PumpEvents(engine::World& world) {
     if (!foreground && pointer.down) release();
     if (onAppStateChanged) onAppStateChanged(foreground);
   }
-  if (s.drawer) world.SetScreenSize(width(), height());
+  // Headless, the world keeps its size (a replay's, as recorded) until the frame is resized.
+  if (s.drawer && (!s.headless || std::exchange(s.resized, false)))
+    world.SetScreenSize(width(), height());
   return !s.quit;
 }
 

@@ -25,12 +25,10 @@ services::HttpRequestId RecordingHttpClient::Get(std::string url, services::Http
 
 ReplayHttpClient::ReplayHttpClient(engine::MainThreadQueue& mainThread,
                                    std::shared_ptr<services::ServiceClock> clock,
-                                   std::function<uint64_t()> frameOf,
-                                   const std::vector<RecordedFrame>& frames)
+                                   std::function<const RecordedFrame*()> current)
     : mainThread_(mainThread),
       clock_(std::move(clock)),
-      frameOf_(std::move(frameOf)),
-      frames_(frames),
+      current_(std::move(current)),
       alive_(std::make_shared<bool>(true)) {
   listener_ = clock_->AddListener([this] { Deliver(); });
 }
@@ -40,10 +38,10 @@ ReplayHttpClient::~ReplayHttpClient() {
   *alive_ = false;
 }
 
-services::HttpRequestId ReplayHttpClient::Get(std::string url, services::HttpOptions,
+services::HttpRequestId ReplayHttpClient::Get(std::string url, services::HttpOptions options,
                                               services::HttpCallback callback) {
   const uint64_t number = ++asked_;
-  pending_[number] = {std::move(url), std::move(callback)};
+  pending_[number] = {std::move(url), options.maxBodyBytes, std::move(callback)};
   return number;
 }
 
@@ -56,9 +54,9 @@ void ReplayHttpClient::Cancel(services::HttpRequestId id) {
 }
 
 void ReplayHttpClient::Deliver() {
-  const uint64_t frame = frameOf_();
-  if (frame == 0 || frame > frames_.size() || divergence_) return;
-  for (const RecordedHttpAnswer& answer : frames_[frame - 1].http) {
+  const RecordedFrame* frame = current_();
+  if (!frame || divergence_) return;
+  for (const RecordedHttpAnswer& answer : frame->http) {
     auto found = pending_.find(answer.request);
     if (found == pending_.end() || found->second.url != answer.url || found->second.handedOver) {
       divergence_ = engine::Str(
@@ -69,6 +67,13 @@ void ReplayHttpClient::Deliver() {
       return;
     }
     Pending& request = found->second;
+    if (answer.body.size() > request.maxBodyBytes) {
+      divergence_ =
+          engine::Str("the recording answers HTTP request ", answer.request, " (", answer.url,
+                      ") with a body of ", answer.body.size(), " bytes, over the cap of ",
+                      request.maxBodyBytes, " bytes that the game set for it");
+      return;
+    }
     request.handedOver = true;
     services::HttpResult result;
     result.ok = answer.ok;

@@ -39,16 +39,17 @@ class RecordingHttpClient final : public services::HttpClient {
   uint64_t asked_ = 0;
 };
 
-// Answers from a recording: when the frame clock moves in frame F, the answers recorded for frame
-// F are posted to the main-thread queue, in their order. An answer to a request the replay has not
-// asked for, or asked for with another address, is a divergence: it is not delivered and
-// `divergence()` says what happened.
+// Answers from a recording: when the frame clock moves in a frame, the answers recorded for that
+// frame are posted to the main-thread queue, in their order. An answer to a request the replay has
+// not asked for, asked for with another address, or with a body over the cap the request set (which
+// the live client never delivers), is a divergence: it is not delivered and `divergence()` says
+// what happened.
 class ReplayHttpClient final : public services::HttpClient {
  public:
-  // `frameOf` gives the number of the frame being stepped (from 1); `frames` the recording's.
+  // `current` gives the recorded frame being stepped (null when none).
   ReplayHttpClient(engine::MainThreadQueue& mainThread,
-                   std::shared_ptr<services::ServiceClock> clock, std::function<uint64_t()> frameOf,
-                   const std::vector<RecordedFrame>& frames);
+                   std::shared_ptr<services::ServiceClock> clock,
+                   std::function<const RecordedFrame*()> current);
   ~ReplayHttpClient() override;
   ReplayHttpClient(const ReplayHttpClient&) = delete;
   ReplayHttpClient& operator=(const ReplayHttpClient&) = delete;
@@ -64,6 +65,7 @@ class ReplayHttpClient final : public services::HttpClient {
 
   struct Pending {
     std::string url;
+    size_t maxBodyBytes = 0;
     services::HttpCallback callback;
     std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
     bool handedOver = false;  // posted, its callback not yet run
@@ -71,8 +73,7 @@ class ReplayHttpClient final : public services::HttpClient {
 
   engine::MainThreadQueue& mainThread_;
   std::shared_ptr<services::ServiceClock> clock_;
-  std::function<uint64_t()> frameOf_;
-  const std::vector<RecordedFrame>& frames_;
+  std::function<const RecordedFrame*()> current_;
   int listener_ = 0;
   uint64_t asked_ = 0;
   std::map<uint64_t, Pending> pending_;  // by request number, which is also the request id

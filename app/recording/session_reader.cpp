@@ -1,8 +1,10 @@
-// Reading a session recording, trusting nothing in it (the format is described in
-// session_recording.hpp).
+// Reading a session recording as it streams from its file, trusting nothing in it (the format is
+// described in session_recording.hpp).
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -14,55 +16,41 @@
 namespace heelwell::app {
 
 namespace fs = std::filesystem;
+namespace limits = recording_limits;
 using engine::Str;
 
 namespace {
 
-// Far above any real session (an hour of play is a few megabytes); a bigger file is not read
-// into memory at all.
+// Far above any real session (an hour of play is a few megabytes); a bigger file is not read.
 constexpr uintmax_t kMaxFileBytes = uintmax_t{1} << 30;
+constexpr size_t kReadChunk = 64 * 1024;
 
 }  // namespace
 
-bool RecordedCheckpoints::Cursor::Next() {
-  if (index_ >= checkpoints_.size()) return false;
-  const Checkpoint& c = checkpoints_.checkpoints_[index_++];
-  std::swap(previous_, current_);
-  current_.Clear();
-  size_t at = 0;
-  for (size_t i = c.firstOp; i < c.firstOp + c.opCount; ++i) {
-    const Op& op = checkpoints_.ops_[i];
-    switch (op.kind) {
-      case Op::kKeep:
-        for (uint32_t k = 0; k < op.count; ++k, ++at)
-          current_.Add(previous_[at].key, previous_[at].hash);
-        break;
-      case Op::kRehash:
-        current_.Add(previous_[at++].key, op.hash);
-        break;
-      case Op::kDrop:
-        at += op.count;
-        break;
-      case Op::kPut:
-        current_.Add(std::string_view(checkpoints_.keys_).substr(op.keyOffset, op.keyLength),
-                     op.hash);
-        break;
-    }
-  }
-  return true;
-}
-
-// Reads a recording held in memory. A problem is either that the data ended inside a record
-// (Short: the file was cut, unless it still ends with an end record) or that the bytes are not
-// what the writer writes (Bad: damage).
-class SessionReader {
+// Parses one record at a time from a buffer that holds the file from the start of the current
+// record on. A record that runs past the buffer (Short) is parsed again once more of the file is
+// read; at the end of the file Short means the file was cut, unless it still ends with an end
+// record, and Bad means the bytes are not what the writer writes.
+class SessionStream::Parser {
  public:
-  explicit SessionReader(std::string_view data) : data_(data) {}
-  // nullopt with `problem` set to what is wrong, without the file name.
-  std::optional<SessionRecording> Read(std::string_view gameVersion, std::string& problem);
+  Parser(fs::path file, gzFile_s* in) : file_(std::move(file)), in_(in) {}
+  ~Parser() { gzclose(in_); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // The first line and the header; false with problem() set.
+  bool Start(std::string_view gameVersion);
+  Item Next();
+
+  SessionHeader header;
+  RecordedFrame frame;
+  engine::StateDigest digest, building;
+  uint64_t checkpointFrame = 0, frames = 0;
+  std::string problem;
 
  private:
   enum class Failure { None, Short, Bad };
+  enum class Record { kHeader, kItem };
 
   bool Short() {
     if (failure_ == Failure::None) failure_ = Failure::Short;
@@ -71,12 +59,18 @@ class SessionReader {
   bool Bad(std::string what) {
     if (failure_ == Failure::None) {
       failure_ = Failure::Bad;
-      badAt_ = pos_;
+      badAt_ = consumed_ + pos_;
       bad_ = std::move(what);
     }
     return false;
   }
   size_t Left() const { return data_.size() - pos_; }
+
+  // Parses the record that starts at pos_, reading more of the file while it runs past what is
+  // read; false on a cut or damage (the item kCut or kBad set).
+  bool Parse(Record record);
+  bool ReadMore();
+  Item Fail();
 
   bool Literal(std::string_view text, const char* what);
   bool Char(char c, const char* what) { return Literal(std::string_view(&c, 1), what); }
@@ -88,28 +82,110 @@ class SessionReader {
   bool Hex(uint64_t& v, int digits);
   bool Float(float& v);
   bool Flag(bool& v);
-  bool Text(std::string_view& text);
-  bool Text(std::string& text);
+  bool Text(std::string_view& text, size_t max, const char* what);
+  bool Text(std::string& text, size_t max, const char* what);
+  bool Within(float v, float low, float high, const char* what);
 
-  bool Header(SessionHeader& header);
-  bool Frame(RecordedFrame& frame);
-  bool Checkpoint(RecordedCheckpoints& checkpoints, uint64_t frames);
-  bool End(uint64_t frames);
+  bool Header();
+  bool AnyItem();
+  bool Frame();
+  bool Checkpoint();
+  bool End();
   // The hash of every byte before `end`, carried on from the last call.
   uint64_t HashUpTo(size_t end);
   bool EndsWithEndRecord() const;
 
+  fs::path file_;
+  gzFile_s* in_;
+  bool eof_ = false;
+  bool readFailed_ = false;  // the compressed data is broken (a cut is no failure)
+  std::string buffer_;
   std::string_view data_;
   size_t pos_ = 0;
+  size_t consumed_ = 0;  // bytes of the file before buffer_
   Failure failure_ = Failure::None;
   size_t badAt_ = 0;
   std::string bad_;
   engine::Fnv1a64 hash_;
-  size_t hashed_ = 0;
-  size_t digestSize_ = 0;  // entries of the last checkpoint, as its changes say
+  size_t hashed_ = 0;  // in buffer_
+  SessionStream::Item item_ = SessionStream::Item::kFrame;
+  bool haveCheckpoint_ = false;
+  bool done_ = false;
+  // The places named so far (see KnownPlaces): their keys one after the other.
+  std::string knownKeys_;
+  std::vector<std::pair<uint32_t, uint32_t>> known_;  // offset and length in knownKeys_
+  uint64_t nextPlace_ = 0;                            // the place after the one named last
 };
 
-bool SessionReader::Literal(std::string_view text, const char* what) {
+bool SessionStream::Parser::ReadMore() {
+  if (eof_) return false;
+  // What is behind the current record is hashed and dropped.
+  hash_.Add(buffer_.data() + hashed_, pos_ - hashed_);
+  buffer_.erase(0, pos_);
+  consumed_ += pos_;
+  pos_ = hashed_ = 0;
+  const size_t had = buffer_.size();
+  buffer_.resize(had + kReadChunk);
+  const int got = gzread(in_, buffer_.data() + had, kReadChunk);
+  buffer_.resize(had + static_cast<size_t>(std::max(got, 0)));
+  data_ = buffer_;
+  if (got < static_cast<int>(kReadChunk)) {
+    eof_ = true;
+    // A stream cut short (by a kill) ends like a cut file; other errors are damage.
+    int code = Z_OK;
+    gzerror(in_, &code);
+    readFailed_ = got < 0 && code != Z_BUF_ERROR;
+  }
+  return got > 0;
+}
+
+bool SessionStream::Parser::Parse(Record record) {
+  for (;;) {
+    const size_t start = pos_;
+    const engine::Fnv1a64 hashBefore = hash_;
+    const size_t hashedBefore = hashed_;
+    const size_t knownBefore = known_.size(), knownBytesBefore = knownKeys_.size();
+    const uint64_t nextPlaceBefore = nextPlace_;
+    failure_ = Failure::None;
+    if (record == Record::kHeader ? Header() : AnyItem()) return true;
+    if (failure_ == Failure::Bad) break;
+    // Short: the record goes on in the part of the file not read yet.
+    if (data_.size() - start > limits::kMaxRecordBytes) {
+      failure_ = Failure::None;
+      pos_ = start;
+      Bad(Str("a record longer than ", limits::kMaxRecordBytes, " bytes"));
+      break;
+    }
+    pos_ = start;
+    hash_ = hashBefore;
+    hashed_ = hashedBefore;
+    known_.resize(knownBefore);
+    knownKeys_.resize(knownBytesBefore);
+    nextPlace_ = nextPlaceBefore;
+    if (!ReadMore()) {
+      if (readFailed_) {
+        failure_ = Failure::None;
+        Bad("the compressed data is broken");
+        break;
+      }
+      if (EndsWithEndRecord()) {
+        failure_ = Failure::None;
+        Bad("a record runs past the end of the file");
+      }
+      break;
+    }
+  }
+  item_ = failure_ == Failure::Short ? SessionStream::Item::kCut : SessionStream::Item::kBad;
+  problem = failure_ == Failure::Short
+                ? Str("cut off after ", frames,
+                      " frames, without its end record (the game stopped while recording, or the "
+                      "file is incomplete)")
+                : Str("damaged at byte ", badAt_, ": ", bad_);
+  done_ = true;
+  return false;
+}
+
+bool SessionStream::Parser::Literal(std::string_view text, const char* what) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (pos_ + i >= data_.size()) return Short();
     if (data_[pos_ + i] != text[i]) {
@@ -122,7 +198,7 @@ bool SessionReader::Literal(std::string_view text, const char* what) {
 }
 
 // A record's name: letters up to the next space or end of line.
-bool SessionReader::Word(std::string_view& word) {
+bool SessionStream::Parser::Word(std::string_view& word) {
   const size_t start = pos_;
   while (pos_ < data_.size() && data_[pos_] >= 'a' && data_[pos_] <= 'z' && pos_ - start < 16)
     ++pos_;
@@ -132,7 +208,7 @@ bool SessionReader::Word(std::string_view& word) {
   return true;
 }
 
-bool SessionReader::U64(uint64_t& v) {
+bool SessionStream::Parser::U64(uint64_t& v) {
   const size_t start = pos_;
   uint64_t value = 0;
   while (pos_ < data_.size() && data_[pos_] >= '0' && data_[pos_] <= '9') {
@@ -149,7 +225,7 @@ bool SessionReader::U64(uint64_t& v) {
   return true;
 }
 
-bool SessionReader::I64(int64_t& v) {
+bool SessionStream::Parser::I64(int64_t& v) {
   const bool negative = pos_ < data_.size() && data_[pos_] == '-';
   if (negative) ++pos_;
   uint64_t magnitude = 0;
@@ -160,7 +236,7 @@ bool SessionReader::I64(int64_t& v) {
   return true;
 }
 
-bool SessionReader::Hex(uint64_t& v, int digits) {
+bool SessionStream::Parser::Hex(uint64_t& v, int digits) {
   uint64_t value = 0;
   for (int i = 0; i < digits; ++i) {
     if (pos_ >= data_.size()) return Short();
@@ -179,7 +255,7 @@ bool SessionReader::Hex(uint64_t& v, int digits) {
   return true;
 }
 
-bool SessionReader::Float(float& v) {
+bool SessionStream::Parser::Float(float& v) {
   uint64_t bits = 0;
   if (!Hex(bits, 8)) return false;
   const auto narrow = static_cast<uint32_t>(bits);
@@ -187,75 +263,89 @@ bool SessionReader::Float(float& v) {
   return true;
 }
 
-bool SessionReader::Flag(bool& v) {
+bool SessionStream::Parser::Within(float v, float low, float high, const char* what) {
+  // Also false for a NaN.
+  if (v >= low && v <= high) return true;
+  pos_ -= 8;
+  return Bad(Str(what, " ", v, " is outside what the game uses (", low, " to ", high, ")"));
+}
+
+bool SessionStream::Parser::Flag(bool& v) {
   if (pos_ >= data_.size()) return Short();
   if (data_[pos_] != '0' && data_[pos_] != '1') return Bad("expected 0 or 1");
   v = data_[pos_++] == '1';
   return true;
 }
 
-bool SessionReader::Text(std::string_view& text) {
+bool SessionStream::Parser::Text(std::string_view& text, size_t max, const char* what) {
+  const size_t start = pos_;
   uint64_t length = 0;
   if (!U64(length) || !Char(':', "':' after a length")) return false;
-  // A length is never trusted further than the bytes that are there.
-  if (length > Left()) {
-    pos_ = data_.size();
-    return Short();
+  if (length > max) {
+    pos_ = start;
+    return Bad(Str(what, " of ", length, " bytes, more than the ", max, " the game ever has"));
   }
+  if (length > Left()) return Short();
   text = data_.substr(pos_, static_cast<size_t>(length));
   pos_ += static_cast<size_t>(length);
   return true;
 }
 
-bool SessionReader::Text(std::string& text) {
+bool SessionStream::Parser::Text(std::string& text, size_t max, const char* what) {
   std::string_view view;
-  if (!Text(view)) return false;
+  if (!Text(view, max, what)) return false;
   text.assign(view);
   return true;
 }
 
-uint64_t SessionReader::HashUpTo(size_t end) {
+uint64_t SessionStream::Parser::HashUpTo(size_t end) {
   hash_.Add(data_.data() + hashed_, end - hashed_);
   hashed_ = end;
   return hash_.value();
 }
 
 // The last line is a whole end record: the file was not cut, so a record that runs past the end
-// of the data can only be damage.
-bool SessionReader::EndsWithEndRecord() const {
+// of the data can only be damage. Called once the whole rest of the file is read.
+bool SessionStream::Parser::EndsWithEndRecord() const {
   constexpr size_t kHashLine = 16 + 1;
   if (data_.size() < kHashLine + 6 || data_.back() != '\n') return false;
   const size_t lineStart = data_.rfind('\n', data_.size() - 2);
   if (lineStart == std::string_view::npos) return false;
   const std::string_view line = data_.substr(lineStart + 1, data_.size() - lineStart - 2);
   if (!line.starts_with("end ") || line.size() < 4 + 2 + 16) return false;
-  const std::string_view frames = line.substr(4, line.size() - 4 - 17);
+  const std::string_view count = line.substr(4, line.size() - 4 - 17);
   const std::string_view hash = line.substr(line.size() - 16);
-  return line[line.size() - 17] == ' ' && !frames.empty() &&
-         std::all_of(frames.begin(), frames.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+  return line[line.size() - 17] == ' ' && !count.empty() &&
+         std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
          std::all_of(hash.begin(), hash.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-bool SessionReader::Header(SessionHeader& header) {
-  if (!Literal("game ", "the game version") || !Text(header.gameVersion) || !EndOfLine())
-    return false;
-  if (!Literal("content ", "the content fingerprint") || !Hex(header.contentFingerprint, 16) ||
+bool SessionStream::Parser::Header() {
+  header = {};
+  SessionHeader& h = header;
+  if (!Literal("game ", "the game version") || !Text(h.gameVersion, 64, "a game version") ||
       !EndOfLine())
     return false;
-  if (!Literal("seed ", "the seed") || !U64(header.seed) || !EndOfLine()) return false;
+  if (!Literal("content ", "the content fingerprint") || !Hex(h.contentFingerprint, 16) ||
+      !EndOfLine())
+    return false;
+  if (!Literal("seed ", "the seed") || !U64(h.seed) || !EndOfLine()) return false;
   // Then options, store values and the consent state, in that order, up to "start".
   int stage = 0;
   for (;;) {
     std::string_view word;
     if (!Word(word)) return false;
     if (word == "start") return EndOfLine();
+    if (h.options.size() + h.store.size() >= limits::kMaxHeaderTexts)
+      return Bad(Str("more than ", limits::kMaxHeaderTexts, " options and store values"));
     if (word == "option" && stage <= 0) {
-      std::string& option = header.options.emplace_back();
-      if (!Space() || !Text(option) || !EndOfLine()) return false;
+      std::string& option = h.options.emplace_back();
+      if (!Space() || !Text(option, limits::kMaxHeaderBytes, "an option") || !EndOfLine())
+        return false;
     } else if (word == "store" && stage <= 1) {
       stage = 1;
-      engine::StoreEntry& entry = header.store.emplace_back();
+      engine::StoreEntry& entry = h.store.emplace_back();
       if (!Space()) return false;
       if (pos_ >= data_.size()) return Short();
       const char kind = data_[pos_];
@@ -268,25 +358,32 @@ bool SessionReader::Header(SessionHeader& header) {
       else
         return Bad("expected a store value kind (i, f or t)");
       ++pos_;
-      if (!Space() || !Text(entry.key) || !Space() || !Text(entry.value) || !EndOfLine())
+      if (!Space() || !Text(entry.key, limits::kMaxHeaderBytes, "a store key") || !Space() ||
+          !Text(entry.value, limits::kMaxHeaderBytes, "a store value") || !EndOfLine())
         return false;
     } else if (word == "consent" && stage <= 1) {
       stage = 2;
-      if (!Space() || !Text(header.consent.emplace()) || !EndOfLine()) return false;
+      if (!Space() || !Text(h.consent.emplace(), limits::kMaxHeaderBytes, "a consent state") ||
+          !EndOfLine())
+        return false;
     } else {
       return Bad("unexpected header record '" + std::string(word) + "'");
     }
   }
 }
 
-bool SessionReader::Frame(RecordedFrame& frame) {
-  if (!Space() || !Float(frame.dt)) return false;
+// NOLINTNEXTLINE(readability-function-size): one pass over the kinds a frame holds, in order
+bool SessionStream::Parser::Frame() {
+  frame = {};
+  RecordedFrame& f = frame;
+  if (!Space() || !Float(f.dt) || !Within(f.dt, 0, limits::kMaxStep, "a step length")) return false;
   // What happened in the frame, each kind at most in this order: pointer, keys, quit, answers.
   int stage = 0;
   for (;;) {
     if (pos_ >= data_.size()) return Short();
     if (data_[pos_] == '\n') {
       ++pos_;
+      ++frames;
       return true;
     }
     if (!Space()) return false;
@@ -294,21 +391,33 @@ bool SessionReader::Frame(RecordedFrame& frame) {
     const char what = data_[pos_++];
     if (what == 'p' && stage < 1) {
       stage = 1;
-      PointerSample& p = frame.pointer.emplace();
-      if (!Space() || !Float(p.x) || !Space() || !Float(p.y) || !Space() || !Flag(p.down))
+      PointerSample& p = f.pointer.emplace();
+      constexpr float kMax = limits::kMaxPointer;
+      if (!Space() || !Float(p.x) || !Within(p.x, -kMax, kMax, "a pointer position") || !Space() ||
+          !Float(p.y) || !Within(p.y, -kMax, kMax, "a pointer position") || !Space() ||
+          !Flag(p.down))
         return false;
     } else if (what == 'k' && stage <= 2) {
       stage = 2;
-      if (!Space() || !Text(frame.keys.emplace_back())) return false;
+      if (f.keys.size() >= limits::kMaxEventsPerFrame)
+        return Bad(Str("more than ", limits::kMaxEventsPerFrame, " events in a frame"));
+      if (!Space() || !Text(f.keys.emplace_back(), limits::kMaxEventBytes, "an event"))
+        return false;
     } else if (what == 'q' && stage < 3) {
       stage = 3;
-      frame.quit = true;
+      f.quit = true;
     } else if (what == 'h') {
       stage = 4;
-      RecordedHttpAnswer& a = frame.http.emplace_back();
+      if (f.http.size() >= limits::kMaxAnswersPerFrame)
+        return Bad(Str("more than ", limits::kMaxAnswersPerFrame, " HTTP answers in a frame"));
+      RecordedHttpAnswer& a = f.http.emplace_back();
       int64_t status = 0;
-      if (!Space() || !U64(a.request) || !Space() || !Flag(a.ok) || !Space() || !I64(status) ||
-          !Space() || !Text(a.url) || !Space() || !Text(a.body) || !Space() || !Text(a.error))
+      if (!Space() || !U64(a.request) || !Space() || !Flag(a.ok) || !Space() || !I64(status))
+        return false;
+      if (status < 0 || status > 999) return Bad(Str("an HTTP status of ", status));
+      if (!Space() || !Text(a.url, limits::kMaxUrlBytes, "an address") || !Space() ||
+          !Text(a.body, limits::kMaxBodyBytes, "an HTTP body") || !Space() ||
+          !Text(a.error, limits::kMaxErrorBytes, "an HTTP error"))
         return false;
       a.status = static_cast<long>(status);
     } else {
@@ -318,66 +427,91 @@ bool SessionReader::Frame(RecordedFrame& frame) {
   }
 }
 
-bool SessionReader::Checkpoint(RecordedCheckpoints& checkpoints, uint64_t frames) {
+// NOLINTNEXTLINE(readability-function-size): the digest's changes, checked as they are applied
+bool SessionStream::Parser::Checkpoint() {
   const size_t lineStart = pos_ - 1;
-  uint64_t frame = 0, lines = 0, hash = 0;
-  if (!Space() || !U64(frame) || !Space() || !U64(lines) || !Space() || !Hex(hash, 16) ||
+  uint64_t at_frame = 0, lines = 0, hash = 0;
+  if (!Space() || !U64(at_frame) || !Space() || !U64(lines) || !Space() || !Hex(hash, 16) ||
       !EndOfLine())
     return false;
   if (hash != HashUpTo(lineStart)) {
     pos_ = lineStart;
-    return Bad(Str("the bytes before the state digest after frame ", frame, " fail their check"));
+    return Bad(
+        Str("the bytes before the state digest after frame ", at_frame, " fail their check"));
   }
-  if (frame != frames) {
+  if (at_frame != frames) {
     pos_ = lineStart;
-    return Bad(Str("a state digest after frame ", frame, " follows frame ", frames));
+    return Bad(Str("a state digest after frame ", at_frame, " follows frame ", frames));
   }
-  using Op = RecordedCheckpoints::Op;
-  const size_t firstOp = checkpoints.ops_.size();
-  const size_t previousSize = digestSize_;
-  size_t at = 0, size = 0;
+  if (lines > 2 * limits::kMaxDigestEntries + 1) {
+    pos_ = lineStart;
+    return Bad(Str("a state digest larger than the game's (", lines, " changes)"));
+  }
+  // Built from the digest before, which stays as it is until this one is whole.
+  building.Clear();
+  const engine::StateDigest& previous = digest;
+  size_t at = 0, keyBytes = 0;
   for (uint64_t i = 0; i < lines; ++i) {
     if (pos_ + 1 >= data_.size()) return Short();
     const char what = data_[pos_++];
-    Op op{};
-    uint64_t n = 0;
+    uint64_t n = 0, entryHash = 0;
     if (!Space()) return false;
     if (what == '=' || what == '-') {
       if (!U64(n)) return false;
-      if (n == 0 || n > previousSize - at)
+      if (n == 0 || n > previous.size() - at)
         return Bad("a state digest change beyond the digest before");
-      op.kind = what == '=' ? Op::kKeep : Op::kDrop;
-      op.count = static_cast<uint32_t>(n);
-      at += n;
-      if (what == '=') size += n;
+      if (what == '=')
+        for (uint64_t k = 0; k < n; ++k, ++at) {
+          building.Add(previous[at].key, previous[at].hash);
+          keyBytes += previous[at].key.size();
+        }
+      else
+        at += n;
     } else if (what == '~') {
-      if (!Hex(op.hash, 16)) return false;
-      if (at >= previousSize) return Bad("a state digest change beyond the digest before");
-      op.kind = Op::kRehash;
-      ++at;
-      ++size;
+      if (!Hex(entryHash, 16)) return false;
+      if (at >= previous.size()) return Bad("a state digest change beyond the digest before");
+      keyBytes += previous[at].key.size();
+      building.Add(previous[at++].key, entryHash);
     } else if (what == '+') {
       std::string_view key;
-      if (!Text(key) || !Space() || !Hex(op.hash, 16)) return false;
-      op.kind = Op::kPut;
-      op.keyOffset = static_cast<uint32_t>(checkpoints.keys_.size());
-      op.keyLength = static_cast<uint32_t>(key.size());
-      checkpoints.keys_.append(key);
-      ++size;
+      if (!Text(key, limits::kMaxDigestKeyBytes, "a state digest key") || !Space() ||
+          !Hex(entryHash, 16))
+        return false;
+      building.Add(key, entryHash);
+      keyBytes += key.size();
+      if (KnownPlaces::Takes(known_.size(), knownKeys_.size(), key.size())) {
+        nextPlace_ = known_.size() + 1;
+        known_.emplace_back(static_cast<uint32_t>(knownKeys_.size()),
+                            static_cast<uint32_t>(key.size()));
+        knownKeys_.append(key);
+      }
+    } else if (what == '*' || what == '>') {
+      uint64_t place = nextPlace_;
+      if (what == '*' && (!U64(place) || !Space())) return false;
+      if (!Hex(entryHash, 16)) return false;
+      if (place >= known_.size()) return Bad(Str("place ", place, " has not been named"));
+      nextPlace_ = place + 1;
+      const std::string_view key =
+          std::string_view(knownKeys_).substr(known_[place].first, known_[place].second);
+      building.Add(key, entryHash);
+      keyBytes += key.size();
     } else {
       --pos_;
       return Bad("expected a state digest change");
     }
+    if (building.size() > limits::kMaxDigestEntries || keyBytes > limits::kMaxDigestBytes)
+      return Bad(Str("a state digest larger than the game's (", limits::kMaxDigestEntries,
+                     " entries, ", limits::kMaxDigestBytes, " bytes of names)"));
     if (!EndOfLine()) return false;
-    checkpoints.ops_.push_back(op);
   }
-  if (at != previousSize) return Bad("a state digest that does not account for the one before");
-  digestSize_ = size;
-  checkpoints.checkpoints_.push_back({frame, firstOp, checkpoints.ops_.size() - firstOp});
+  if (at != previous.size()) return Bad("a state digest that does not account for the one before");
+  std::swap(digest, building);
+  checkpointFrame = at_frame;
+  haveCheckpoint_ = true;
   return true;
 }
 
-bool SessionReader::End(uint64_t frames) {
+bool SessionStream::Parser::End() {
   const size_t lineStart = pos_ - 3;
   uint64_t total = 0, hash = 0;
   if (!Space() || !U64(total) || !Space()) return false;
@@ -391,78 +525,102 @@ bool SessionReader::End(uint64_t frames) {
     pos_ = lineStart;
     return Bad(Str("the end record counts ", total, " frames, the file holds ", frames));
   }
-  if (pos_ != data_.size()) return Bad(Str(data_.size() - pos_, " bytes follow the end record"));
-  return true;
+  if (!haveCheckpoint_ || checkpointFrame != frames) {
+    pos_ = lineStart;
+    return Bad("the end record follows no state digest of the end");
+  }
+  // Nothing may follow: the rest of the file is read to see.
+  const size_t endAt = consumed_ + pos_;
+  uint64_t trailing = 0;
+  do {
+    trailing += data_.size() - pos_;
+    pos_ = data_.size();
+  } while (ReadMore());
+  if (trailing == 0) return true;
+  failure_ = Failure::Bad;
+  badAt_ = endAt;
+  bad_ = Str(trailing, " bytes follow the end record");
+  return false;
 }
 
-std::optional<SessionRecording> SessionReader::Read(std::string_view gameVersion,
-                                                    std::string& problem) {
+bool SessionStream::Parser::AnyItem() {
+  std::string_view word;
+  if (!Word(word)) return false;
+  if (word == "f") {
+    item_ = SessionStream::Item::kFrame;
+    return Frame();
+  }
+  if (word == "c") {
+    item_ = SessionStream::Item::kCheckpoint;
+    return Checkpoint();
+  }
+  if (word == "end") {
+    item_ = SessionStream::Item::kEnd;
+    return End();
+  }
+  return Bad("unknown record '" + std::string(word) + "'");
+}
+
+bool SessionStream::Parser::Start(std::string_view gameVersion) {
+  while (buffer_.size() < kSessionMagic.size() + 24 && ReadMore()) {
+  }
+  if (readFailed_) {
+    problem = "damaged: its compressed data is broken";
+    return false;
+  }
   if (data_.empty()) {
     problem = "empty file, not a session recording";
-    return std::nullopt;
+    return false;
   }
   if (!data_.starts_with(kSessionMagic)) {
     problem = kSessionMagic.starts_with(data_) ? "cut off inside its first line"
                                                : "not a session recording";
-    return std::nullopt;
+    return false;
   }
   pos_ = kSessionMagic.size();
   uint64_t version = 0;
   if (U64(version) && version != kSessionFormatVersion) {
     problem = Str("a session recording of format version ", version, "; this game reads version ",
                   kSessionFormatVersion);
-    return std::nullopt;
-  }
-
-  SessionRecording recording;
-  uint64_t frames = 0;
-  bool ended = false;
-  if (failure_ == Failure::None && EndOfLine() && Header(recording.header)) {
-    while (!ended) {
-      std::string_view word;
-      if (!Word(word)) break;
-      if (word == "f") {
-        if (!Frame(recording.frames.emplace_back())) break;
-        ++frames;
-      } else if (word == "c") {
-        if (!Checkpoint(recording.checkpoints, frames)) break;
-      } else if (word == "end") {
-        ended = End(frames);
-        if (!ended) break;
-      } else {
-        Bad("unknown record '" + std::string(word) + "'");
-        break;
-      }
-    }
-  }
-  if (failure_ == Failure::Short && EndsWithEndRecord()) {
-    failure_ = Failure::Bad;
-    bad_ = "a record runs past the end of the file";
-    badAt_ = pos_;
+    return false;
   }
   if (failure_ == Failure::Short) {
-    problem = Str("cut off after ", frames,
-                  " frames, without its end record (the game stopped while "
-                  "recording, or the file is incomplete)");
-    return std::nullopt;
+    problem = "cut off inside its first line";
+    return false;
   }
-  if (failure_ == Failure::Bad) {
-    problem = Str("damaged at byte ", badAt_, ": ", bad_);
-    return std::nullopt;
+  if (!EndOfLine() || !Parse(Record::kHeader)) {
+    if (failure_ == Failure::Short)
+      problem =
+          "cut off after 0 frames, without its end record (the game stopped while "
+          "recording, or the file is incomplete)";
+    else if (problem.empty())
+      problem = Str("damaged at byte ", badAt_, ": ", bad_);
+    return false;
   }
-  if (!gameVersion.empty() && recording.header.gameVersion != gameVersion) {
-    problem = Str("recorded by game version ", recording.header.gameVersion, "; this is version ",
-                  gameVersion);
-    return std::nullopt;
+  if (!gameVersion.empty() && header.gameVersion != gameVersion) {
+    problem =
+        Str("recorded by game version ", header.gameVersion, "; this is version ", gameVersion);
+    return false;
   }
-  return recording;
+  return true;
 }
 
-std::optional<SessionRecording> ReadSession(const fs::path& file, std::string_view gameVersion,
-                                            std::string* error) {
+SessionStream::Item SessionStream::Parser::Next() {
+  if (done_) return item_;
+  if (!Parse(Record::kItem)) return item_;
+  if (item_ == SessionStream::Item::kEnd) done_ = true;
+  return item_;
+}
+
+SessionStream::SessionStream(std::unique_ptr<Parser> parser) : parser_(std::move(parser)) {}
+SessionStream::~SessionStream() = default;
+
+std::unique_ptr<SessionStream> SessionStream::Open(const fs::path& file,
+                                                   std::string_view gameVersion,
+                                                   std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = file.string() + ": " + what;
-    return std::nullopt;
+    return nullptr;
   };
   std::error_code ec;
   const fs::file_status status = fs::status(file, ec);
@@ -471,25 +629,58 @@ std::optional<SessionRecording> ReadSession(const fs::path& file, std::string_vi
   const uintmax_t size = fs::file_size(file, ec);
   if (!ec && size > kMaxFileBytes)
     return fail(Str("too large for a session recording (", size, " bytes)"));
-
-  std::FILE* in = std::fopen(file.c_str(), "rb");
+  gzFile_s* in = gzopen(file.c_str(), "rb");
   if (!in) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
-  std::string data;
-  char buffer[64 * 1024];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    data.append(buffer, got);
-    if (data.size() > kMaxFileBytes) break;
-  }
-  const bool readFailed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (readFailed) return fail("cannot be read (read error)");
-  if (data.size() > kMaxFileBytes) return fail("too large for a session recording");
+  gzbuffer(in, kReadChunk);
+  auto parser = std::make_unique<Parser>(file, in);
+  if (!parser->Start(gameVersion)) return fail(parser->problem);
+  return std::unique_ptr<SessionStream>(new SessionStream(std::move(parser)));
+}
 
-  std::string problem;
-  std::optional<SessionRecording> recording = SessionReader(data).Read(gameVersion, problem);
-  if (!recording) return fail(problem);
-  return recording;
+const SessionHeader& SessionStream::header() const {
+  return parser_->header;
+}
+SessionStream::Item SessionStream::Next() {
+  return parser_->Next();
+}
+const RecordedFrame& SessionStream::frame() const {
+  return parser_->frame;
+}
+const engine::StateDigest& SessionStream::digest() const {
+  return parser_->digest;
+}
+uint64_t SessionStream::checkpointFrame() const {
+  return parser_->checkpointFrame;
+}
+uint64_t SessionStream::frames() const {
+  return parser_->frames;
+}
+const std::string& SessionStream::problem() const {
+  return parser_->problem;
+}
+
+std::optional<SessionRecording> ReadSession(const fs::path& file, std::string_view gameVersion,
+                                            std::string* error) {
+  std::unique_ptr<SessionStream> stream = SessionStream::Open(file, gameVersion, error);
+  if (!stream) return std::nullopt;
+  SessionRecording recording;
+  recording.header = stream->header();
+  for (;;) {
+    switch (stream->Next()) {
+      case SessionStream::Item::kFrame:
+        recording.frames.push_back(stream->frame());
+        break;
+      case SessionStream::Item::kCheckpoint:
+        recording.checkpoints.Add(stream->checkpointFrame(), stream->digest());
+        break;
+      case SessionStream::Item::kEnd:
+        return recording;
+      case SessionStream::Item::kCut:
+      case SessionStream::Item::kBad:
+        if (error) *error = file.string() + ": " + stream->problem();
+        return std::nullopt;
+    }
+  }
 }
 
 }  // namespace heelwell::app

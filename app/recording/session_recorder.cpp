@@ -22,7 +22,10 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& event) {
   std::istringstream in(event);
   std::string word;
   int width = 0, height = 0;
-  if (!(in >> word >> width >> height) || word != "size" || width <= 0 || height <= 0)
+  // No window is larger than the platform's largest side.
+  constexpr int kMaxSide = 8192;
+  if (!(in >> word >> width >> height) || word != "size" || width <= 0 || height <= 0 ||
+      width > kMaxSide || height > kMaxSide)
     return std::nullopt;
   std::string rest;
   if (in >> rest) return std::nullopt;
@@ -32,8 +35,11 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& event) {
 }  // namespace session_events
 
 SessionRecorder::SessionRecorder(std::filesystem::path file, SessionHeader header,
-                                 std::filesystem::path consentFile)
-    : file_(std::move(file)), header_(std::move(header)), consentFile_(std::move(consentFile)) {}
+                                 std::filesystem::path consentFile, uint64_t maxBytes)
+    : file_(std::move(file)),
+      header_(std::move(header)),
+      consentFile_(std::move(consentFile)),
+      maxBytes_(maxBytes) {}
 
 void SessionRecorder::BeforeStep(engine::World& world, float dt) {
   if (failed_) return;
@@ -73,9 +79,17 @@ void SessionRecorder::AfterStep(engine::World& world) {
   }
   writer_->AddFrame(frame_);
   frame_ = {};
-  if (writer_->frames() % kCheckpointFrames == 0) {
-    digest_.Capture(world);
-    writer_->AddCheckpoint(digest_);
+  if (writer_->frames() % kCheckpointFrames != 0) return;
+  digest_.Capture(world);
+  writer_->AddCheckpoint(digest_);
+  if (std::string failure = writer_->failure(); !failure.empty()) {
+    Log::Error(Str("recording: ", failure, "; recording stops, the game goes on"));
+    writer_.reset();
+    failed_ = true;
+  } else if (maxBytes_ > 0 && writer_->fileBytes() >= maxBytes_) {
+    Log::Info(Str("recording: the session reached ", maxBytes_ / (1024 * 1024),
+                  " MB, the most a recording keeps; it ends here"));
+    Finish(world);
   }
 }
 

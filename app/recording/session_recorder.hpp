@@ -37,15 +37,17 @@ inline constexpr uint64_t kCheckpointFrames = 60;
 
 class SessionRecorder {
  public:
-  // `header` without the store and consent, which the first frame fills in.
+  // `header` without the store and consent, which the first frame fills in. With `maxBytes` the
+  // recording ends complete at the first digest that takes the file past it.
   SessionRecorder(std::filesystem::path file, SessionHeader header,
-                  std::filesystem::path consentFile);
+                  std::filesystem::path consentFile, uint64_t maxBytes = 0);
 
   void NoteEvent(std::string event) { frame_.keys.push_back(std::move(event)); }
   void NoteAnswer(const RecordedHttpAnswer& answer) { frame_.http.push_back(answer); }
 
-  // Around each step. The first opens the file; a failure is logged once and the game goes on
-  // without recording.
+  // Around each step. The first opens the file. A failure to write (a full disk) is logged in one
+  // line and the game goes on without recording; the file holds the session up to its last
+  // digest.
   void BeforeStep(engine::World& world, float dt);
   void AfterStep(engine::World& world);
   // The state at the end and the end record; false (with the reason logged) when the file is not
@@ -56,6 +58,7 @@ class SessionRecorder {
   std::filesystem::path file_;
   SessionHeader header_;
   std::filesystem::path consentFile_;
+  uint64_t maxBytes_ = 0;
   std::unique_ptr<SessionWriter> writer_;
   bool failed_ = false;
   RecordedFrame frame_;

@@ -1,4 +1,6 @@
 // Writing a session recording (the format is described in session_recording.hpp).
+#include <zlib.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -53,16 +55,24 @@ char KindLetter(engine::StoreEntry::Kind kind) {
 
 }  // namespace
 
-SessionWriter::SessionWriter(fs::path file, std::FILE* out) : file_(std::move(file)), out_(out) {}
+SessionWriter::SessionWriter(fs::path file, gzFile_s* out) : file_(std::move(file)), out_(out) {}
 
 SessionWriter::~SessionWriter() {
-  if (out_) std::fclose(out_);
+  if (out_) gzclose(out_);
+}
+
+// A write to the compressed file, or its flush, failed: the reason, from zlib or the system.
+static std::string WriteFailure(gzFile_s* out) {
+  int code = Z_OK;
+  const char* what = gzerror(out, &code);
+  return std::string("cannot write (") +
+         (code == Z_ERRNO ? std::strerror(errno) : (what ? what : "compression failed")) + ")";
 }
 
 std::unique_ptr<SessionWriter> SessionWriter::Create(const fs::path& file,
                                                      const SessionHeader& header,
                                                      std::string* error) {
-  std::FILE* out = std::fopen(file.c_str(), "wb");
+  gzFile_s* out = gzopen(file.c_str(), "wb");
   if (!out) {
     if (error)
       *error =
@@ -101,8 +111,8 @@ std::unique_ptr<SessionWriter> SessionWriter::Create(const fs::path& file,
   }
   l += "start\n";
   writer->Write(l);
-  if (std::fflush(out) != 0 && writer->failure_.empty())
-    writer->failure_ = std::string("cannot write (") + std::strerror(errno) + ")";
+  if (gzflush(out, Z_SYNC_FLUSH) != Z_OK && writer->failure_.empty())
+    writer->failure_ = WriteFailure(out);
   if (!writer->failure_.empty()) {
     if (error) *error = file.string() + ": " + writer->failure_;
     return nullptr;
@@ -110,11 +120,17 @@ std::unique_ptr<SessionWriter> SessionWriter::Create(const fs::path& file,
   return writer;
 }
 
+uint64_t SessionWriter::fileBytes() const {
+  const auto offset = out_ ? gzoffset(out_) : -1;
+  return offset > 0 ? static_cast<uint64_t>(offset) : 0;
+}
+
 void SessionWriter::Write(std::string_view bytes) {
   hash_.Add(bytes);
   if (!out_ || !failure_.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
-    failure_ = std::string("cannot write (") + std::strerror(errno) + ")";
+  if (!bytes.empty() && gzwrite(out_, bytes.data(), static_cast<unsigned>(bytes.size())) !=
+                            static_cast<int>(bytes.size()))
+    failure_ = WriteFailure(out_);
 }
 
 void SessionWriter::AddFrame(const RecordedFrame& frame) {
@@ -204,8 +220,26 @@ size_t SessionWriter::AppendChanges(const engine::StateDigest& digest) {
       continue;
     }
     flushKept();
-    ops_ += "+ ";
-    AppendText(ops_, e.key);
+    // A place seen in an earlier digest (a scene loaded again) is named by its number.
+    // A place seen in an earlier digest (a scene loaded again) is named by its number, or by
+    // nothing when it is the one after the place named last, as it mostly is.
+    if (auto known = known_.find(e.key); known != known_.end()) {
+      if (known->second == nextPlace_) {
+        ops_ += '>';
+      } else {
+        ops_ += "* ";
+        AppendU64(ops_, known->second);
+      }
+      nextPlace_ = known->second + 1;
+    } else {
+      ops_ += "+ ";
+      AppendText(ops_, e.key);
+      if (KnownPlaces::Takes(known_.size(), knownBytes_, e.key.size())) {
+        knownBytes_ += e.key.size();
+        nextPlace_ = known_.size() + 1;
+        known_.emplace(knownKeys_.emplace_back(e.key), static_cast<uint32_t>(known_.size()));
+      }
+    }
     ops_ += ' ';
     AppendHex(ops_, e.hash, 16);
     ops_ += '\n';
@@ -234,8 +268,8 @@ void SessionWriter::AddCheckpoint(const engine::StateDigest& digest) {
   Write(line_);
   Write(ops_);
   previous_ = digest;
-  if (std::fflush(out_) != 0 && failure_.empty())
-    failure_ = std::string("cannot write (") + std::strerror(errno) + ")";
+  // Everything so far reaches the file whole, so a crash leaves the session up to here readable.
+  if (failure_.empty() && gzflush(out_, Z_SYNC_FLUSH) != Z_OK) failure_ = WriteFailure(out_);
 }
 
 bool SessionWriter::Finish(const engine::StateDigest& last, std::string* error) {
@@ -252,10 +286,13 @@ bool SessionWriter::Finish(const engine::StateDigest& last, std::string* error) 
   AppendHex(line_, hash_.value(), 16);
   line_ += '\n';
   Write(line_);
-  const bool closed = std::fclose(out_) == 0;
+  errno = 0;
+  const int closed = gzclose(out_);
   out_ = nullptr;
-  if (!closed && failure_.empty())
-    failure_ = std::string("cannot write (") + std::strerror(errno) + ")";
+  if (closed != Z_OK && failure_.empty())
+    failure_ =
+        std::string("cannot write (") +
+        (closed == Z_ERRNO && errno ? std::strerror(errno) : "the file could not be closed") + ")";
   if (failure_.empty()) return true;
   if (error) *error = file_.string() + ": " + failure_;
   return false;

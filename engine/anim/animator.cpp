@@ -1,6 +1,7 @@
 #include "engine/anim/animator.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "engine/core/world.hpp"
@@ -184,11 +185,17 @@ void Animator::Update() {
   const State& s = states[current_];
   float t = time_;
   if (s.loop && s.length > 0) {
-    while (time_ >= s.length) {
+    // A few turns a frame at most: a frame longer than that (which the game never steps) skips
+    // the turns between, so no frame length makes this loop long.
+    constexpr int kMaxTurns = 8;
+    for (int turn = 0; time_ >= s.length; ++turn) {
+      if (turn == kMaxTurns) time_ = std::fmod(time_, s.length);
+      if (!(time_ >= s.length)) break;
       time_ -= s.length;
       FireEvents(s, eventsDoneUpTo_, s.length);
       eventsDoneUpTo_ = -1;
     }
+    if (!std::isfinite(time_)) time_ = 0;
     t = time_;
   } else {
     t = std::min(time_, s.length);

@@ -1,5 +1,7 @@
 #include "engine/anim/tween.hpp"
 
+#include <cmath>
+
 #include "engine/core/world.hpp"
 #include "engine/render/color_target.hpp"
 
@@ -74,8 +76,10 @@ void Tween::Update() {
       }
       break;
     case Loop::Loop:
-      while (t_ > 1) t_ -= 1;
-      while (t_ < 0) t_ += 1;
+      // Whole turns off at once (as exact as one at a time), so no frame length makes it long.
+      if (t_ > 1) t_ = t_ - std::ceil(t_) + 1;
+      if (t_ < 0) t_ = t_ - std::floor(t_);
+      if (!std::isfinite(t_)) t_ = 0;
       break;
     case Loop::PingPong:
       if (t_ > 1) {

@@ -11,6 +11,7 @@
 #include "engine/core/world.hpp"
 #include "engine/ui/widgets.hpp"
 #include "support/headless_game.hpp"
+#include "support/recording_text.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
@@ -55,7 +56,7 @@ TEST(Languages, ASessionRecordedInGermanReplaysOnAMachineSetToEnglish) {
                     out),
             0)
       << testing::ReadWholeFile(out);
-  EXPECT_NE(testing::ReadWholeFile(rec).find("--lang"), std::string::npos)
+  EXPECT_NE(testing::RecordingText(rec).find("--lang"), std::string::npos)
       << "the header names the language";
   EXPECT_EQ(RunWith("HOME=\"" + dir.path().string() + "\" LC_ALL=C.UTF-8",
                     "--replay \"" + rec.string() + "\"", out),

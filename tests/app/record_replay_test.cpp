@@ -130,6 +130,10 @@ TEST(RecordReplay, TheWholeAutoplayReplaysWithEveryDigestMatching) {
   ASSERT_EQ(replay.outcome, ReplayReport::Outcome::kMatched) << replay.message;
   EXPECT_EQ(replay.frames, frames);
   EXPECT_EQ(replay.checksums, frames / 60 + 1) << "one every 60 frames and one at the end";
+  // Small enough to send: at most 100 KB a minute of play, though every level loads its scene.
+  const double minutes = static_cast<double>(frames) / 3600;
+  EXPECT_LT(static_cast<double>(fs::file_size(options.record)) / minutes, 100 * 1024)
+      << fs::file_size(options.record) << " bytes for " << minutes << " minutes";
 }
 
 TEST(RecordReplay, AScriptedSessionWithUnevenFrameTimesAndMenuTapsReplaysExactly) {
@@ -171,7 +175,8 @@ TEST(RecordReplay, RecordingsThatCannotBeUsedAreRefusedAndNoStoreIsWritten) {
   const std::string bytes = testing::ReadWholeFile(good);
 
   const fs::path half = dir.path() / "half.rec";
-  testing::WriteWholeFile(half, bytes.substr(0, bytes.size() / 2));
+  // Cut before its first digest: a cut after one replays up to it (see hostile_recordings_test).
+  testing::WriteWholeFile(half, bytes.substr(0, 200));
   const fs::path flipped = dir.path() / "flipped.rec";
   std::string flippedBytes = bytes;
   flippedBytes[flippedBytes.size() / 3] ^= 0x01;
@@ -196,7 +201,7 @@ TEST(RecordReplay, RecordingsThatCannotBeUsedAreRefusedAndNoStoreIsWritten) {
   };
   const Case cases[] = {
       {"missing", dir.path() / "none.rec", {}, "no such file"},
-      {"cut in half", half, {}, "cut off"},
+      {"cut before its first check", half, {}, "cut off"},
       {"one flipped byte", flipped, {}, "damaged"},
       {"another game version", otherVersion, {}, "version"},
       {"other content", good, content, "other content"},

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/util/log.hpp"
+#include "support/recording_text.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
@@ -66,18 +67,18 @@ SessionHeader Header() {
 std::vector<RecordedFrame> Frames() {
   std::vector<RecordedFrame> frames(7);
   frames[0].dt = 1.0f / 60.0f;
-  frames[1].dt = FromBits(0x7fa00001u);  // a NaN with a payload
+  frames[1].dt = FromBits(0x3dcccccbu);  // one bit below 0.1f
   frames[1].pointer = PointerSample{-0.0f, 959.5f, true};
   frames[2].dt = -0.0f;
-  frames[2].pointer = PointerSample{std::numeric_limits<float>::denorm_min(), 1e30f, false};
+  frames[2].pointer = PointerSample{std::numeric_limits<float>::denorm_min(), -9.5e5f, false};
   frames[2].keys = {"Escape", "Left Shift", "", "a\nb"};
-  frames[3].dt = std::numeric_limits<float>::infinity();
+  frames[3].dt = std::numeric_limits<float>::denorm_min();
   frames[3].quit = true;
   frames[4].dt = 0.1f;
   frames[4].http = {
       {1, "http://127.0.0.1:8080/catalogue.txt", true, 200,
        std::string("line 1\nline 2\n\0tail", 19) + AllBytes(), ""},
-      {std::numeric_limits<uint64_t>::max(), "", false, -1, "", "timed out\n(after 15 s)"},
+      {std::numeric_limits<uint64_t>::max(), "", false, 0, "", "timed out\n(after 15 s)"},
       {3, "https://example.org/a b", false, 404, std::string(3, '\0'), "HTTP 404"}};
   frames[5].dt = 0.016f;
   frames[5].pointer = PointerSample{10, 20, true};
@@ -199,6 +200,33 @@ TEST(SessionRecordingTest, LaterDigestsAreWrittenAsTheirChanges) {
   EXPECT_EQ(checkpoints.back().second, digest);
 }
 
+TEST(SessionRecordingTest, PlacesSeenInAnEarlierDigestAreNamedByNumber) {
+  TempDir dir;
+  const fs::path file = dir.path() / "session.hwrec";
+  std::string error;
+  auto writer = SessionWriter::Create(file, Header(), &error);
+  ASSERT_NE(writer, nullptr) << error;
+  // A scene, another, the first again (its places in order), and again in reverse order.
+  StateDigest scene, other, reversed;
+  for (int i = 0; i < 1000; ++i) scene.Add(Str("Level/Foot/Dirt[", i, "]:transform"), i % 7);
+  for (int i = 999; i >= 0; --i) reversed.Add(Str("Level/Foot/Dirt[", i, "]:transform"), i);
+  other.Add("Menu:active", 1);
+  const std::vector<StateDigest> digests = {scene, other, scene, other, reversed, other};
+  std::vector<uintmax_t> sizes;
+  for (const StateDigest& digest : digests) {
+    writer->AddCheckpoint(digest);
+    sizes.push_back(fs::file_size(file));
+  }
+  ASSERT_TRUE(writer->Finish(scene, &error)) << error;
+  EXPECT_LT(sizes[2] - sizes[1], (sizes[0] / 4)) << "the scene again costs far less than at first";
+  const auto read = ReadSession(file, "", &error);
+  ASSERT_TRUE(read) << error;
+  const auto checkpoints = Expand(read->checkpoints);
+  ASSERT_EQ(checkpoints.size(), digests.size() + 1);
+  for (size_t i = 0; i < digests.size(); ++i) EXPECT_EQ(checkpoints[i].second, digests[i]) << i;
+  EXPECT_EQ(checkpoints.back().second, scene);
+}
+
 TEST(SessionRecordingTest, GameThatStopsMidSessionLeavesItsCheckpointsOnDisk) {
   TempDir dir;
   const fs::path file = dir.path() / "session.hwrec";
@@ -208,7 +236,7 @@ TEST(SessionRecordingTest, GameThatStopsMidSessionLeavesItsCheckpointsOnDisk) {
   for (const RecordedFrame& frame : Frames()) writer->AddFrame(frame);
   writer->AddCheckpoint(Digests()[0]);
   // Read while the writer still holds the file open, as after a crash.
-  const std::string onDisk = testing::ReadWholeFile(file);
+  const std::string onDisk = testing::RecordingText(file);
   EXPECT_NE(onDisk.find("Foot:Probe.x"), std::string::npos)
       << "a checkpoint reaches the file at once";
   EXPECT_FALSE(ReadSession(file, "", &error));
@@ -238,7 +266,7 @@ std::string GoodRecording() {
   static const std::string bytes = [] {
     TempDir dir;
     WriteSession(dir.path() / "good.hwrec");
-    return testing::ReadWholeFile(dir.path() / "good.hwrec");
+    return testing::RecordingText(dir.path() / "good.hwrec");
   }();
   return bytes;
 }
@@ -282,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](std::string& b) { return b = "\x89PNG\r\n\x1a\n and more", true; },
                    "not a session recording"},
         DamageCase{"OtherFormatVersion",
-                   [](std::string& b) { return b.replace(0, 18, "HEELWELL SESSION 2"), true; },
-                   "format version 2; this game reads version 1"},
+                   [](std::string& b) { return b.replace(0, 18, "HEELWELL SESSION 3"), true; },
+                   "format version 3; this game reads version 2"},
         DamageCase{"OtherGameVersion", [](std::string&) { return true; },
                    "recorded by game version 0.1.0; this is version 0.2.0", "0.2.0"},
         DamageCase{"CutInsideTheFirstLine", CutAt(0.005), "cut off"},

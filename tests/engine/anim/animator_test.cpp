@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/probe.hpp"
 #include "support/test_world.hpp"
 
@@ -62,6 +64,19 @@ TEST_F(AnimatorTest, SwitchedOffItDoesNotAdvance) {
   StepSeconds(0.5f);
   EXPECT_GT(a->transform().localPosition().x, x);
   EXPECT_EQ(probe->counter, 1);
+}
+
+TEST_F(AnimatorTest, AnyFrameLengthEndsTheFrameInALoopingState) {
+  // The looping Idle state turns a few times at most in one frame, however long it is.
+  for (const float dt : {1e4f, 1.7e7f, 3e38f, std::numeric_limits<float>::infinity()}) {
+    Animator* a = Make();
+    Step();
+    world().Step(dt);
+    EXPECT_EQ(a->currentState(), "Idle") << dt;
+    a->SetTrigger("Go");
+    Step();
+    EXPECT_EQ(a->currentState(), "Move") << dt << ": it still runs";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/test_world.hpp"
 
 namespace heelwell::engine {
@@ -64,6 +66,19 @@ TEST_F(TweenTest, WithoutPlayOnStartItLeavesTheAuthoredPoseAlone) {
   StepSeconds(1.0f);
   EXPECT_FLOAT_EQ(ScaleX(t), 3.0f);
   EXPECT_FALSE(t->isPlaying());
+}
+
+TEST_F(TweenTest, AnyFrameLengthEndsTheFrameWithTheTweenOnItsPath) {
+  // However long a frame the world is handed, a looping tween takes it in one step.
+  for (const float dt : {1e4f, 1.7e7f, 3e38f, std::numeric_limits<float>::infinity()}) {
+    Tween* t = MakePulse(Tween::Loop::Loop);
+    Step();
+    world().Step(dt);
+    EXPECT_GE(ScaleX(t), 1.0f) << dt;
+    EXPECT_LE(ScaleX(t), 2.0f) << dt;
+    StepSeconds(0.25f);
+    EXPECT_TRUE(t->isPlaying()) << dt;
+  }
 }
 
 }  // namespace
