@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "app/crosspromo_demo.hpp"
 #include "app/host.hpp"
@@ -11,6 +9,7 @@
 #include "app/recording/recorded_http.hpp"
 #include "app/recording/session_recorder.hpp"
 #include "app/splash_content_check.hpp"
+#include "app/startup_files.hpp"
 #include "backend/audio/sdl_audio_device.hpp"
 #include "backend/images/sdl_picture_decoder.hpp"
 #include "backend/platform.hpp"
@@ -44,36 +43,7 @@
 
 namespace heelwell::app {
 
-// The game's identity for its services (config/app.json).
-struct AppConfig {
-  std::string applicationIdentifier;
-  services::Platform platform = services::Platform::Android;
-};
-
 namespace {
-
-bool LoadAppConfig(const std::filesystem::path& file, AppConfig* out, std::string* error) {
-  std::ifstream in(file);
-  if (!in) {
-    *error = file.string() + ": not found or not readable";
-    return false;
-  }
-  try {
-    const nlohmann::json j = nlohmann::json::parse(in);
-    out->applicationIdentifier = j.at("applicationIdentifier").get<std::string>();
-    const std::string platform = j.value("platform", std::string("android"));
-    const std::optional<services::Platform> parsed = services::ParsePlatform(platform);
-    if (!parsed) {
-      *error = file.string() + ": /platform: unknown platform '" + platform + "'";
-      return false;
-    }
-    out->platform = *parsed;
-  } catch (const std::exception& e) {
-    *error = file.string() + ": " + e.what();
-    return false;
-  }
-  return true;
-}
 
 double NowSeconds() {
   using namespace std::chrono;
@@ -122,7 +92,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   if (!rt->HoldDataFolder(error, folderInUse)) return nullptr;
 
   AppConfig appConfig;
-  if (!LoadAppConfig(content / "config" / "app.json", &appConfig, error)) return nullptr;
+  if (!LoadAppConfig(content, &appConfig, error)) return nullptr;
   std::optional<services::SimulationConfig> simulation =
       game::LoadSimulationConfig(content, options.ads, error);
   if (!simulation) return nullptr;
@@ -208,8 +178,10 @@ void GameRuntime::StartFlightRecorder() {
 
 bool GameRuntime::StartSound(const std::filesystem::path& content, std::string* error) {
   audio_ = std::make_unique<engine::AudioSystem>();
+  const std::filesystem::path recipes = SoundRecipesPath(content, error);
+  if (recipes.empty()) return false;
   try {
-    audio_->LoadRecipes(content / "sounds" / "sounds.json");
+    audio_->LoadRecipes(recipes);
   } catch (const std::exception& e) {
     *error = e.what();
     return false;
@@ -315,10 +287,7 @@ void GameRuntime::JoinWorld(const std::filesystem::path& content,
   game::NoticeOverlay::Install(world);
   game::ReturnToMenuWhenASceneFails(world);
 
-  auto windowEvent = [this](const char* event) {
-    if (recorder_) recorder_->NoteEvent(event);
-    ApplyEvent(event);
-  };
+  auto windowEvent = [this](const char* event) { SendEvent(event); };
   platform_->onAppStateChanged = [windowEvent](bool foreground) {
     windowEvent(foreground ? session_events::kForeground : session_events::kBackground);
   };
@@ -355,11 +324,7 @@ bool GameRuntime::Frame(bool draw, std::optional<float> step) {
     lastTicks_ = static_cast<uint64_t>(now * 1e6);
   }
   if (step) dt = *step;
-  for (const std::string& key : platform_->keys()) {
-    const std::string event = session_events::kKeyPrefix + key;
-    if (recorder_) recorder_->NoteEvent(event);
-    ApplyEvent(event);
-  }
+  for (const std::string& key : platform_->keys()) SendEvent(session_events::kKeyPrefix + key);
   if (recorder_) recorder_->BeforeStep(world, dt);
   world.Step(dt);
   ++frames_;
@@ -410,6 +375,11 @@ void GameRuntime::ApplyEvent(const std::string& event) {
   } else {
     engine::Log::Warning(engine::Str("an unknown window event '", event, "' is ignored"));
   }
+}
+
+void GameRuntime::SendEvent(const std::string& event) {
+  if (recorder_) recorder_->NoteEvent(event);
+  ApplyEvent(event);
 }
 
 void GameRuntime::ApplyKey(const std::string& key) {

@@ -92,6 +92,9 @@ class GameRuntime {
   void ApplyEvent(const std::string& event);
   // A key of the game's, by name (Platform::keys), as if pressed now.
   void ApplyKey(const std::string& key);
+  // An event of the window or a key ("key Escape"), as the window would bring it before the next
+  // frame: recorded when the session is, then applied.
+  void SendEvent(const std::string& event);
   // Writes <data dir>/screenshots/screenshot-NNN.png, the next free number; the file, or nothing
   // (logged) when it could not be written. A replay writes nothing and names the next number.
   std::optional<std::filesystem::path> SaveNumberedScreenshot();

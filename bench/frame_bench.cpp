@@ -194,8 +194,7 @@ void AddInterfaceItems(Scene& scene, Lcg& rng) {
 }
 
 void BuildScene(Scene& scene) {
-  engine::InstallSpriteFinder(scene.assets,
-                              std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "art");
+  engine::InstallSpriteFinder(scene.assets, HEELWELL_TEST_CONTENT_DIR);
   Lcg rng;
   AddWorldItems(scene, rng);
   AddInterfaceItems(scene, rng);

@@ -7,6 +7,7 @@
 #include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
 #include "app/session_replay.hpp"
+#include "app/startup_files.hpp"
 #include "backend/platform.hpp"
 #include "engine/audio/audio_install.hpp"
 #include "engine/audio/sound_synthesizer.hpp"
@@ -24,26 +25,34 @@ namespace {
 constexpr char kNoDisplay[] =
     "heelwell: no display, so the game plays itself headless (autoplay)\n";
 
-// Loads and checks every content file; prints each error.
+// Loads and checks every content file the game reads; prints each error.
 int CheckContent(const AppOptions& options) {
-  // The same engine set-up as the game, so sprites and sound clips resolve as they will in play.
-  engine::MemoryStore store;
-  engine::AudioSystem audio;
   const std::filesystem::path content = ContentDir(options);
+  std::vector<std::string> errors = ConfigProblems(content);
+  // The same engine set-up as the game, so sprites and sound clips resolve as they will in play.
+  engine::AudioSystem audio;
+  std::string error;
+  const std::filesystem::path recipes = SoundRecipesPath(content, &error);
+  bool sounds = !recipes.empty();
+  if (!sounds) errors.push_back(error);
   try {
-    audio.AddClips(engine::SynthesizeAll(content / "sounds" / "sounds.json"));  // every one made
+    if (sounds) audio.AddClips(engine::SynthesizeAll(recipes));  // every one made
   } catch (const std::exception& e) {
-    std::printf("%s\n", e.what());
-    return 1;
+    errors.emplace_back(e.what());
+    sounds = false;
   }
-  engine::WorldOptions wo;
-  wo.contentRoot = content;
-  wo.store = &store;
-  engine::World world(std::move(wo));
-  InstallEngineSystems(world, audio);
-  game::InstallLevelList(world);
-  const std::vector<engine::ContentError> errors = world.content().CheckAll();
-  for (const auto& e : errors) std::printf("%s\n", e.ToString().c_str());
+  // Without the sounds every scene would fail on its sound names: those errors would say nothing.
+  if (sounds) {
+    engine::MemoryStore store;
+    engine::WorldOptions wo;
+    wo.contentRoot = content;
+    wo.store = &store;
+    engine::World world(std::move(wo));
+    InstallEngineSystems(world, audio);
+    game::InstallLevelList(world);
+    for (const engine::ContentError& e : world.content().CheckAll()) errors.push_back(e.ToString());
+  }
+  for (const std::string& e : errors) std::printf("%s\n", e.c_str());
   if (!errors.empty()) {
     std::printf("content check: %zu error%s\n", errors.size(), errors.size() == 1 ? "" : "s");
     return 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/content/content_file.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::engine {
@@ -579,6 +580,8 @@ std::unique_ptr<AudioClip> Render(const Recipe& recipe, std::string_view origin)
 }  // namespace
 
 std::vector<PendingSound> ParseSoundRecipes(std::string_view text, std::string_view origin) {
+  if (const std::string deep = JsonNestingProblem(text); !deep.empty())
+    throw SoundRecipeError(Str(origin, ": ", deep));
   Json root;
   try {
     root = Json::parse(text);

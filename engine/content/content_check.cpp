@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/content/content_file.hpp"
 #include "engine/content/content_library.hpp"
 #include "engine/core/world.hpp"
 
@@ -14,10 +15,17 @@ void ContentCheck::List() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "templates", ec))
     if (entry.is_regular_file() && entry.path().extension() == ".json")
-      files_.push_back(std::filesystem::relative(entry.path(), root).generic_string());
+      files_.push_back(entry.path().lexically_relative(root).generic_string());
   std::sort(files_.begin(), files_.end());
   templates_ = files_.size();
-  // The string tables first: every text a file names is looked up in them.
+  // A link that leads out of the folder is refused wherever it is (no reader follows it).
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
+    if (!entry.is_symlink()) continue;
+    const std::string name = entry.path().lexically_relative(root).generic_string();
+    std::string outside;
+    if (ContentFilePath(root, name, &outside).empty()) errors_.push_back({name, "/", outside});
+  }
+  // The string tables next: every text a file names is looked up in them.
   for (ContentError& e : world_.content().StringErrors()) errors_.push_back(std::move(e));
   const std::vector<std::string> scenes = world_.content().BuildScenes(&errors_);
   files_.insert(files_.end(), scenes.begin(), scenes.end());

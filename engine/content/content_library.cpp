@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/content/content_check.hpp"
+#include "engine/content/content_file.hpp"
 #include "engine/core/world.hpp"
 
 namespace heelwell::engine {
@@ -14,15 +13,6 @@ namespace heelwell::engine {
 using nlohmann::json;
 
 namespace {
-
-bool ReadFile(const std::filesystem::path& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
 
 struct PendingComponent {
   Component* component;
@@ -240,19 +230,13 @@ class FileLoader {
 
 }  // namespace
 
-std::filesystem::path ContentLibrary::Resolve(const std::string& relativePath,
-                                              std::string* error) const {
-  std::filesystem::path p(relativePath);
-  if (p.is_absolute() || relativePath.find("..") != std::string::npos || relativePath.empty()) {
-    *error = "content paths are relative to the content folder and stay inside it";
-    return {};
-  }
-  return world_.contentRoot() / p;
-}
-
 std::vector<GameObject*> ContentLibrary::Parse(const std::string& name, const std::string& text,
                                                std::vector<ContentError>* errors) {
   std::vector<ContentError> local;
+  if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
+    if (errors) errors->push_back({name, "/", deep});
+    return {};
+  }
   json doc;
   try {
     doc = json::parse(text);
@@ -288,11 +272,8 @@ const std::vector<GameObject*>* ContentLibrary::Load(const std::string& relative
     return nullptr;
   };
   if (loading_.count(relativePath)) return fail("the template refers to itself");
-  std::string error;
-  std::filesystem::path full = Resolve(relativePath, &error);
-  if (!error.empty()) return fail(error);
-  std::string text;
-  if (!ReadFile(full, &text)) return fail("file not found or not readable");
+  std::string text, error;
+  if (!ReadContentFile(world_.contentRoot(), relativePath, &text, &error)) return fail(error);
   loading_.insert(relativePath);
   std::vector<ContentError> local;
   std::vector<GameObject*> roots = Parse(relativePath, text, &local);
@@ -318,9 +299,10 @@ GameObject* ContentLibrary::LoadTemplate(const std::string& relativePath,
 }
 
 std::vector<std::string> ContentLibrary::BuildScenes(std::vector<ContentError>* errors) {
-  std::string text;
-  if (!ReadFile(world_.contentRoot() / "build.json", &text)) {
-    if (errors) errors->push_back({"build.json", "/", "file not found or not readable"});
+  std::string text, error;
+  if (!ReadContentFile(world_.contentRoot(), "build.json", &text, &error) ||
+      !(error = JsonNestingProblem(text)).empty()) {
+    if (errors) errors->push_back({"build.json", "/", error});
     return {};
   }
   try {

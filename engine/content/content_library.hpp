@@ -50,7 +50,6 @@ class ContentLibrary {
  private:
   std::vector<GameObject*> Parse(const std::string& name, const std::string& text,
                                  std::vector<ContentError>* errors);
-  std::filesystem::path Resolve(const std::string& relativePath, std::string* error) const;
 
   World& world_;
   std::map<std::string, std::vector<GameObject*>> cache_;

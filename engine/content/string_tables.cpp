@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
+#include "engine/content/content_file.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::engine {
@@ -15,16 +14,14 @@ using nlohmann::json;
 
 namespace {
 
-bool ReadJson(const std::filesystem::path& path, json* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "file not found or not readable";
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
+// `name`: the file under the content's strings/ folder.
+bool ReadJson(const std::filesystem::path& root, const std::string& name, json* out,
+              std::string* error) {
+  std::string text;
+  if (!ReadContentFile(root, "strings/" + name, &text, error)) return false;
+  if (!(*error = JsonNestingProblem(text)).empty()) return false;
   try {
-    *out = json::parse(s.str());
+    *out = json::parse(text);
     return true;
   } catch (const json::exception& e) {
     *error = std::string("not valid JSON: ") + e.what();
@@ -67,8 +64,7 @@ void StringTables::Load(const std::filesystem::path& root, std::vector<ContentEr
   };
   json list;
   std::string error;
-  if (!ReadJson(folder / "languages.json", &list, &error))
-    return fail("languages.json", "/", error);
+  if (!ReadJson(root, "languages.json", &list, &error)) return fail("languages.json", "/", error);
   if (!list.is_object() || !list.contains("languages") || !list["languages"].is_array())
     return fail("languages.json", "/",
                 "expected {\"languages\": [{\"code\": ..., \"name\": ...}]}");
@@ -87,7 +83,7 @@ void StringTables::Load(const std::filesystem::path& root, std::vector<ContentEr
       continue;
     }
     json doc;
-    if (!ReadJson(folder / (code + ".json"), &doc, &error)) {
+    if (!ReadJson(root, code + ".json", &doc, &error)) {
       fail(code + ".json", "/", error);
       continue;
     }

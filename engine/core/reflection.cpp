@@ -77,6 +77,11 @@ bool TypeDesc::IsA(const TypeDesc& other) const {
 // ---- errors
 // --------------------------------------------------------------------------------------
 
+std::string Range::Expected() const {
+  if (max < 1e300) return Str("a number from ", min, " to ", max);
+  return aboveMin ? Str("more than ", min) : Str(min, " or more");
+}
+
 void ReadContext::Error(const std::string& message) const {
   if (errors) errors->push_back({file, path.empty() ? "/" : path, message});
 }

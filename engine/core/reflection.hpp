@@ -96,6 +96,25 @@ struct CheckContext {
   void Error(const std::string& message) const;
 };
 
+// The values a number field may take (both ends included, or above `min` alone with `aboveMin`);
+// a value outside is a content error of the file, as a wrong type is.
+struct Range {
+  double min;
+  double max = 1e300;
+  bool aboveMin = false;
+  bool Holds(double v) const { return (aboveMin ? v > min : v >= min) && v <= max; }
+  std::string Expected() const;  // "a number from 1 to 3600", "1 or more", "more than 0"
+};
+inline Range AtLeast(double min) {
+  return {min};
+}
+inline Range Above(double min) {
+  return {min, 1e300, true};
+}
+inline Range Between(double min, double max) {
+  return {min, max};
+}
+
 // ---- Enums -----------------------------------------------------------------------------------
 
 // An enum is described by an ADL-found free function returning its names:
@@ -263,6 +282,22 @@ class TypeInfo {
                                                                ReadContext& ctx) {
       read(obj, node, ctx);
       after(*CastTo<T>(obj), ctx);
+    };
+    return *this;
+  }
+
+  // A number field that must lie in `range`.
+  template <class M>
+  requires std::is_arithmetic_v<M> TypeInfo& Field(const std::string& name, M T::*member,
+                                                   Range range) {
+    Field(name, member);
+    auto read = std::move(desc_.fields.back().read);
+    desc_.fields.back().read = [read = std::move(read), member, range](
+                                   void* obj, const ContentNode& node, ReadContext& ctx) {
+      read(obj, node, ctx);
+      const double value = static_cast<double>(CastTo<T>(obj)->*member);
+      if (node.IsNumber() && !range.Holds(value))
+        ctx.Error("expected " + range.Expected() + ", found " + node.Dump());
     };
     return *this;
   }

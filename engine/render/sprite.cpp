@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 
+#include "engine/content/content_file.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::engine {
@@ -34,20 +35,25 @@ Vec2 ReadSvgSize(const std::filesystem::path& file) {
 
 }  // namespace
 
-void InstallSpriteFinder(AssetLibrary& assets, const std::filesystem::path& artFolder) {
-  assets.SetFinder(typeid(Sprite), [artFolder](const std::string& name) -> std::unique_ptr<Asset> {
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
-      return nullptr;
-    std::filesystem::path file = artFolder / (name + ".svg");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
-    Vec2 size = ReadSvgSize(file);
-    if (size.x <= 0 || size.y <= 0) {
-      Log::Warning(Str("sprite '", name, "' has no readable size; drawn at 192x192"));
-      size = {192, 192};
-    }
-    return std::make_unique<Sprite>(name, file, size);
-  });
+void InstallSpriteFinder(AssetLibrary& assets, const std::filesystem::path& contentRoot) {
+  assets.SetFinder(
+      typeid(Sprite), [contentRoot](const std::string& name) -> std::unique_ptr<Asset> {
+        if (name.empty() || name.find('/') != std::string::npos ||
+            name.find("..") != std::string::npos)
+          return nullptr;
+        std::string outside;
+        const std::filesystem::path file =
+            ContentFilePath(contentRoot, "art/" + name + ".svg", &outside);
+        if (file.empty()) return nullptr;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
+        Vec2 size = ReadSvgSize(file);
+        if (size.x <= 0 || size.y <= 0) {
+          Log::Warning(Str("sprite '", name, "' has no readable size; drawn at 192x192"));
+          size = {192, 192};
+        }
+        return std::make_unique<Sprite>(name, file, size);
+      });
 }
 
 }  // namespace heelwell::engine

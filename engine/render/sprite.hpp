@@ -40,7 +40,8 @@ class Sprite : public Asset {
   std::shared_ptr<const std::vector<uint8_t>> pixels_;
 };
 
-// Makes the asset library find sprites by name under `artFolder` (reads the SVG's size).
-void InstallSpriteFinder(AssetLibrary& assets, const std::filesystem::path& artFolder);
+// Makes the asset library find sprites by name under the content's art/ folder (reads the SVG's
+// size); a sprite whose file leads outside the content folder is not found.
+void InstallSpriteFinder(AssetLibrary& assets, const std::filesystem::path& contentRoot);
 
 }  // namespace heelwell::engine

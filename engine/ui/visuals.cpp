@@ -11,7 +11,7 @@ namespace heelwell::engine {
 
 void InstallVisuals(World& world) {
   if (world.GetSystem<RenderSystem>()) return;
-  InstallSpriteFinder(world.assets(), world.contentRoot() / "art");
+  InstallSpriteFinder(world.assets(), world.contentRoot());
   RenderSystem* render = world.AddSystem(std::make_unique<RenderSystem>());
   UiSystem* ui = world.AddSystem(std::make_unique<UiSystem>(*render));  // the canvas pass first
   render->RegisterExisting(world);

@@ -1,5 +1,6 @@
 #include "game/ads/ad_network_setup.hpp"
 
+#include "engine/content/content_file.hpp"
 #include "engine/util/log.hpp"
 #include "services/ads/ads_config.hpp"
 
@@ -7,9 +8,13 @@ namespace heelwell::game {
 
 std::optional<services::SimulationConfig> LoadSimulationConfig(
     const std::filesystem::path& contentRoot, std::string_view adsOptions, std::string* error) {
-  std::string problem;
-  std::optional<services::AdsConfig> config =
-      services::LoadAdsConfig(contentRoot / kAdsConfigFile, &problem);
+  std::string problem, text;
+  const std::string name = (contentRoot / kAdsConfigFile).string();
+  if (!engine::ReadContentFile(contentRoot, kAdsConfigFile, &text, &problem)) {
+    if (error) *error = engine::Str(name, ": ", problem);
+    return std::nullopt;
+  }
+  std::optional<services::AdsConfig> config = services::ParseAdsConfig(text, name, &problem);
   if (!config) {
     if (error) *error = problem;
     return std::nullopt;

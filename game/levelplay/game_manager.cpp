@@ -129,7 +129,7 @@ void CheckCharacters(const GameManager& gm, engine::CheckContext& ctx) {
 void GameManager::Level::Describe(engine::TypeInfo<Level>& t) {
   t.Field("objectivesBackFoot", &Level::objectivesBackFoot)
       .Field("willSwitchFootSide", &Level::willSwitchFootSide)
-      .Field("levelCompletionTime", &Level::levelCompletionTime)
+      .Field("levelCompletionTime", &Level::levelCompletionTime, engine::AtLeast(1))
       .Field("disableDefaultFeed", &Level::disableDefaultFeed)
       .Field("hideBanner", &Level::hideBanner)
       .Field("objectivesFrontFoot", &Level::objectivesFrontFoot);

@@ -1,10 +1,9 @@
 #include "game/levelplay/level_list.hpp"
 
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/content/content_file.hpp"
 #include "engine/core/world.hpp"
 #include "engine/core/world_system.hpp"
 #include "engine/util/log.hpp"
@@ -19,14 +18,13 @@ namespace {
 // `name`: the file as the content names it (relative to its folder).
 bool ReadJson(const std::filesystem::path& root, const std::string& name, json* out,
               std::string* problem) {
-  std::ifstream in(root / name, std::ios::binary);
-  if (!in) {
-    *problem = Str(name, ": not found or not readable");
+  std::string text, error;
+  if (!engine::ReadContentFile(root, name, &text, &error) ||
+      !(error = engine::JsonNestingProblem(text)).empty()) {
+    *problem = Str(name, ": ", error);
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  *out = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  *out = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (out->is_discarded()) {
     *problem = Str(name, ": not valid JSON");
     return false;

@@ -16,7 +16,7 @@ const engine::Registrar<SplashManager> kRegister("SplashManager");
 
 void SplashManager::Describe(engine::TypeInfo<SplashManager>& t) {
   t.Field("loadingPanel", &SplashManager::loadingPanel)
-      .Field("timeToLoadNextScene", &SplashManager::timeToLoadNextScene)
+      .Field("timeToLoadNextScene", &SplashManager::timeToLoadNextScene, engine::AtLeast(0))
       .Field("loadingBar", &SplashManager::loadingBar)
       .Field("privacyNotice", &SplashManager::privacyNotice)
       .Method("Tapped", &SplashManager::Tapped)

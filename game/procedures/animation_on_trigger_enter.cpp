@@ -49,7 +49,8 @@ void CheckAnimationOnTriggerEnter(const AnimationOnTriggerEnter& c, engine::Chec
 }  // namespace
 
 void AnimationOnTriggerEnter::Describe(engine::TypeInfo<AnimationOnTriggerEnter>& t) {
-  t.Field("destroyObjectAfterSeconds", &AnimationOnTriggerEnter::destroyObjectAfterSeconds)
+  t.Field("destroyObjectAfterSeconds", &AnimationOnTriggerEnter::destroyObjectAfterSeconds,
+          engine::AtLeast(0))
       .Field("toolToDisableWhileAnimation", &AnimationOnTriggerEnter::toolToDisableWhileAnimation)
       .Field("objectives", &AnimationOnTriggerEnter::objectives)
       .Field("enableNextTool", &AnimationOnTriggerEnter::enableNextTool)

@@ -13,7 +13,7 @@ using engine::Vec3;
 void Dragger::Describe(engine::TypeInfo<Dragger>& t) {
   t.Field("triggerCollider", &Dragger::triggerCollider)
       .Field("localRotationOnDrag", &Dragger::localRotationOnDrag)
-      .Field("localScaleOnDrag", &Dragger::localScaleOnDrag)
+      .Field("localScaleOnDrag", &Dragger::localScaleOnDrag, engine::Above(0))
       .Field("pressed", &Dragger::pressed)
       .Field("enableTutorial", &Dragger::enableTutorial)
       .Field("disableTutorial", &Dragger::disableTutorial)

@@ -7,7 +7,7 @@ namespace heelwell::game {
 void EnableObjectAfterDelay::Describe(engine::TypeInfo<EnableObjectAfterDelay>& t) {
   t.Field("objectToEnable", &EnableObjectAfterDelay::objectToEnable)
       .Field("objectToDestroy", &EnableObjectAfterDelay::objectToDestroy)
-      .Field("delay", &EnableObjectAfterDelay::delay)
+      .Field("delay", &EnableObjectAfterDelay::delay, engine::AtLeast(0))
       .Method("Activate", &EnableObjectAfterDelay::Activate);
 }
 

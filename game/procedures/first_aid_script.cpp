@@ -56,7 +56,7 @@ void FirstAidScript::Describe(engine::TypeInfo<FirstAidScript>& t) {
   t.Field("toolToSpawn", &FirstAidScript::toolToSpawn)
       .Field("localSpawnPosition", &FirstAidScript::localSpawnPosition)
       .Field("objectives", &FirstAidScript::objectives)
-      .Field("timeToRemoveBandage", &FirstAidScript::timeToRemoveBandage)
+      .Field("timeToRemoveBandage", &FirstAidScript::timeToRemoveBandage, engine::AtLeast(0))
       .Field("enableNextTool", &FirstAidScript::enableNextTool)
       .Field("nextTool", &FirstAidScript::nextTool)
       .Field("objectsToDestroyOnCompletion", &FirstAidScript::objectsToDestroyOnCompletion)

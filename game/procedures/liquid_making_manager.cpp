@@ -125,7 +125,7 @@ void LiquidMakingManager::Describe(engine::TypeInfo<LiquidMakingManager>& t) {
       .Field("itemColors", &LiquidMakingManager::itemColors)
       .Field("bottleWater", &LiquidMakingManager::bottleWater)
       .Field("bottleCap", &LiquidMakingManager::bottleCap)
-      .Field("changingColorSpeed", &LiquidMakingManager::changingColorSpeed)
+      .Field("changingColorSpeed", &LiquidMakingManager::changingColorSpeed, engine::Above(0))
       .Field("objectToDestroyOnCompletion", &LiquidMakingManager::objectToDestroyOnCompletion)
       .Field("nextBottleLiquid", &LiquidMakingManager::nextBottleLiquid)
       .Field("dropParticle", &LiquidMakingManager::dropParticle)

@@ -65,7 +65,8 @@ void ReplaceSpritesTool::Describe(engine::TypeInfo<ReplaceSpritesTool>& t) {
   t.Field("stitchesTriggers", &ReplaceSpritesTool::stitchesTriggers)
       .Field("spritesToReplace", &ReplaceSpritesTool::spritesToReplace)
       .Field("spriteRenderer", &ReplaceSpritesTool::spriteRenderer)
-      .Field("animationCompletionTime", &ReplaceSpritesTool::animationCompletionTime)
+      .Field("animationCompletionTime", &ReplaceSpritesTool::animationCompletionTime,
+             engine::AtLeast(0))
       .Field("objectToDisableWhileAnimation", &ReplaceSpritesTool::objectToDisableWhileAnimation)
       .Field("objectsToDestroyWhenDone", &ReplaceSpritesTool::objectsToDestroyWhenDone)
       .Field("nextTool", &ReplaceSpritesTool::nextTool)

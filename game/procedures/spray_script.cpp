@@ -110,7 +110,7 @@ const engine::EnumDesc& DescribeEnum(SprayScript::Type*) {
 
 void SprayScript::Describe(engine::TypeInfo<SprayScript>& t) {
   t.Field("taskType", &SprayScript::taskType)
-      .Field("fadeSpeed", &SprayScript::fadeSpeed)
+      .Field("fadeSpeed", &SprayScript::fadeSpeed, engine::Above(0))
       .Field("objectives", &SprayScript::objectives)
       .Field("successEffect", &SprayScript::successEffect)
       .Field("scaleSpeed", &SprayScript::scaleSpeed)
@@ -120,7 +120,7 @@ void SprayScript::Describe(engine::TypeInfo<SprayScript>& t) {
       .Field("destroyObjectsWhenDone", &SprayScript::destroyObjectsWhenDone)
       .Field("animationTrigger", &SprayScript::animationTrigger)
       .Field("tray", &SprayScript::tray)
-      .Field("waitTime", &SprayScript::waitTime)
+      .Field("waitTime", &SprayScript::waitTime, engine::AtLeast(0))
       .Field("tutorialArrows", &SprayScript::tutorialArrows)
       .Field("toolToAnimate", &SprayScript::toolToAnimate)
       .Field("progressbar", &SprayScript::progressbar)

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/content/content_file.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::services {
@@ -177,6 +178,10 @@ SimulationConfig ReadSimulation(const json& sim) {
 
 std::optional<AdsConfig> ParseAdsConfig(std::string_view jsonText, std::string_view sourceName,
                                         std::string* error) {
+  if (const std::string deep = engine::JsonNestingProblem(jsonText); !deep.empty()) {
+    if (error) *error = Str(sourceName, ": ", deep);
+    return std::nullopt;
+  }
   const json root = json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
   if (root.is_discarded() || !root.is_object()) {
     if (error) *error = Str(sourceName, ": not a JSON object");

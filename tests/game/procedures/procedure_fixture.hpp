@@ -67,7 +67,7 @@ class ProcedureWorld : public ::testing::Test, public heelwell::testing::Gamepla
 
   ProcedureWorld() {
     // The fixture's scene brings no pictures or sounds of its own; the game's are used.
-    engine::InstallSpriteFinder(world().assets(), GameContentDir() / "art");
+    engine::InstallSpriteFinder(world().assets(), GameContentDir());
     AddGameClips(audio());
   }
 
