@@ -68,6 +68,7 @@ class Driver {
   bool RunStep();
   const AutoplayReport& report() const { return report_; }
   AutoplayLevel RunCurrentLevel();
+  AutoplayLevel Finish(int level, double seconds);
   std::optional<Vec2> PixelOf(std::string_view component, std::string_view method,
                               std::optional<int> arg) {
     engine::Button* button = FindButton(component, method, arg);
@@ -111,7 +112,9 @@ class Driver {
 
   // ---- a level's tasks
   void Act(game::GameManager& gm);
-  GameObject* CurrentTask(const game::GameManager& gm) const;
+  // Taps the first answer to a panel of the level that is on screen and has not been tried too
+  // often in a row; false when none is.
+  bool AnswerPanel();
 
   GameRuntime& game_;
   World& world_;
@@ -130,6 +133,8 @@ class Driver {
   bool levelsShot_ = false;
   int shotQuality_ = 0;  // 0 none yet, 1 of the first task, 2 of a later one
   bool quit_ = false;
+  std::vector<int> answerTries_;  // per answer of AnswerPanel, taps since the level last ran on
+  int framesWithoutPanel_ = 0;
 };
 
 // ---- frames and the finger ----------------------------------------------------------------------
@@ -391,15 +396,8 @@ AutoplayLevel Driver::PlayLevel(int level) {
 
 // ---- a level's tasks ----------------------------------------------------------------------------
 
-GameObject* Driver::CurrentTask(const game::GameManager& gm) const {
-  const auto& list =
-      gm.switchedToFrontFoot ? gm.currentTasksListFrontFoot : gm.currentTasksListBackFoot;
-  if (gm.taskIndex < 0 || static_cast<size_t>(gm.taskIndex) >= list.size()) return nullptr;
-  return list[static_cast<size_t>(gm.taskIndex)].Get();
-}
-
 void Driver::Act(game::GameManager& gm) {
-  const std::optional<int> contactFrames = hand_.Act(view_, CurrentTask(gm));
+  const std::optional<int> contactFrames = hand_.Act(view_, autoplay::CurrentTask(gm));
   // The level's picture: a tool some time at work on a target, preferably after the first task
   // (the first is often the same washing); a later one replaces a first-task picture.
   const int quality = gm.taskIndex >= 1 || gm.switchedToFrontFoot ? 2 : 1;
@@ -407,6 +405,72 @@ void Driver::Act(game::GameManager& gm) {
     Shot(engine::Str("level-", gm.levelIndex));
     shotQuality_ = quality;
   }
+}
+
+// The answers to the level's panels, best first: a paused level goes on; a timed-out one is
+// paid for, with a rewarded ad for coins when too few are left (the out-of-cash panel closed when
+// none comes), or an ad for time; when none of these helps the level is given up and played
+// again.
+struct PanelAnswer {
+  const char* component;
+  const char* method;
+  int tries;  // in a row before the next answer is taken
+};
+constexpr PanelAnswer kPanelAnswers[] = {
+    {"GameManager", "Resume", 5},       {"GameManager", "AddTimeByCoins", 3},
+    {"GameManager", "AddCoinsByAd", 3}, {"ObjectSwitch", "Deactivate", 3},
+    {"GameManager", "AddTimeByAd", 3},  {"GameManager", "LevelFailed", 3},
+    {"GameManager", "Restart", 1000},
+};
+
+bool Driver::AnswerPanel() {
+  answerTries_.resize(std::size(kPanelAnswers));
+  for (size_t i = 0; i < std::size(kPanelAnswers); ++i) {
+    if (answerTries_[i] >= kPanelAnswers[i].tries) continue;
+    engine::Button* button = FindButton(kPanelAnswers[i].component, kPanelAnswers[i].method);
+    if (!button || !button->interactable || !ButtonPixel(*button)) continue;
+    hand_.Release();
+    ++answerTries_[i];
+    framesWithoutPanel_ = 0;
+    TapButton(*button);
+    // What the tap brings (an ad, a panel, the clock again) shows over the next frames.
+    for (int settle = 0; settle < 30 && Step(); ++settle) {
+    }
+    return true;
+  }
+  // The level has run on for a while: the answers may be tried again at the next panel.
+  if (++framesWithoutPanel_ > 600) std::fill(answerTries_.begin(), answerTries_.end(), 0);
+  return false;
+}
+
+AutoplayLevel Driver::Finish(int level, double seconds) {
+  AutoplayLevel result;
+  result.level = level;
+  hand_.Idle();
+  down_ = false;
+  const double start = Now();
+  while (Now() < start + seconds) {
+    const int scene = world_.scenes().activeSceneBuildIndex();
+    game::GameManager* gm = game::GameManager::instance.Get();
+    if (scene == kGameplayScene && gm && gm->fireworks.Get() &&
+        gm->fireworks->activeInHierarchy()) {
+      result.completed = true;
+      result.level = gm->levelIndex;
+      result.gameSeconds = Now() - start;
+      return result;
+    }
+    if (!world_.scenes().loadPending() && !Covered()) {
+      if (scene == kMenuScene) {
+        hand_.Release();
+        if (!ChooseLevel(level)) return result;
+        hand_.Idle();
+        continue;
+      }
+      if (scene == kGameplayScene && gm && !AnswerPanel()) Act(*gm);
+    }
+    if (!Step()) break;
+  }
+  return result;
 }
 
 AutoplayLevel Driver::RunCurrentLevel() {
@@ -496,6 +560,12 @@ AutoplayReport PlayThrough(GameRuntime& game, const AutoplayOptions& options, st
 AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options) {
   Driver driver(game, options, stdout);
   return driver.RunCurrentLevel();
+}
+
+AutoplayLevel FinishLevel(GameRuntime& game, int level, double seconds,
+                          const AutoplayOptions& options) {
+  Driver driver(game, options, stdout);
+  return driver.Finish(level, seconds);
 }
 
 std::optional<engine::Vec2> ButtonPixel(GameRuntime& game, std::string_view component,

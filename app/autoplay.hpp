@@ -75,6 +75,14 @@ class AutoplayRun {
 // same hands as PlayThrough, for tools and tests that start a level directly.
 AutoplayLevel PlayCurrentLevel(GameRuntime& game, const AutoplayOptions& options);
 
+// Takes over the game wherever it stands (a level paused, timed out or failed, an ad up, the
+// menu) and plays on until a level's fireworks, as a player who wants to finish would: the menu
+// back into `level`, the pause panel's Resume, a time-out answered with coins (with a rewarded ad
+// for coins when there are too few) or an ad for time, giving up and restarting when no answer
+// helps; otherwise the level's tasks. Not completed when `seconds` of game time were not enough.
+AutoplayLevel FinishLevel(GameRuntime& game, int level, double seconds,
+                          const AutoplayOptions& options = {});
+
 // The window pixel where a press reaches the live button that calls `component`.`method` (with
 // `arg`, when given), if one is on screen and nothing covers its centre: for scripted sessions.
 std::optional<engine::Vec2> ButtonPixel(GameRuntime& game, std::string_view component,

@@ -6,8 +6,16 @@
 #include "app/autoplay/screen_spots.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/pointer_space.hpp"
+#include "game/levelplay/game_manager.hpp"
 
 namespace heelwell::app::autoplay {
+
+engine::GameObject* CurrentTask(const game::GameManager& gm) {
+  const auto& list =
+      gm.switchedToFrontFoot ? gm.currentTasksListFrontFoot : gm.currentTasksListBackFoot;
+  if (gm.taskIndex < 0 || static_cast<size_t>(gm.taskIndex) >= list.size()) return nullptr;
+  return list[static_cast<size_t>(gm.taskIndex)].Get();
+}
 
 namespace {
 

@@ -17,7 +17,14 @@
 #include "app/autoplay/scene_view.hpp"
 #include "engine/core/math.hpp"
 
+namespace heelwell::game {
+class GameManager;
+}
+
 namespace heelwell::app::autoplay {
+
+// The level's current task (whose tool the hand takes first), or null between tasks.
+engine::GameObject* CurrentTask(const game::GameManager& gm);
 
 class TaskHand {
  public:

@@ -11,6 +11,11 @@ services::AdService* FullScreenSlot<Ad>::Service() const {
 }
 
 template <class Ad>
+bool FullScreenSlot<Ad>::HeldOnScreen() const {
+  return f_.held && !f_.held->CanShowAd() && m_.FullScreenAdUp();
+}
+
+template <class Ad>
 services::AdLoadCallback<Ad> FullScreenSlot<Ad>::Answer() {
   auto post = m_.Poster();
   // The posted task runs only while the manager lives, and the slot lives in the manager.

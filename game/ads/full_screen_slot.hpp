@@ -60,6 +60,10 @@ class FullScreenSlot {
   void Load(Request&& request) {
     services::AdService* service = Service();
     if (!service) return;
+    // A held ad that cannot be shown while a full-screen ad is up is the one on screen: dropping
+    // it took it off mid-countdown with no close, and its loading panel stayed for good. A load
+    // asked for meanwhile (a retry coming due) waits for the close, which asks for one anyway.
+    if (HeldOnScreen()) return;
     Drop(f_.held);
     if (f_.loading) *f_.loading = true;
     request(*service, Answer());
@@ -73,6 +77,7 @@ class FullScreenSlot {
 
  private:
   services::AdService* Service() const;
+  bool HeldOnScreen() const;
   services::AdLoadCallback<Ad> Answer();
   // A load succeeds only with an ad and no error; an ad that comes with an error is not kept.
   void Settle(const std::shared_ptr<Ad>& ad, const std::optional<services::AdError>& error);
