@@ -138,6 +138,7 @@ class Monkey {
     return false;
   }
 
+  // One action, the kinds weighted by how often a player does them.
   void Action() {
     switch (random_.Range(0, 16)) {
       case 0:
@@ -146,22 +147,9 @@ class Monkey {
         Tap(AnyPixel());
         break;
       case 2:
-      case 3: {
-        Note("drag");
-        finger_ = AnyPixel();
-        down_ = true;
-        const Vec2 to = AnyPixel();
-        const int frames = random_.Range(5, 90);
-        const Vec2 from = finger_;
-        for (int i = 1; i <= frames && !quit_; ++i) {
-          const float t = static_cast<float>(i) / static_cast<float>(frames);
-          finger_ = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-          Frames(1);
-        }
-        down_ = false;
-        Frames(1);
+      case 3:
+        Drag();
         break;
-      }
       case 4:
       case 5:
       case 6:
@@ -173,15 +161,7 @@ class Monkey {
         Frames(random_.Range(1, 30));
         break;
       case 8:
-        if (const std::optional<Vec2> pause = ButtonPixel(game_, "GameManager", "Pause")) {
-          Note("pause");
-          Tap(*pause);
-          Frames(random_.Range(1, 120));
-          if (const std::optional<Vec2> resume = ButtonPixel(game_, "GameManager", "Resume")) {
-            Note("resume");
-            Tap(*resume);
-          }
-        }
+        PauseAndResume();
         break;
       case 9:
         Send(unfocused_ ? session_events::kFocusGained : session_events::kFocusLost,
@@ -193,35 +173,70 @@ class Monkey {
              away_ ? "foreground" : "background");
         Frames(random_.Range(1, 60));
         break;
-      case 11: {
-        // The player stops, the finger where it is (maybe on a tool): the level clock runs out.
-        Note("timeout");
-        const game::GameManager* gm = game::GameManager::instance.Get();
-        const double wait = gm ? gm->currentTime + 1.0 : 5.0;
-        Frames(static_cast<int>(std::min(wait, 200.0) / world_.fixedStep));
+      case 11:
+        TimeOut();
         break;
-      }
       case 12:
-      case 13: {
-        // A while of real play (the autoplay's hand at the tasks), broken off at any moment:
-        // what follows may find a tool held, half-way to its target.
-        Note("play");
-        const int frames = random_.Range(10, 600);
-        for (int i = 0; i < frames && !quit_ && InLevel(); ++i) {
-          if (const game::GameManager* gm = game::GameManager::instance.Get()) {
-            view_.Gather(world_);
-            hand_.Act(view_, autoplay::CurrentTask(*gm));
-          }
-          Frames(1);
-        }
-        hand_.Idle();
+      case 13:
+        PlayAWhile();
         break;
-      }
       default:
         Note("wait");
         Frames(random_.Range(1, 120));
         break;
     }
+  }
+
+  // From anywhere to anywhere, at a finger's pace.
+  void Drag() {
+    Note("drag");
+    finger_ = AnyPixel();
+    down_ = true;
+    const Vec2 to = AnyPixel();
+    const int frames = random_.Range(5, 90);
+    const Vec2 from = finger_;
+    for (int i = 1; i <= frames && !quit_; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(frames);
+      finger_ = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+      Frames(1);
+    }
+    down_ = false;
+    Frames(1);
+  }
+
+  void PauseAndResume() {
+    const std::optional<Vec2> pause = ButtonPixel(game_, "GameManager", "Pause");
+    if (!pause) return;
+    Note("pause");
+    Tap(*pause);
+    Frames(random_.Range(1, 120));
+    if (const std::optional<Vec2> resume = ButtonPixel(game_, "GameManager", "Resume")) {
+      Note("resume");
+      Tap(*resume);
+    }
+  }
+
+  // The player stops, the finger where it is (maybe on a tool): the level clock runs out.
+  void TimeOut() {
+    Note("timeout");
+    const game::GameManager* gm = game::GameManager::instance.Get();
+    const double wait = gm ? gm->currentTime + 1.0 : 5.0;
+    Frames(static_cast<int>(std::min(wait, 200.0) / world_.fixedStep));
+  }
+
+  // A while of real play (the autoplay's hand at the tasks), broken off at any moment: what
+  // follows may find a tool held, half-way to its target.
+  void PlayAWhile() {
+    Note("play");
+    const int frames = random_.Range(10, 600);
+    for (int i = 0; i < frames && !quit_ && InLevel(); ++i) {
+      if (const game::GameManager* gm = game::GameManager::instance.Get()) {
+        view_.Gather(world_);
+        hand_.Act(view_, autoplay::CurrentTask(*gm));
+      }
+      Frames(1);
+    }
+    hand_.Idle();
   }
 
   GameRuntime& game_;

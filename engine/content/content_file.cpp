@@ -26,7 +26,7 @@ fs::path ContentFilePath(const fs::path& root, std::string_view relative, std::s
     *error = Str("the content folder ", root.string(), " cannot be read");
     return {};
   }
-  const fs::path file = fs::weakly_canonical(base / name, ec);
+  fs::path file = fs::weakly_canonical(base / name, ec);
   if (ec) {
     *error = "not found or not readable";
     return {};

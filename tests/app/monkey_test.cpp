@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/util/log.hpp"
-#include "support/scratch_dir.hpp"
+#include "support/run_heelwell.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -98,6 +98,17 @@ TEST(Monkey, TheRunsMeetEveryPanelAndEveryOutcomeOfAnAd) {
   for (const char* what :
        {"paused", "time-out", "out of cash", "ad", "rewarded ad", "no ad", "menu"})
     EXPECT_GT(seen[what], 0) << what << " never met; met: " << Tally(seen);
+}
+
+TEST(Monkey, ARecordedRunReplays) {
+  // What a soft-lock keeps: the recording of the run, which the replay plays back as it was.
+  testing::ScratchDir dir;
+  const fs::path recording = dir.path() / "monkey.session";
+  EXPECT_TRUE(PlaySeed(24, recording).finished);
+  const testing::HeelwellRun replay =
+      testing::RunHeelwell("--replay \"" + recording.string() + "\"", dir.path());
+  EXPECT_EQ(replay.exitCode, 0) << replay.output;
+  EXPECT_NE(replay.output.find("checksums match"), std::string::npos) << replay.output;
 }
 
 TEST(Monkey, ARunIsAFunctionOfItsSeed) {
