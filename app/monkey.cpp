@@ -294,6 +294,7 @@ MonkeyRun RunMonkey(const MonkeyOptions& options) {
   o.ads = run.ads;
   const int levels = game::ReadLevelCount(ContentDir(o)).count;
   run.level = random.Range(0, std::max(levels, 1));
+  if (options.level) run.level = *options.level;
   o.level = run.level;
   std::unique_ptr<GameRuntime> game = GameRuntime::Create(o, &run.error);
   if (!game) return run;

@@ -9,6 +9,7 @@
 // (`--replay`) shows it.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,6 +19,7 @@ struct MonkeyOptions {
   uint64_t seed = 1;
   std::filesystem::path dataDir;    // the game's data folder (a fresh one per run)
   std::filesystem::path recording;  // empty: the run is not recorded
+  std::optional<int> level;         // the level played; none: the seed picks one
   double burstSeconds = 0;          // of random input; 0: the seed picks 5 to 40 s
   double finishSeconds = 400;       // for the autoplay to finish a level after the burst
 };

@@ -2,7 +2,8 @@
 // pause, time-outs, focus and the window coming and going, with the ad network in one of its
 // moods), then the autoplay must finish a level. A seed it cannot finish is a soft-lock: the test
 // prints the seed and keeps the run's recording. HEELWELL_MONKEY_SEEDS (seeds per shard) and
-// HEELWELL_MONKEY_FIRST (the first seed) let tools/monkey run many more.
+// HEELWELL_MONKEY_FIRST (the first seed) let tools/monkey run many more, and
+// HEELWELL_MONKEY_LEVEL keeps every run to one level.
 #include "app/monkey.hpp"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ MonkeyRun PlaySeed(uint64_t seed, const fs::path& recording = {}) {
   options.seed = seed;
   options.dataDir = data.path();
   options.recording = recording;
+  if (const char* level = std::getenv("HEELWELL_MONKEY_LEVEL"); level && *level)
+    options.level = std::atoi(level);
   return RunMonkey(options);
 }
 
