@@ -85,12 +85,13 @@ TEST_P(MonkeyShard, EverySeedLeavesALevelTheAutoplayCanFinish) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyShard, ::testing::Range(0, kShards));
 
-// The seeds that found soft-locks, kept: each was stuck for good before its mend.
+// The seeds that found soft-locks, kept: each was stuck for good before its mend. In each an
+// interstitial on screen was taken off mid-countdown, with no close, by a load asked for
+// meanwhile, and its "Loading ad..." box stayed over the paused level for good: in 24, 57 and 66
+// the pause's own request for an ad (Escape while the ad was up); in 2220 a retry of an earlier
+// failed load coming due.
 TEST(Monkey, TheSoftLocksItFoundNowFinish) {
-  // An interstitial on screen was taken off mid-countdown, with no close, by a load that came
-  // due meanwhile (a retry of an earlier failed load, or the pause's own request): its "Loading
-  // ad..." box stayed over the paused level for good.
-  for (const uint64_t seed : {24, 57, 66}) EXPECT_TRUE(ExpectFinishes(seed).finished) << seed;
+  for (const uint64_t seed : {24, 57, 66, 2220}) EXPECT_TRUE(ExpectFinishes(seed).finished) << seed;
 }
 
 TEST(Monkey, TheRunsMeetEveryPanelAndEveryOutcomeOfAnAd) {
