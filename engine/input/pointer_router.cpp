@@ -32,10 +32,10 @@ void ToEnabledComponents(GameObject& go, const char* what, F&& call) {
 }  // namespace
 
 Collider2D* PointerRouter::TopmostAt(World& world, Vec2 point) {
-  const Physics2D* physics = world.GetSystem<Physics2D>();
+  Physics2D* physics = world.GetSystem<Physics2D>();
   if (!physics) return nullptr;
   std::vector<Collider2D*> hits;
-  physics->OverlapPointAll(point, hits);
+  physics->OverlapPointAll(world, point, hits);
   Collider2D* best = nullptr;
   int bestOrder = 0;
   float bestZ = 0;

@@ -65,10 +65,12 @@ void Physics2D::Leave(Collider2D& collider) {
   pendingFree_.push_back(slot);
 
   // The ends are reported now, while the receivers can still see the tag as it is.
-  const HandleId h = collider.handle();
   std::vector<Contact> ended;
-  for (Contact& c : contacts_) {
-    if (!c.alive || (c.a != h && c.b != h)) continue;
+  for (uint32_t k = bodies_[slot].firstContact; k != kNoContact;) {
+    Contact& c = contacts_[k];
+    const int side = c.slotA == slot ? 0 : 1;
+    k = contactLinks_[k][side];
+    if (!c.alive) continue;
     c.alive = false;
     ended.push_back(c);
   }
@@ -109,17 +111,25 @@ void Physics2D::MarkMovedTree(const GameObject& go) {
   for (const GameObject* child : go.children()) MarkMovedTree(*child);
 }
 
+void Physics2D::TakeMoves(World& world) {
+  world.TakeMovedObjects(movedObjects_);
+  for (const Ref<GameObject>& ref : movedObjects_)
+    if (const GameObject* go = ref.Get()) MarkMovedTree(*go);
+}
+
+void Physics2D::TakeShape(uint32_t slot) {
+  Body& b = bodies_[slot];
+  b.shape = ShapeOf(*b.collider, b.kind);
+  b.trigger = b.collider->isTrigger();
+  grid_.Place(slot, b.shape.bounds);
+}
+
 void Physics2D::RefreshMoved() {
   // Marks made from now on (by the reports' receivers) belong to the next step.
   stepMoved_.clear();
   stepMoved_.swap(moved_);
   std::erase_if(stepMoved_, [&](uint32_t slot) { return bodies_[slot].collider == nullptr; });
-  for (uint32_t slot : stepMoved_) {
-    Body& b = bodies_[slot];
-    b.shape = ShapeOf(*b.collider, b.kind);
-    b.trigger = b.collider->isTrigger();
-    grid_.Place(slot, b.shape.bounds);
-  }
+  for (uint32_t slot : stepMoved_) TakeShape(slot);
 }
 
 void Physics2D::FindPairsOfMoved() {
@@ -159,9 +169,7 @@ void Physics2D::MergeKeptPairs() {
 void Physics2D::PhysicsStep(World& world) {
   freeSlots_.insert(freeSlots_.end(), pendingFree_.begin(), pendingFree_.end());
   pendingFree_.clear();
-  world.TakeMovedObjects(movedObjects_);
-  for (const Ref<GameObject>& ref : movedObjects_)
-    if (const GameObject* go = ref.Get()) MarkMovedTree(*go);
+  TakeMoves(world);
   RefreshMoved();
   FindPairsOfMoved();
   MergeKeptPairs();
@@ -184,12 +192,35 @@ void Physics2D::PhysicsStep(World& world) {
       ++j;
     }
   }
+  UnindexContacts();
   contacts_.swap(next_);
+  IndexContacts();
 
   for (const Contact& c : exits_) Report(c, true);
   for (size_t k = 0; k < contacts_.size(); ++k)
     if (contacts_[k].alive) Report(contacts_[k], false);
-  std::erase_if(contacts_, [](const Contact& c) { return !c.alive; });
+  if (std::any_of(contacts_.begin(), contacts_.end(), [](const Contact& c) { return !c.alive; })) {
+    UnindexContacts();
+    std::erase_if(contacts_, [](const Contact& c) { return !c.alive; });
+    IndexContacts();
+  }
+}
+
+void Physics2D::UnindexContacts() {
+  for (const Contact& c : contacts_)
+    bodies_[c.slotA].firstContact = bodies_[c.slotB].firstContact = kNoContact;
+}
+
+void Physics2D::IndexContacts() {
+  // Built from the last pair back, so each body's list runs in set order.
+  contactLinks_.resize(contacts_.size());
+  for (size_t k = contacts_.size(); k-- > 0;) {
+    const Contact& c = contacts_[k];
+    uint32_t& firstOfA = bodies_[c.slotA].firstContact;
+    uint32_t& firstOfB = bodies_[c.slotB].firstContact;
+    contactLinks_[k] = {firstOfA, firstOfB};
+    firstOfA = firstOfB = static_cast<uint32_t>(k);
+  }
 }
 
 void Physics2D::Report(const Contact& contact, bool exit) {
@@ -225,15 +256,21 @@ void Physics2D::Deliver(GameObject& receiver, Collider2D& other, bool exit) {
 // ---- queries
 // -------------------------------------------------------------------------------------
 
-void Physics2D::OverlapPointAll(Vec2 point, std::vector<Collider2D*>& out) const {
+void Physics2D::OverlapPointAll(World& world, Vec2 point, std::vector<Collider2D*>& out) {
+  TakeMoves(world);
+  for (uint32_t slot : moved_)
+    if (bodies_[slot].collider) TakeShape(slot);
   out.clear();
-  std::vector<std::pair<uint64_t, Collider2D*>> hits;
-  for (const Body& b : bodies_)
-    if (b.collider && ShapeOf(*b.collider, b.kind).Contains(point))
-      hits.emplace_back(b.joinSeq, b.collider);
-  std::sort(hits.begin(), hits.end(),
+  hits_.clear();
+  auto visit = [&](uint32_t slot) {
+    const Body& b = bodies_[slot];
+    if (b.collider && b.shape.Contains(point)) hits_.emplace_back(b.joinSeq, b.collider);
+  };
+  if (!grid_.Query(Rect{point.x, point.y, 0, 0}, JoinedCount(), visit))
+    for (uint32_t slot = 0; slot < bodies_.size(); ++slot) visit(slot);
+  std::sort(hits_.begin(), hits_.end(),
             [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (const auto& h : hits) out.push_back(h.second);
+  for (const auto& h : hits_) out.push_back(h.second);
 }
 
 bool Physics2D::IsTouching(const Collider2D& a, const Collider2D& b) const {

@@ -27,7 +27,9 @@
 //     silently, and a pair with it is skipped for the rest of the frame it was marked in;
 //   - two colliders on the same object never touch each other.
 // Scratch buffers live across frames, so a steady scene allocates nothing per frame.
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/handle.hpp"
@@ -49,14 +51,16 @@ class Physics2D : public WorldSystem {
   void Refresh(const Collider2D& collider);
 
   // Joined colliders whose shape contains the world point (shapes as they are now), in the
-  // order they joined.
-  void OverlapPointAll(Vec2 point, std::vector<Collider2D*>& out) const;
+  // order they joined. Asks the grid, after bringing the shapes of what moved since the last
+  // step up to date (those still count as moved for the next step's pairs).
+  void OverlapPointAll(World& world, Vec2 point, std::vector<Collider2D*>& out);
   // Whether the pair was reported as touching in the last physics step and has not ended since.
   bool IsTouching(const Collider2D& a, const Collider2D& b) const;
   size_t ContactCount() const;
   size_t JoinedCount() const { return bodies_.size() - freeSlots_.size() - pendingFree_.size(); }
 
  private:
+  static constexpr uint32_t kNoContact = UINT32_MAX;
   struct Body {
     Collider2D* collider = nullptr;  // null: slot free or waiting to be freed
     const GameObject* object = nullptr;
@@ -65,6 +69,7 @@ class Physics2D : public WorldSystem {
     WorldShape::Kind kind = WorldShape::Kind::Box;
     bool trigger = false;
     bool moved = true;  // joined or moved since its shape was last taken; listed in moved_
+    uint32_t firstContact = kNoContact;  // its first pair in contacts_, see contactLinks_
     WorldShape shape;
   };
   struct Contact {
@@ -85,9 +90,13 @@ class Physics2D : public WorldSystem {
   WorldShape ShapeOf(const Collider2D& c, WorldShape::Kind kind) const;
   void MarkMoved(uint32_t slot);
   void MarkMovedTree(const GameObject& go);
+  void TakeMoves(World& world);
+  void TakeShape(uint32_t slot);
   void RefreshMoved();
   void FindPairsOfMoved();
   void MergeKeptPairs();
+  void UnindexContacts();
+  void IndexContacts();
   void Report(const Contact& contact, bool exit);
   static void Deliver(GameObject& receiver, Collider2D& other, bool exit);
 
@@ -99,9 +108,14 @@ class Physics2D : public WorldSystem {
   std::vector<Ref<GameObject>> movedObjects_;  // scratch: what the world says moved
   BroadphaseGrid grid_;
   std::vector<Contact> contacts_;  // current set, sorted
-  std::vector<Contact> fresh_;     // scratch: this step's overlaps of moved bodies, then the set
-  std::vector<Contact> next_;      // scratch: this step's set
-  std::vector<Contact> exits_;     // scratch: this step's ends
+  // Each body's pairs in contacts_ as a list in set order, so a leaving collider finds its own
+  // without looking at the others': contactLinks_[k] holds the next pair of contacts_[k]'s side
+  // a and of its side b.
+  std::vector<std::array<uint32_t, 2>> contactLinks_;
+  std::vector<Contact> fresh_;  // scratch: this step's overlaps of moved bodies, then the set
+  std::vector<Contact> next_;   // scratch: this step's set
+  std::vector<Contact> exits_;  // scratch: this step's ends
+  std::vector<std::pair<uint64_t, Collider2D*>> hits_;  // scratch: a point query's
   uint64_t joinCounter_ = 0;
 };
 

@@ -207,6 +207,59 @@ TEST_F(Physics2DTest, ObjectMarkedInsideAStayGetsNoFurtherReportThatFrame) {
   EXPECT_EQ(TakeLog(), Journal{});
 }
 
+// Each collider finds its own pairs when it leaves: switched off inside another pair's report,
+// and between frames after that step dropped the ended pair.
+TEST_F(Physics2DTest, ALeavingColliderEndsExactlyItsOwnContactsWhenever) {
+  Box("Tool", {0, 0}, {3, 1}, true);
+  GameObject* a = Box("A", {-1, 0}, {0.5f, 0.5f}, false);
+  GameObject* b = Box("B", {0, 0}, {0.5f, 0.5f}, false);
+  GameObject* c = Box("C", {1, 0}, {0.5f, 0.5f}, false);
+  struct SwitchOffOnce : Component {
+    Collider2D* victim = nullptr;
+    void OnTriggerStay2D(Collider2D&) override {
+      if (victim) victim->SetEnabled(false);
+      victim = nullptr;
+    }
+  };
+  a->AddComponent<SwitchOffOnce>()->victim = b->GetComponent<Collider2D>();
+  Step();
+  EXPECT_EQ(TakeRawLog(), (Journal{"Tool.stay(A)", "A.stay(Tool)", "Tool.exit(B:Untagged)",
+                                   "B.exit(Tool:Untagged)", "Tool.stay(C)", "C.stay(Tool)"}));
+  c->GetComponent<Collider2D>()->SetEnabled(false);
+  EXPECT_EQ(TakeRawLog(), (Journal{"Tool.exit(C:Untagged)", "C.exit(Tool:Untagged)"}));
+  Step();
+  EXPECT_EQ(TakeRawLog(), (Journal{"Tool.stay(A)", "A.stay(Tool)"}));
+  EXPECT_EQ(physics().ContactCount(), 1u);
+}
+
+// A press between steps sees a collider where it is now, not where the last step left it, and
+// the move still counts for the next step's contacts.
+TEST_F(Physics2DTest, PointQueriesSeeCollidersWhereTheyAreNow) {
+  for (int i = 0; i < 200; ++i)  // enough for the grid to answer
+    Box("Rest" + std::to_string(i),
+        {2.0f * static_cast<float>(i % 20), 10.0f + 2.0f * static_cast<float>(i / 20)}, {1, 1},
+        false);
+  GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
+  GameObject* under = Box("Under", {0.2f, 0}, {1, 1}, false);
+  Step();
+  TakeLog();
+  std::vector<Collider2D*> hits;
+  physics().OverlapPointAll(world(), {0.1f, 0}, hits);
+  EXPECT_EQ(hits, (std::vector<Collider2D*>{tool->GetComponent<Collider2D>(),
+                                            under->GetComponent<Collider2D>()}));
+  tool->transform().SetLocalPosition({4, 10, 0});  // onto Rest2
+  physics().OverlapPointAll(world(), {0.1f, 0}, hits);
+  EXPECT_EQ(hits, std::vector<Collider2D*>{under->GetComponent<Collider2D>()});
+  physics().OverlapPointAll(world(), {4, 10}, hits);
+  EXPECT_EQ(hits, (std::vector<Collider2D*>{world().FindByName("Rest2")->GetComponent<Collider2D>(),
+                                            tool->GetComponent<Collider2D>()}));
+  physics().OverlapPointAll(world(), {-5, -5}, hits);
+  EXPECT_EQ(hits, std::vector<Collider2D*>{});
+  Step();
+  EXPECT_EQ(TakeLog(), (Journal{"Rest2.stay(Tool)", "Tool.exit(Under:Untagged)", "Tool.stay(Rest2)",
+                                "Under.exit(Tool:Untagged)"}));
+}
+
 TEST_F(Physics2DTest, CollidersOfOneObjectNeverTouchEachOther) {
   GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
   tool->AddComponent<CircleCollider2D>()->SetTrigger(true);
