@@ -31,11 +31,18 @@ struct Placement {
   float x, y, degrees;
   bool box;
 };
-Placement PlacementOf(int i, int count) {
+// The kind and the turn follow the place in the square, so every size has the same neighbourhoods.
+struct GridPlace {
+  int column, row;
+};
+GridPlace GridPlaceOf(int i, int count) {
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-  const int row = i / side;
-  return {1.5f * static_cast<float>(i % side), 1.5f * static_cast<float>(row),
-          i % 7 == 0 ? 30.0f : 0.0f, i % 2 == 0};
+  return {i % side, i / side};
+}
+Placement PlacementOf(int i, int count) {
+  const auto [column, row] = GridPlaceOf(i, count);
+  return {1.5f * static_cast<float>(column), 1.5f * static_cast<float>(row),
+          (column + 3 * row) % 7 == 0 ? 30.0f : 0.0f, (column + row) % 2 == 0};
 }
 
 // The finger sweeps a circle across the scene, a little every frame.
@@ -92,14 +99,17 @@ void BM_OneMovingTriggerAmongRestingTriggers(benchmark::State& state) {
   RunMovingTrigger(state, true);
 }
 
-// A share of the colliders (every 10th or every 2nd) are triggers that wobble around their
-// place every frame, the others rest.
+// A share of the colliders (a tenth, spread evenly, or every other row) are triggers that wobble
+// around their place every frame, the others rest.
 constexpr float kWobble = 0.45f;
-bool Moves(int i, int everyNth) {
-  return i % everyNth == 0;
+bool Moves(int i, int count, int everyNth) {
+  const auto [column, row] = GridPlaceOf(i, count);
+  return everyNth == 2 ? row % 2 == 0 : (column + 3 * row) % everyNth == 0;
 }
-engine::Vec2 WobbleAt(const Placement& p, int i, float t) {
-  const float phase = t + 0.37f * static_cast<float>(i);
+engine::Vec2 WobbleAt(int i, int count, float t) {
+  const auto [column, row] = GridPlaceOf(i, count);
+  const Placement p = PlacementOf(i, count);
+  const float phase = t + 0.37f * static_cast<float>(column) + 0.61f * static_cast<float>(row);
   return {p.x + kWobble * std::cos(phase), p.y + kWobble * std::sin(phase)};
 }
 
@@ -111,7 +121,7 @@ void RunManyMoving(benchmark::State& state, int everyNth) {
   std::vector<std::pair<int, engine::Transform*>> moving;
   int i = 0;
   for (engine::GameObject* go : world.RootObjects()) {
-    if (Moves(i, everyNth)) {
+    if (Moves(i, count, everyNth)) {
       go->GetComponent<engine::Collider2D>()->SetTrigger(true);
       moving.emplace_back(i, &go->transform());
     }
@@ -125,7 +135,7 @@ void RunManyMoving(benchmark::State& state, int everyNth) {
   for (auto _ : state) {
     t += 0.05f;
     for (const auto& [index, transform] : moving) {
-      const engine::Vec2 at = WobbleAt(PlacementOf(index, count), index, t);
+      const engine::Vec2 at = WobbleAt(index, count, t);
       transform->SetLocalPosition({at.x, at.y, 0});
     }
     physics.PhysicsStep(world);
@@ -261,7 +271,7 @@ void RunBox2dManyMoving(benchmark::State& state, int everyNth) {
   std::vector<std::pair<int, b2Body*>> moving;
   for (int i = 0; i < count; ++i) {
     const Placement p = PlacementOf(i, count);
-    const bool moves = Moves(i, everyNth);
+    const bool moves = Moves(i, count, everyNth);
     b2BodyDef def;
     def.type = moves ? b2_dynamicBody : b2_staticBody;
     def.allowSleep = !moves;
@@ -283,9 +293,8 @@ void RunBox2dManyMoving(benchmark::State& state, int everyNth) {
   for (auto _ : state) {
     t += 0.05f;
     for (const auto& [index, body] : moving) {
-      const Placement p = PlacementOf(index, count);
-      const engine::Vec2 at = WobbleAt(p, index, t);
-      body->SetTransform(b2Vec2(at.x, at.y), p.degrees * engine::kDegToRad);
+      const engine::Vec2 at = WobbleAt(index, count, t);
+      body->SetTransform(b2Vec2(at.x, at.y), PlacementOf(index, count).degrees * engine::kDegToRad);
     }
     world.Step(kStep, 8, 3);
     for (const b2Contact* c = world.GetContactList(); c; c = c->GetNext())

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace heelwell::engine {
 
@@ -35,6 +37,12 @@ uint64_t BroadphaseGrid::KeyOf(int level, int64_t cx, int64_t cy) {
          static_cast<uint64_t>(cy + (kCellRange << 1));
 }
 
+std::pair<int64_t, int64_t> BroadphaseGrid::CellOf(uint64_t key) {
+  constexpr uint64_t kIndexMask = (uint64_t{1} << 28) - 1;
+  return {static_cast<int64_t>((key >> 28) & kIndexMask) - (kCellRange << 1),
+          static_cast<int64_t>(key & kIndexMask) - (kCellRange << 1)};
+}
+
 double BroadphaseGrid::CellSide(int level) {
   return std::ldexp(1.0, level);
 }
@@ -52,42 +60,103 @@ BroadphaseGrid::Span BroadphaseGrid::CellsTouching(const Rect& bounds, int level
   return {cell(bounds.x) - 1, cell(maxX), cell(bounds.y) - 1, cell(maxY)};
 }
 
+size_t BroadphaseGrid::HomeOf(uint64_t key) const {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (cells_.size() - 1);
+}
+
 size_t BroadphaseGrid::Find(uint64_t key) const {
   const size_t mask = cells_.size() - 1;
-  for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;; i = (i + 1) & mask) {
+  for (size_t i = HomeOf(key);; i = (i + 1) & mask) {
     if (cells_[i].key == key) return i;
     if (cells_[i].key == kEmptyKey) return cells_.size();
   }
 }
 
 size_t BroadphaseGrid::FindOrAdd(uint64_t key) {
-  if (!cells_.empty())
-    if (const size_t at = Find(key); at != cells_.size()) return at;
-  if ((cellsInUse_ + 1) * 2 > cells_.size()) {
-    const size_t live = static_cast<size_t>(
-        std::count_if(cells_.begin(), cells_.end(), [](const Cell& c) { return c.head != kNone; }));
-    Rehash(std::max<size_t>(64, std::bit_ceil((live + 1) * 4)));
-  }
+  if (const size_t at = Find(key); at != cells_.size()) return at;
   const size_t mask = cells_.size() - 1;
-  size_t i = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;
+  size_t i = HomeOf(key);
   while (cells_[i].key != kEmptyKey) i = (i + 1) & mask;
   cells_[i].key = key;
   ++cellsInUse_;
   return i;
 }
 
-void BroadphaseGrid::Rehash(size_t capacity) {
-  // Cells that emptied since are dropped here.
-  std::vector<Cell> old(capacity);
-  old.swap(cells_);
+uint32_t* BroadphaseGrid::DenseHead(int level, int64_t cx, int64_t cy) {
+  return const_cast<uint32_t*>(std::as_const(*this).DenseHead(level, cx, cy));
+}
+
+void BroadphaseGrid::Link(uint32_t id, uint64_t key, int level, int64_t cx, int64_t cy) {
+  uint32_t* head = DenseHead(level, cx, cy);
+  Where where = Where::Dense;
+  if (!head) {
+    if (cellsInUse_ + 1 > rebuildAt_) {
+      Rebuild();
+      head = DenseHead(level, cx, cy);
+    }
+    if (!head) {
+      head = &cells_[FindOrAdd(key)].head;
+      where = Where::Grid;
+    }
+  }
+  Item& item = items_[id];
+  item = {key, kNone, *head, where, level};
+  if (*head != kNone) items_[*head].prev = id;
+  *head = id;
+}
+
+void BroadphaseGrid::Rebuild() {
+  // A level gets an array when it holds enough bodies and the box around their cells is not much
+  // larger than their number; the rest go to the table. The next rebuild comes when the table
+  // has taken an eighth as many cells more as there are bodies, so rebuilding costs a few steps
+  // per placement, and a scene that grew beyond its arrays soon gets new ones.
+  constexpr uint64_t kDenseMinBodies = 64, kCellsPerBody = 16, kDenseMaxCells = uint64_t{1} << 24;
+  struct Box {
+    uint64_t count = 0;
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  };
+  std::vector<Box> boxes(std::size(dense_));
+  std::vector<uint32_t> placed;
+  for (uint32_t id = 0; id < items_.size(); ++id) {
+    const Item& item = items_[id];
+    if (item.where != Where::Grid && item.where != Where::Dense) continue;
+    placed.push_back(id);
+    const auto [cx, cy] = CellOf(item.key);
+    Box& box = boxes[static_cast<size_t>(item.level - kMinLevel)];
+    ++box.count;
+    box.x0 = std::min(box.x0, cx);
+    box.x1 = std::max(box.x1, cx);
+    box.y0 = std::min(box.y0, cy);
+    box.y1 = std::max(box.y1, cy);
+  }
+  for (size_t l = 0; l < boxes.size(); ++l) {
+    const Box& box = boxes[l];
+    Dense& d = dense_[l];
+    d = Dense{};
+    if (box.count < kDenseMinBodies) continue;
+    const auto width = static_cast<uint64_t>(box.x1 - box.x0) + 1;
+    const auto height = static_cast<uint64_t>(box.y1 - box.y0) + 1;
+    if (width > kDenseMaxCells || height > kDenseMaxCells / width ||
+        width * height > box.count * kCellsPerBody)
+      continue;
+    d.x0 = box.x0;
+    d.y0 = box.y0;
+    d.width = width;
+    d.height = height;
+    d.heads.assign(width * height, kNone);
+  }
+  size_t inTable = 0;
+  for (uint32_t id : placed) {
+    const auto [cx, cy] = CellOf(items_[id].key);
+    inTable += DenseHead(items_[id].level, cx, cy) == nullptr;
+  }
+  rebuildAt_ = inTable + std::max<size_t>(32, placed.size() / 8);
+  cells_.assign(std::bit_ceil(rebuildAt_ * 2 + 1), Cell{});
   cellsInUse_ = 0;
-  const size_t mask = cells_.size() - 1;
-  for (const Cell& c : old) {
-    if (c.head == kNone) continue;
-    size_t i = (c.key * 0x9E3779B97F4A7C15ull) >> 20 & mask;
-    while (cells_[i].key != kEmptyKey) i = (i + 1) & mask;
-    cells_[i] = c;
-    ++cellsInUse_;
+  for (uint32_t id : placed) {
+    const Item item = items_[id];
+    const auto [cx, cy] = CellOf(item.key);
+    Link(id, item.key, item.level, cx, cy);
   }
 }
 
@@ -126,13 +195,10 @@ void BroadphaseGrid::Place(uint32_t id, const Rect& bounds) {
     return;
   }
   const uint64_t key = KeyOf(level, cx, cy);
-  if (items_[id].where == Where::Grid && items_[id].key == key) return;
+  const Where where = items_[id].where;
+  if ((where == Where::Grid || where == Where::Dense) && items_[id].key == key) return;
   Remove(id);
-  Cell& cell = cells_[FindOrAdd(key)];
-  Item& item = items_[id];
-  item = {key, kNone, cell.head, Where::Grid, level};
-  if (cell.head != kNone) items_[cell.head].prev = id;
-  cell.head = id;
+  Link(id, key, level, cx, cy);
   CountLevel(level, +1);
 }
 
@@ -140,8 +206,11 @@ void BroadphaseGrid::Unlink(uint32_t id) {
   Item& item = items_[id];
   if (item.prev != kNone) {
     items_[item.prev].next = item.next;
+  } else if (item.where == Where::Dense) {
+    const auto [cx, cy] = CellOf(item.key);
+    *DenseHead(item.level, cx, cy) = item.next;
   } else {
-    cells_[Find(item.key)].head = item.next;  // an emptied cell keeps its entry until a rehash
+    cells_[Find(item.key)].head = item.next;  // an emptied cell keeps its entry until a rebuild
   }
   if (item.next != kNone) items_[item.next].prev = item.prev;
   CountLevel(item.level, -1);
@@ -150,7 +219,7 @@ void BroadphaseGrid::Unlink(uint32_t id) {
 void BroadphaseGrid::Remove(uint32_t id) {
   if (!Contains(id)) return;
   Item& item = items_[id];
-  if (item.where == Where::Grid) {
+  if (item.where == Where::Grid || item.where == Where::Dense) {
     Unlink(id);
   } else {
     const uint32_t at = item.prev;

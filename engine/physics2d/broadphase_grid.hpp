@@ -7,11 +7,15 @@
 // crosses into another.
 //
 // Bodies whose bounds are not finite (a scale of infinity, say) sit in a list of their own that
-// every query visits. Cells live in an open-addressing table keyed by level and cell, and bodies
-// in a cell form a list through their ids, so a warm grid allocates nothing.
+// every query visits. Bodies in a cell form a list through their ids. The cells of a level whose
+// bodies crowd a compact area (a scene's targets, say) are a plain array over that area, row by
+// row, so a query reads a few neighbouring words per row and the queries of neighbouring bodies
+// read the same memory; other cells live in an open-addressing table keyed by level and cell.
+// Both are laid out anew when the table fills, so a warm grid allocates nothing.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -38,7 +42,7 @@ class BroadphaseGrid {
   static constexpr int kMinLevel = -64, kMaxLevel = 127;
   static constexpr int64_t kCellRange = int64_t{1} << 26;  // |cell index| below this
 
-  enum class Where : uint8_t { None, Grid, Everywhere };
+  enum class Where : uint8_t { None, Grid, Dense, Everywhere };
   struct Item {
     uint64_t key = kEmptyKey;
     uint32_t prev = kNone, next = kNone;  // in the cell's list; prev is the index in everywhere_
@@ -52,23 +56,45 @@ class BroadphaseGrid {
   struct Span {
     int64_t x0, x1, y0, y1;
   };
+  // A level's array of cells: the heads of the cells from (x0, y0) on, `width` to a row.
+  struct Dense {
+    int64_t x0 = 0, y0 = 0;
+    uint64_t width = 0, height = 0;
+    std::vector<uint32_t> heads;
+  };
 
   static uint64_t KeyOf(int level, int64_t cx, int64_t cy);
+  static std::pair<int64_t, int64_t> CellOf(uint64_t key);  // (cx, cy)
   static double CellSide(int level);
   static Span CellsTouching(const Rect& bounds, int level);
-  size_t Find(uint64_t key) const;  // index into cells_, or cells_.size()
+  size_t HomeOf(uint64_t key) const;  // where the key's probe starts in cells_
+  size_t Find(uint64_t key) const;    // index into cells_, or cells_.size()
   size_t FindOrAdd(uint64_t key);
-  void Rehash(size_t capacity);
+  // The head of the cell in its level's array, or null when the array does not cover it.
+  const uint32_t* DenseHead(int level, int64_t cx, int64_t cy) const;
+  uint32_t* DenseHead(int level, int64_t cx, int64_t cy);
+  // Puts an unlinked body at the head of its cell's list.
+  void Link(uint32_t id, uint64_t key, int level, int64_t cx, int64_t cy);
+  // Lays out the arrays and the table anew for the bodies placed now.
+  void Rebuild();
   void Unlink(uint32_t id);
   void CountLevel(int level, int delta);
 
   std::vector<Item> items_;
-  std::vector<Cell> cells_;  // power-of-two capacity, at most half in use
+  std::vector<Cell> cells_;  // power-of-two capacity, less than half in use
   size_t cellsInUse_ = 0;    // entries with a key, some of them cells emptied since
+  size_t rebuildAt_ = 0;     // cellsInUse_ that calls for a rebuild; below half of cells_
+  Dense dense_[kMaxLevel - kMinLevel + 1];
   std::vector<uint32_t> everywhere_;
   int levelCount_[kMaxLevel - kMinLevel + 1] = {};
   std::vector<int> levels_;  // occupied levels, ascending
 };
+
+inline const uint32_t* BroadphaseGrid::DenseHead(int level, int64_t cx, int64_t cy) const {
+  const Dense& d = dense_[level - kMinLevel];
+  const auto x = static_cast<uint64_t>(cx - d.x0), y = static_cast<uint64_t>(cy - d.y0);
+  return x < d.width && y < d.height ? &d.heads[y * d.width + x] : nullptr;
+}
 
 template <class Visit>
 bool BroadphaseGrid::Query(const Rect& bounds, size_t maxCells, Visit&& visit) const {
@@ -81,16 +107,21 @@ bool BroadphaseGrid::Query(const Rect& bounds, size_t maxCells, Visit&& visit) c
     cells += static_cast<double>(s.x1 - s.x0 + 1) * static_cast<double>(s.y1 - s.y0 + 1);
   }
   if (cells > static_cast<double>(maxCells)) return false;
-  if (!cells_.empty())
-    for (int level : levels_) {
-      const Span s = CellsTouching(bounds, level);
-      for (int64_t cy = s.y0; cy <= s.y1; ++cy)
-        for (int64_t cx = s.x0; cx <= s.x1; ++cx) {
-          const size_t at = Find(KeyOf(level, cx, cy));
+  for (int level : levels_) {
+    const Span s = CellsTouching(bounds, level);
+    for (int64_t cy = s.y0; cy <= s.y1; ++cy)
+      for (int64_t cx = s.x0; cx <= s.x1; ++cx) {
+        uint32_t head;
+        if (const uint32_t* dense = DenseHead(level, cx, cy)) {
+          head = *dense;
+        } else {
+          const size_t at = cells_.empty() ? 0 : Find(KeyOf(level, cx, cy));
           if (at == cells_.size()) continue;
-          for (uint32_t id = cells_[at].head; id != kNone; id = items_[id].next) visit(id);
+          head = cells_[at].head;
         }
-    }
+        for (uint32_t id = head; id != kNone; id = items_[id].next) visit(id);
+      }
+  }
   for (uint32_t id : everywhere_) visit(id);
   return true;
 }

@@ -42,11 +42,13 @@ void Physics2D::Join(Collider2D& collider) {
   } else {
     slot = static_cast<uint32_t>(bodies_.size());
     bodies_.emplace_back();
+    near_.emplace_back();
   }
   Body& b = bodies_[slot];
   b = Body{};
+  near_[slot] = Near{};
+  near_[slot].object = &collider.gameObject();
   b.collider = &collider;
-  b.object = &collider.gameObject();
   b.handle = collider.handle();
   b.joinSeq = ++joinCounter_;
   b.kind = kind;
@@ -97,9 +99,9 @@ WorldShape Physics2D::ShapeOf(const Collider2D& c, WorldShape::Kind kind) const 
 }
 
 void Physics2D::MarkMoved(uint32_t slot) {
-  Body& b = bodies_[slot];
-  if (b.moved) return;
-  b.moved = true;
+  Near& n = near_[slot];
+  if (n.moved) return;
+  n.moved = true;
   moved_.push_back(slot);
 }
 
@@ -120,7 +122,8 @@ void Physics2D::TakeMoves(World& world) {
 void Physics2D::TakeShape(uint32_t slot) {
   Body& b = bodies_[slot];
   b.shape = ShapeOf(*b.collider, b.kind);
-  b.trigger = b.collider->isTrigger();
+  near_[slot].trigger = b.collider->isTrigger();
+  near_[slot].bounds = b.shape.bounds;
   grid_.Place(slot, b.shape.bounds);
 }
 
@@ -139,14 +142,16 @@ void Physics2D::FindPairsOfMoved() {
   const size_t joined = JoinedCount();
   for (uint32_t m : stepMoved_) {
     const Body& bm = bodies_[m];
+    const Near& nm = near_[m];
     auto visit = [&](uint32_t o) {
+      const Near& no = near_[o];
+      if (o == m || (no.moved && o < m)) return;
+      if (!nm.trigger && !no.trigger) return;
+      if (no.object == nm.object || !BoundsOverlap(nm.bounds, no.bounds)) return;
       const Body& bo = bodies_[o];
-      if (o == m || (bo.moved && o < m)) return;
-      if (!bm.trigger && !bo.trigger) return;
-      if (bo.object == bm.object) return;
       if (bm.shape.Overlaps(bo.shape)) fresh_.push_back(PairOf(bm, m, bo, o));
     };
-    if (!grid_.Query(bm.shape.bounds, joined, visit))
+    if (!grid_.Query(nm.bounds, joined, visit))
       for (uint32_t o = 0; o < bodies_.size(); ++o)
         if (bodies_[o].collider) visit(o);
   }
@@ -159,7 +164,7 @@ void Physics2D::MergeKeptPairs() {
   next_.clear();
   size_t j = 0;
   for (const Contact& c : contacts_) {
-    if (!c.alive || bodies_[c.slotA].moved || bodies_[c.slotB].moved) continue;
+    if (!c.alive || near_[c.slotA].moved || near_[c.slotB].moved) continue;
     while (j < fresh_.size() && KeyLess(fresh_[j], c)) next_.push_back(fresh_[j++]);
     next_.push_back(c);
   }
@@ -173,7 +178,7 @@ void Physics2D::PhysicsStep(World& world) {
   RefreshMoved();
   FindPairsOfMoved();
   MergeKeptPairs();
-  for (uint32_t slot : stepMoved_) bodies_[slot].moved = false;
+  for (uint32_t slot : stepMoved_) near_[slot].moved = false;
 
   // Last frame's pairs that are not in this frame's set have ended.
   exits_.clear();

@@ -63,14 +63,19 @@ class Physics2D : public WorldSystem {
   static constexpr uint32_t kNoContact = UINT32_MAX;
   struct Body {
     Collider2D* collider = nullptr;  // null: slot free or waiting to be freed
-    const GameObject* object = nullptr;
     HandleId handle;
     uint64_t joinSeq = 0;
     WorldShape::Kind kind = WorldShape::Kind::Box;
-    bool trigger = false;
-    bool moved = true;  // joined or moved since its shape was last taken; listed in moved_
     uint32_t firstContact = kNoContact;  // its first pair in contacts_, see contactLinks_
     WorldShape shape;
+  };
+  // What the search for pairs reads of every body the grid offers, apart from the rest so that
+  // it stays in few cache lines when the scene is large.
+  struct Near {
+    Rect bounds;  // its shape's, as last taken
+    const GameObject* object = nullptr;
+    bool trigger = false;
+    bool moved = true;  // joined or moved since its shape was last taken; listed in moved_
   };
   struct Contact {
     HandleId a, b;
@@ -101,6 +106,7 @@ class Physics2D : public WorldSystem {
   static void Deliver(GameObject& receiver, Collider2D& other, bool exit);
 
   std::vector<Body> bodies_;
+  std::vector<Near> near_;  // beside bodies_, slot for slot
   std::vector<uint32_t> freeSlots_;
   std::vector<uint32_t> pendingFree_;  // freed at the next step, so a slot is not reused in between
   std::vector<uint32_t> moved_;        // bodies marked moved since the last step

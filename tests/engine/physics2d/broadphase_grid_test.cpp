@@ -75,6 +75,9 @@ TEST_P(GridScaleTest, QueriesVisitEveryTouchingBodyOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Scales, GridScaleTest,
     ::testing::Values(Scale{"GameSized", 10, 0.05f, 2.5f}, Scale{"PointsAndSlivers", 10, 0, 0.001f},
+                      // Bodies of one size crowding a small area, as a scene's targets do: their
+                      // cells become an array, with the bodies placed beyond it in the table.
+                      Scale{"Crowded", 10, 0.5f, 0.9f},
                       // Far from the origin, small sizes round to whole steps of the coordinates.
                       Scale{"TinyBodiesFarOut", 3e7f, 0, 4},
                       Scale{"HugeAmongSmall", 1e4f, 0.1f, 5e3f}),
