@@ -183,11 +183,13 @@ void BM_SqliteCachedRead(benchmark::State& state) {
 BENCHMARK(BM_SqliteCachedRead)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void Goals() {
-  bench::GoalAtMost("a frame's write and commit to the store", "BM_SqliteWriteAndCommitFrame", 0.2);
+  bench::GoalAtMost("a frame's write and commit to the store",
+                    "BM_SqliteWriteAndCommitFrame/repeats:9", 0.2);
   bench::GoalRatio("a frame's write and commit: the store / raw SQLite",
-                   "BM_SqliteWriteAndCommitFrame", "BM_RawSqliteWriteAndCommitFrame", 1.0);
+                   "BM_SqliteWriteAndCommitFrame/repeats:9",
+                   "BM_RawSqliteWriteAndCommitFrame/repeats:9", 1.0);
   bench::GoalRatio("a burst of 1,000 writes in one commit: the store / raw SQLite",
-                   "BM_SqliteWriteBurst", "BM_RawSqliteWriteBurst", 1.0);
+                   "BM_SqliteWriteBurst/repeats:5", "BM_RawSqliteWriteBurst/repeats:5", 1.0);
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const fs::path& file) {
     if (result == OpenResult::Ok && !salvage.empty()) {
       // Every value of the damaged file could still be read: the fresh store starts with them.
       store->cache_ = std::move(salvage);
-      for (const auto& entry : store->cache_) store->MarkPending(entry.first);
+      store->MarkAllPending();
       Log::Error(Str("Settings store: ", name, " is damaged (", reason, "); moved it to ",
                      aside.string(), " and started a fresh store with the ", store->cache_.size(),
                      " value(s) it could still read"));
@@ -494,13 +494,21 @@ int SqliteStore::CommitPending(std::string& message) {
   int rc = sqlite3_step(begin_.get());
   sqlite3_reset(begin_.get());
   bool ok = rc == SQLITE_DONE;
-  for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
-    const std::string& key = *it;
-    auto found = cache_.find(key);
-    sqlite3_stmt* stmt = found == cache_.end() ? erase_.get() : upsert_.get();
+  // Every use binds all of its statement's parameters, so no binding needs clearing.
+  auto run = [&](sqlite3_stmt* stmt) {
+    rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    ok = rc == SQLITE_DONE;
+  };
+  for (auto it = deleted_.begin(); ok && it != deleted_.end(); ++it) {
+    sqlite3_bind_text(erase_.get(), 1, it->data(), static_cast<int>(it->size()), SQLITE_STATIC);
+    run(erase_.get());
+  }
+  for (auto it = written_.begin(); ok && it != written_.end(); ++it) {
+    const auto& [key, value] = **it;
+    sqlite3_stmt* stmt = upsert_.get();
     sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (found != cache_.end()) {
-      const Value& value = found->second;
+    {
       if (const auto* i = std::get_if<int32_t>(&value)) {
         sqlite3_bind_int(stmt, 2, kTypeInt);
         sqlite3_bind_int(stmt, 3, *i);
@@ -513,10 +521,7 @@ int SqliteStore::CommitPending(std::string& message) {
         sqlite3_bind_text(stmt, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
       }
     }
-    rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    ok = rc == SQLITE_DONE;
+    run(stmt);
   }
   if (ok) {
     rc = sqlite3_step(commit_.get());
@@ -551,22 +556,22 @@ bool SqliteStore::StartAfresh(const std::string& reason) {
   }
   const OpenResult result = TryOpen(error);
   cache_ = std::move(values);
+  MarkAllPending();
   if (result != OpenResult::Ok) {
     Log::Error(Str("Settings store: ", name, " is damaged (", reason, "), moved it to ",
                    aside.string(), " and cannot start a fresh store (", error,
                    "); the settings are kept in memory for this run"));
     return false;
   }
-  for (const auto& entry : cache_) MarkPending(entry.first);
   Log::Error(Str("Settings store: ", name, " is damaged (", reason, "); moved it to ",
                  aside.string(), " and started a fresh store with the current values"));
   return true;
 }
 
 bool SqliteStore::Commit() {
-  if (pending_.empty()) return true;
+  if (!HasPending()) return true;
   if (!db_) {
-    pending_.clear();
+    ClearPending();
     return true;
   }
 
@@ -574,7 +579,7 @@ bool SqliteStore::Commit() {
   int rc = CommitPending(message);
   if (rc != SQLITE_DONE && Classify(rc, false) == OpenResult::Unreadable) {
     if (!StartAfresh(message)) {
-      pending_.clear();  // in memory from now on, as when no file could be opened
+      ClearPending();  // in memory from now on, as when no file could be opened
       return true;
     }
     rc = CommitPending(message);
@@ -590,7 +595,7 @@ bool SqliteStore::Commit() {
   }
   if (commitFailing_) Log::Info(Str("Settings store: writing ", file_.string(), " again"));
   commitFailing_ = false;
-  pending_.clear();
+  ClearPending();
   return true;
 }
 
@@ -618,35 +623,43 @@ std::string SqliteStore::GetString(std::string_view key, std::string_view d) con
   return ReadString(cache_, key, d);
 }
 
-void SqliteStore::MarkPending(std::string_view key) {
-  if (pending_.find(key) == pending_.end()) pending_.emplace(key);
+template <class V>
+void SqliteStore::Write(std::string_view key, V&& value) {
+  auto it = cache_.find(key);
+  if (it != cache_.end()) {
+    it->second = std::forward<V>(value);
+  } else {
+    it = cache_.emplace(std::string(key), std::forward<V>(value)).first;
+  }
+  if (writtenSet_.Insert(&*it)) written_.push_back(it);
+  if (!deleted_.empty())
+    if (auto d = deleted_.find(key); d != deleted_.end()) deleted_.erase(d);
+}
+
+void SqliteStore::MarkAllPending() {
+  ClearPending();
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    writtenSet_.Insert(&*it);
+    written_.push_back(it);
+  }
+}
+
+void SqliteStore::ClearPending() {
+  written_.clear();
+  writtenSet_.Clear();
+  deleted_.clear();
 }
 
 void SqliteStore::SetInt(std::string_view key, int32_t value) {
-  if (auto it = cache_.find(key); it != cache_.end()) {
-    it->second = value;
-  } else {
-    cache_.emplace(std::string(key), value);
-  }
-  MarkPending(key);
+  Write(key, value);
 }
 
 void SqliteStore::SetFloat(std::string_view key, float value) {
-  if (auto it = cache_.find(key); it != cache_.end()) {
-    it->second = value;
-  } else {
-    cache_.emplace(std::string(key), value);
-  }
-  MarkPending(key);
+  Write(key, value);
 }
 
 void SqliteStore::SetString(std::string_view key, std::string_view value) {
-  if (auto it = cache_.find(key); it != cache_.end()) {
-    it->second = std::string(value);
-  } else {
-    cache_.emplace(std::string(key), std::string(value));
-  }
-  MarkPending(key);
+  Write(key, std::string(value));
 }
 
 bool SqliteStore::HasKey(std::string_view key) const {
@@ -662,8 +675,13 @@ std::vector<StoreEntry> SqliteStore::Entries() const {
 void SqliteStore::DeleteKey(std::string_view key) {
   auto it = cache_.find(key);
   if (it == cache_.end()) return;
+  if (std::erase(written_, it) > 0) {
+    // The entry's address may come back for another key: the set is made again without it.
+    writtenSet_.Clear();
+    for (const auto& w : written_) writtenSet_.Insert(&*w);
+  }
+  deleted_.emplace(key);
   cache_.erase(it);
-  MarkPending(key);
 }
 
 }  // namespace heelwell::engine

@@ -5,9 +5,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/store/settings_store.hpp"
+#include "engine/store/written_set.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -85,7 +88,12 @@ class SqliteStore final : public SettingsStore {
   bool Commit();
   int CommitPending(std::string& message);
   bool StartAfresh(const std::string& reason);
-  void MarkPending(std::string_view key);
+  // A write of the cache's entry `it`, and every cached value written anew (a fresh store).
+  template <class V>
+  void Write(std::string_view key, V&& value);
+  void MarkAllPending();
+  bool HasPending() const { return !written_.empty() || !deleted_.empty(); }
+  void ClearPending();
   void CloseDatabase();
 
   std::filesystem::path file_;
@@ -94,8 +102,12 @@ class SqliteStore final : public SettingsStore {
   Statement begin_, commit_, rollback_, upsert_, erase_;
   // Committed values plus the pending writes: what the game reads.
   Cache cache_;
-  // Keys written since the last commit; a key missing from the cache is a pending delete.
-  std::set<std::string, std::less<>> pending_;
+  // The cache entries written since the last commit, in the order first written, so a burst
+  // costs no allocation or further search per write; and the keys deleted since then and not
+  // written again.
+  std::vector<Cache::iterator> written_;
+  WrittenSet writtenSet_;  // the entries of written_
+  std::set<std::string, std::less<>> deleted_;
   // Only the first failure of a run of failed commits is logged, so a full disk does not flood the
   // log every frame.
   bool commitFailing_ = false;

@@ -14,6 +14,7 @@
 #include "engine/store/memory_store.hpp"
 #include "engine/store/sqlite_store_files.hpp"
 #include "engine/util/log.hpp"
+#include "engine/util/random.hpp"
 
 namespace heelwell::engine {
 namespace {
@@ -321,6 +322,40 @@ TEST_F(SqliteStoreTest, WritesReachTheFileOnlyWhenCommitted) {
   EXPECT_EQ(raw.Int("TotalCoins"), 50);
   store->Save();
   EXPECT_EQ(raw.Int("TotalCoins"), 0);
+}
+
+// Frames that write, overwrite and delete the same keys many times over, beside a store in
+// memory: each commit leaves the file holding exactly what the game reads.
+TEST_F(SqliteStoreTest, BusyFramesCommitExactlyTheirLastValues) {
+  Random random(5);
+  MemoryStore model;
+  {
+    auto store = SqliteStore::Open(File());
+    for (int frame = 0; frame < 30; ++frame) {
+      const int writes = frame % 3 == 0 ? 1000 : random.Range(1, 60);
+      for (int i = 0; i < writes; ++i) {
+        const std::string key = Str("Key", random.Range(0, frame % 2 == 0 ? 40 : 1200));
+        for (SettingsStore* s :
+             {static_cast<SettingsStore*>(store.get()), static_cast<SettingsStore*>(&model)}) {
+          switch (i % 5) {
+            case 0:
+              s->DeleteKey(key);
+              break;
+            case 1:
+              s->SetString(key, Str("text", i));
+              break;
+            default:
+              s->SetInt(key, frame * 10000 + i);
+          }
+        }
+      }
+      store->CommitFrame();
+      ASSERT_EQ(store->Entries(), model.Entries()) << "frame " << frame;
+    }
+  }
+  auto reopened = SqliteStore::Open(File());
+  EXPECT_EQ(reopened->Entries(), model.Entries());
+  EXPECT_GT(model.Entries().size(), 500u);
 }
 
 TEST_F(SqliteStoreTest, PendingWritesAreCommittedWhenTheStoreCloses) {
