@@ -18,10 +18,6 @@ void Component::SetEnabled(bool enabled) {
   world().OnEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && gameObject_->activeInHierarchy();
-}
-
 void Component::Invoke(const std::string& method, float delay) {
   const MethodDesc* m = type_->FindMethod(method);
   if (!m) {

@@ -34,7 +34,7 @@ class Component : public Object {
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
-  bool isActiveAndEnabled() const;
+  bool isActiveAndEnabled() const { return enabled_ && objectActive_; }
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }
 
@@ -78,6 +78,9 @@ class Component : public Object {
   bool started_ = false;
   bool callbacksEnabled_ = false;  // OnEnable delivered and OnDisable not yet
   bool destroyMarked_ = false;
+  // The object's activeInHierarchy, mirrored here by the world so that the frame's loops over
+  // components read no other memory to know whether one takes part.
+  bool objectActive_ = false;
 };
 
 }  // namespace heelwell::engine

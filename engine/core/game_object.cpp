@@ -146,6 +146,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeDesc& type
   Component* raw = c.get();
   raw->gameObject_ = this;
   raw->type_ = &type;
+  raw->objectActive_ = activeInHierarchy_;
   components_.push_back(std::move(c));
   world_->OnComponentAttached(*raw);
   return raw;

@@ -217,6 +217,7 @@ void World::SetHierarchyActive(GameObject& go, bool parentActive,
   const bool now = parentActive && go.activeSelf_;
   if (now != go.activeInHierarchy_) {
     go.activeInHierarchy_ = now;
+    for (const auto& c : go.components_) c->objectActive_ = now;
     changed.push_back(&go);
   }
   for (GameObject* child : go.children_) SetHierarchyActive(*child, now, changed);
@@ -289,11 +290,26 @@ void World::RunStarts() {
   std::erase_if(unstarted_, [](const Component* c) { return !c || c->started_; });
 }
 
+// Components and their objects sit in blocks of their own all over the heap, so a pass over many
+// waits on memory for each: the ones a few places ahead are asked for early, the component first
+// and, once it has arrived, its object's transform.
+void World::PrefetchAhead(const std::vector<Component*>& list, size_t i, size_t count) {
+  constexpr size_t kComponentAhead = 16, kObjectAhead = 8;
+  if (i + kComponentAhead < count && list[i + kComponentAhead]) {
+    const char* c = reinterpret_cast<const char*>(list[i + kComponentAhead]);
+    __builtin_prefetch(c);
+    __builtin_prefetch(c + sizeof(Component) - 1);  // its flags may lie in the next line
+  }
+  if (i + kObjectAhead < count && list[i + kObjectAhead])
+    __builtin_prefetch(&list[i + kObjectAhead]->gameObject_->transform_);
+}
+
 void World::RunUpdates(bool late) {
   // Components created during this pass wait for their Start in the next frame.
   const std::vector<Component*>& list = late ? lateUpdaters_ : updaters_;
   const size_t count = list.size();
   for (size_t i = 0; i < count; ++i) {
+    PrefetchAhead(list, i, count);
     Component* c = list[i];
     if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
     if (late)

@@ -182,6 +182,7 @@ class World {
   void RunUpdates(bool late);
   void FlushDestroyed();
   void DestroySubtree(GameObject& go, std::vector<GameObject*>& out);
+  static void PrefetchAhead(const std::vector<Component*>& list, size_t i, size_t count);
   GameObject* NewObject(std::string name, GameObject* parent, bool isTemplate);
 
   std::filesystem::path contentRoot_;

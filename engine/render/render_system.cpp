@@ -131,7 +131,16 @@ RenderItem& RenderSystem::TakeItem() {
 void RenderSystem::AddWorldItems(World& world) {
   worldItems_.items.clear();
   bool dead = false;
-  for (const Drawer& d : drawers_) {
+  // Each drawer and its object sit in blocks of their own: the ones a few places ahead are asked
+  // for early (see World::RunUpdates).
+  constexpr size_t kDrawerAhead = 16, kObjectAhead = 8;
+  for (size_t i = 0; i < drawers_.size(); ++i) {
+    if (i + kDrawerAhead < drawers_.size())
+      __builtin_prefetch(drawers_[i + kDrawerAhead].renderable);
+    if (i + kObjectAhead < drawers_.size())
+      if (const Component* ahead = drawers_[i + kObjectAhead].component.Get())
+        __builtin_prefetch(&ahead->transform());
+    const Drawer& d = drawers_[i];
     Component* c = d.component.Get();
     if (!c) {
       dead = true;
@@ -146,7 +155,11 @@ void RenderSystem::AddWorldItems(World& world) {
   const auto& items = worldItems_.items;
   constexpr size_t kAhead = 8;  // the items are read out of order: fetch a few ahead
   for (size_t r = 0; r < sorted_.size(); ++r) {
-    if (r + kAhead < sorted_.size()) __builtin_prefetch(&items[sorted_[r + kAhead].index]);
+    if (r + kAhead < sorted_.size()) {
+      const char* ahead = reinterpret_cast<const char*>(&items[sorted_[r + kAhead].index]);
+      for (size_t line = 0; line < sizeof(RenderItem); line += 64) __builtin_prefetch(ahead + line);
+      __builtin_prefetch(ahead + sizeof(RenderItem) - 1);
+    }
     RenderItem& item = NextItem();
     item = items[sorted_[r].index];
     item.space = RenderSpace::World;
