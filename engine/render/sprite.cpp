@@ -1,14 +1,83 @@
 #include "engine/render/sprite.hpp"
 
+#include <cstdlib>
 #include <fstream>
-#include <regex>
-#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "engine/content/content_file.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::engine {
 namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A small reader over the text of one tag.
+struct TagReader {
+  std::string_view text;
+  size_t at = 0;
+
+  void SkipSpace() {
+    while (at < text.size() && IsSpace(text[at])) ++at;
+  }
+  bool Take(char c) {
+    if (at >= text.size() || text[at] != c) return false;
+    ++at;
+    return true;
+  }
+  // A run of the characters of `allowed`; empty when there is none.
+  std::string_view Run(std::string_view allowed) {
+    const size_t from = at;
+    while (at < text.size() && allowed.find(text[at]) != std::string_view::npos) ++at;
+    return text.substr(from, at - from);
+  }
+  // `name = "` with optional space around the equals sign.
+  bool AttributeOpens(std::string_view name) {
+    if (text.substr(at, name.size()) != name) return false;
+    at += name.size();
+    SkipSpace();
+    if (!Take('=')) return false;
+    SkipSpace();
+    return Take('"');
+  }
+};
+
+float NumberOf(std::string_view digits) {
+  return std::strtof(std::string(digits).c_str(), nullptr);
+}
+
+// The first attribute `name` (after white space) whose value starts with a plain number.
+float Attribute(std::string_view tag, std::string_view name) {
+  for (size_t i = 1; i < tag.size(); ++i) {
+    if (!IsSpace(tag[i - 1])) continue;
+    TagReader r{tag, i};
+    if (!r.AttributeOpens(name)) continue;
+    if (const std::string_view digits = r.Run("0123456789."); !digits.empty())
+      return NumberOf(digits);
+  }
+  return 0;
+}
+
+// The width and height of the first viewBox whose four numbers can be read.
+Vec2 ViewBoxSize(std::string_view tag) {
+  constexpr std::string_view kName = "viewBox";
+  for (size_t i = tag.find(kName); i != std::string_view::npos; i = tag.find(kName, i + 1)) {
+    TagReader r{tag, i};
+    if (!r.AttributeOpens(kName)) continue;
+    r.SkipSpace();
+    if (r.Run("-0123456789.").empty() || r.Run(" ,").empty() || r.Run("-0123456789.").empty() ||
+        r.Run(" ,").empty())
+      continue;
+    const std::string_view width = r.Run("0123456789.");
+    if (width.empty() || r.Run(" ,").empty()) continue;
+    const std::string_view height = r.Run("0123456789.");
+    if (!height.empty()) return {NumberOf(width), NumberOf(height)};
+  }
+  return {};
+}
 
 // Reads width/height (or the viewBox) of the root <svg> element; enough for layout.
 Vec2 ReadSvgSize(const std::filesystem::path& file) {
@@ -18,18 +87,9 @@ Vec2 ReadSvgSize(const std::filesystem::path& file) {
   head.resize(static_cast<size_t>(in.gcount()));
   const size_t svg = head.find("<svg");
   if (svg == std::string::npos) return {};
-  const std::string tag = head.substr(svg, head.find('>', svg) - svg);
-  auto attr = [&](const char* name) -> float {
-    std::smatch m;
-    std::regex re(std::string("\\s") + name + "\\s*=\\s*\"([0-9.]+)");
-    return std::regex_search(tag, m, re) ? std::stof(m[1]) : 0.0f;
-  };
-  Vec2 size{attr("width"), attr("height")};
-  if (size.x <= 0 || size.y <= 0) {
-    std::smatch m;
-    std::regex re("viewBox\\s*=\\s*\"\\s*[-0-9.]+[ ,]+[-0-9.]+[ ,]+([0-9.]+)[ ,]+([0-9.]+)");
-    if (std::regex_search(tag, m, re)) size = {std::stof(m[1]), std::stof(m[2])};
-  }
+  const std::string_view tag = std::string_view(head).substr(svg, head.find('>', svg) - svg);
+  Vec2 size{Attribute(tag, "width"), Attribute(tag, "height")};
+  if (size.x <= 0 || size.y <= 0) size = ViewBoxSize(tag);
   return size;
 }
 
