@@ -52,6 +52,11 @@ engine::Vec2 ToolAt(float t, int count) {
 }
 constexpr float kToolRadius = 0.8f;
 
+void CountPerFrame(benchmark::State& state, size_t contacts) {
+  state.counters["contacts_per_frame"] =
+      benchmark::Counter(static_cast<double>(contacts) / static_cast<double>(state.iterations()));
+}
+
 void BuildScene(engine::World& world, int count, bool restingAreTriggers) {
   for (int i = 0; i < count; ++i) {
     const Placement p = PlacementOf(i, count);
@@ -88,8 +93,7 @@ void RunMovingTrigger(benchmark::State& state, bool restingAreTriggers) {
     physics.PhysicsStep(world);
     contacts += physics.ContactCount();
   }
-  state.counters["contacts_per_frame"] =
-      benchmark::Counter(static_cast<double>(contacts) / static_cast<double>(state.iterations()));
+  CountPerFrame(state, contacts);
 }
 
 void BM_OneMovingTriggerAmongRestingColliders(benchmark::State& state) {
@@ -141,8 +145,7 @@ void RunManyMoving(benchmark::State& state, int everyNth) {
     physics.PhysicsStep(world);
     contacts += physics.ContactCount();
   }
-  state.counters["contacts_per_frame"] =
-      benchmark::Counter(static_cast<double>(contacts) / static_cast<double>(state.iterations()));
+  CountPerFrame(state, contacts);
 }
 
 void BM_TenthMoving(benchmark::State& state) {
@@ -204,13 +207,23 @@ void BM_PressAmongRestingColliders(benchmark::State& state) {
 }
 
 #if HEELWELL_PEER_BOX2D
+// The unit box and circle of the scenes.
+struct Box2dShapes {
+  b2PolygonShape box;
+  b2CircleShape circle;
+  Box2dShapes() {
+    box.SetAsBox(0.5f, 0.5f);
+    circle.m_radius = 0.5f;
+  }
+  const b2Shape* Of(const Placement& p) const {
+    return p.box ? static_cast<const b2Shape*>(&box) : &circle;
+  }
+};
+
 void RunBox2d(benchmark::State& state, bool restingAreSensors) {
   const int count = static_cast<int>(state.range(0));
   b2World world(b2Vec2(0, 0));
-  b2PolygonShape box;
-  box.SetAsBox(0.5f, 0.5f);
-  b2CircleShape circle;
-  circle.m_radius = 0.5f;
+  const Box2dShapes shapes;
   for (int i = 0; i < count; ++i) {
     const Placement p = PlacementOf(i, count);
     b2BodyDef def;
@@ -218,7 +231,7 @@ void RunBox2d(benchmark::State& state, bool restingAreSensors) {
     def.position.Set(p.x, p.y);
     def.angle = p.degrees * engine::kDegToRad;
     b2FixtureDef fixture;
-    fixture.shape = p.box ? static_cast<const b2Shape*>(&box) : &circle;
+    fixture.shape = shapes.Of(p);
     fixture.isSensor = restingAreSensors;
     world.CreateBody(&def)->CreateFixture(&fixture);
   }
@@ -248,8 +261,7 @@ void RunBox2d(benchmark::State& state, bool restingAreSensors) {
     for (const b2Contact* c = world.GetContactList(); c; c = c->GetNext())
       if (c->IsTouching()) ++contacts;
   }
-  state.counters["contacts_per_frame"] =
-      benchmark::Counter(static_cast<double>(contacts) / static_cast<double>(state.iterations()));
+  CountPerFrame(state, contacts);
 }
 
 void BM_Box2dOneMovingSensorAmongStaticBodies(benchmark::State& state) {
@@ -264,10 +276,7 @@ void BM_Box2dOneMovingSensorAmongStaticSensors(benchmark::State& state) {
 void RunBox2dManyMoving(benchmark::State& state, int everyNth) {
   const int count = static_cast<int>(state.range(0));
   b2World world(b2Vec2(0, 0));
-  b2PolygonShape box;
-  box.SetAsBox(0.5f, 0.5f);
-  b2CircleShape circle;
-  circle.m_radius = 0.5f;
+  const Box2dShapes shapes;
   std::vector<std::pair<int, b2Body*>> moving;
   for (int i = 0; i < count; ++i) {
     const Placement p = PlacementOf(i, count);
@@ -279,7 +288,7 @@ void RunBox2dManyMoving(benchmark::State& state, int everyNth) {
     def.position.Set(p.x, p.y);
     def.angle = p.degrees * engine::kDegToRad;
     b2FixtureDef fixture;
-    fixture.shape = p.box ? static_cast<const b2Shape*>(&box) : &circle;
+    fixture.shape = shapes.Of(p);
     fixture.isSensor = moves;
     b2Body* body = world.CreateBody(&def);
     body->CreateFixture(&fixture);
@@ -300,8 +309,7 @@ void RunBox2dManyMoving(benchmark::State& state, int everyNth) {
     for (const b2Contact* c = world.GetContactList(); c; c = c->GetNext())
       if (c->IsTouching()) ++contacts;
   }
-  state.counters["contacts_per_frame"] =
-      benchmark::Counter(static_cast<double>(contacts) / static_cast<double>(state.iterations()));
+  CountPerFrame(state, contacts);
 }
 
 void BM_Box2dTenthMoving(benchmark::State& state) {

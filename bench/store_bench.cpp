@@ -61,6 +61,7 @@ BENCHMARK(BM_SqliteWriteAndCommitFrame)
 // The keys of a burst: a catalogue's worth, in the order a game would write them.
 std::vector<std::string> BurstKeys() {
   std::vector<std::string> keys;
+  keys.reserve(1000);
   for (int i = 0; i < 1000; ++i) keys.push_back(Str("Catalogue.game", (i * 7919) % 1000, ".seen"));
   return keys;
 }
@@ -140,6 +141,7 @@ void BM_RawSqliteWriteAndCommitFrame(benchmark::State& state) {
     return;
   }
   std::vector<std::string> keys;
+  keys.reserve(40);
   for (int i = 0; i < 40; ++i) keys.push_back(Str("com.example.game", i));
   raw.WriteAll(keys, 0);
   const std::vector<std::string> coins{"TotalCoins"};

@@ -235,10 +235,11 @@ TEST_F(Physics2DTest, ALeavingColliderEndsExactlyItsOwnContactsWhenever) {
 // A press between steps sees a collider where it is now, not where the last step left it, and
 // the move still counts for the next step's contacts.
 TEST_F(Physics2DTest, PointQueriesSeeCollidersWhereTheyAreNow) {
-  for (int i = 0; i < 200; ++i)  // enough for the grid to answer
+  for (int i = 0; i < 200; ++i) {  // enough for the grid to answer
+    const int column = i % 20, row = i / 20;
     Box("Rest" + std::to_string(i),
-        {2.0f * static_cast<float>(i % 20), 10.0f + 2.0f * static_cast<float>(i / 20)}, {1, 1},
-        false);
+        {2.0f * static_cast<float>(column), 10.0f + 2.0f * static_cast<float>(row)}, {1, 1}, false);
+  }
   GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
   GameObject* under = Box("Under", {0.2f, 0}, {1, 1}, false);
   Step();
