@@ -1,4 +1,5 @@
-// The sprite finder reads a picture's authored size from its root <svg> element.
+// The sprite finder reads a picture's authored size from its root <svg> element (pictures in the
+// content folder's art/).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,14 +36,15 @@ TEST(SpriteFinderTest, SizeComesFromWidthAndHeightElseTheViewBox) {
   };
   const fs::path folder =
       fs::temp_directory_path() / ("heelwell-sprite-finder-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  fs::create_directories(folder / "art");
   AssetLibrary assets;
   InstallSpriteFinder(assets, folder);
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = "picture" + std::to_string(n++);
-    std::ofstream(folder / (name + ".svg")) << c.head << "<rect width=\"9\" height=\"9\"/></svg>";
+    std::ofstream(folder / "art" / (name + ".svg"))
+        << c.head << "<rect width=\"9\" height=\"9\"/></svg>";
     const Sprite* sprite = assets.Find<Sprite>(name);
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->pixelSize().x, c.size.x);
