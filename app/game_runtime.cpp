@@ -165,8 +165,8 @@ bool GameRuntime::OpenPlatform(std::string* error) {
 // A player's game in a window records itself, so that after any bug there is a file to send.
 void GameRuntime::StartFlightRecorder() {
   // Only into a folder this game holds.
-  if (platform_->headless() || replaying_ || options_.autoplay || options_.noRecord ||
-      !options_.record.empty() || withoutSaving_)
+  if (!host::KeepsFlightRecordings() || platform_->headless() || replaying_ || options_.autoplay ||
+      options_.noRecord || !options_.record.empty() || withoutSaving_)
     return;
   std::string error;
   options_.record = StartFlightRecording(dataDir_, &error);

@@ -39,6 +39,10 @@ services::DesktopAppService::Opener UrlOpener();
 // the folder's lock (engine/store/folder_lock.hpp); the page's tabs settle among themselves who
 // plays before the game starts (index.html), so there it is granted as it stands.
 engine::FolderLock::Attempt HoldDataFolder(const std::filesystem::path& dataDir);
+// Whether a player's game records itself into its data folder (docs/ARCHITECTURE.md, "Recording
+// and replay"): on the desktop, where the player picks the file up to send it; not in the page,
+// whose files live in the browser's storage, out of the player's reach.
+bool KeepsFlightRecordings();
 
 }  // namespace host
 }  // namespace heelwell::app

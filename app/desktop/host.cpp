@@ -33,4 +33,8 @@ engine::FolderLock::Attempt HoldDataFolder(const std::filesystem::path& dataDir)
   return engine::FolderLock::Take(dataDir);
 }
 
+bool KeepsFlightRecordings() {
+  return true;
+}
+
 }  // namespace heelwell::app::host

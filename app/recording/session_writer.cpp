@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/recording/session_recording.hpp"
@@ -120,9 +122,12 @@ std::unique_ptr<SessionWriter> SessionWriter::Create(const fs::path& file,
   return writer;
 }
 
+// The file's size as the operating system sees it: every digest is flushed whole. (gzoffset would
+// say the same, but its offset type differs between zlib builds, and the page's is another.)
 uint64_t SessionWriter::fileBytes() const {
-  const auto offset = out_ ? gzoffset(out_) : -1;
-  return offset > 0 ? static_cast<uint64_t>(offset) : 0;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file_, ec);
+  return ec ? 0 : static_cast<uint64_t>(size);
 }
 
 void SessionWriter::Write(std::string_view bytes) {

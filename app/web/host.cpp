@@ -33,4 +33,8 @@ engine::FolderLock::Attempt HoldDataFolder(const std::filesystem::path& /*dataDi
   return granted;
 }
 
+bool KeepsFlightRecordings() {
+  return false;
+}
+
 }  // namespace heelwell::app::host
