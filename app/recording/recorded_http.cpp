@@ -32,7 +32,7 @@ ReplayHttpClient::ReplayHttpClient(engine::MainThreadQueue& mainThread,
       frameOf_(std::move(frameOf)),
       frames_(frames),
       alive_(std::make_shared<bool>(true)) {
-  listener_ = clock_->AddListener([this] { Deliver(); });
+  listener_ = clock_->AddListener("http", [this] { Deliver(); });
 }
 
 ReplayHttpClient::~ReplayHttpClient() {

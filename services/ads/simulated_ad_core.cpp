@@ -20,7 +20,7 @@ void SimulatedAdCore::Start() {
   std::lock_guard lock(mutex_);
   if (!clock_->IsRealTime()) {
     std::weak_ptr<SimulatedAdCore> weak = weak_from_this();
-    clockListener_ = clock_->AddListener([weak] {
+    clockListener_ = clock_->AddListener("ads", [weak] {
       if (auto core = weak.lock()) core->ClockMoved();
     });
   }

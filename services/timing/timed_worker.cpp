@@ -106,7 +106,7 @@ TimedWorker::TimedWorker(std::string name, std::shared_ptr<ServiceClock> clock)
           std::move(name), clock ? std::move(clock) : std::make_shared<SteadyServiceClock>())) {
   if (!core_->clock->IsRealTime()) {
     std::weak_ptr<Core> weak = core_;
-    core_->listener = core_->clock->AddListener([weak] {
+    core_->listener = core_->clock->AddListener(core_->name, [weak] {
       if (auto core = weak.lock()) core->ClockMoved();
     });
   }
