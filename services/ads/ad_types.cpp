@@ -6,10 +6,6 @@
 namespace heelwell::services {
 namespace {
 
-constexpr AdPosition kAllPositions[] = {
-    AdPosition::Top,        AdPosition::Bottom,      AdPosition::TopLeft, AdPosition::TopRight,
-    AdPosition::BottomLeft, AdPosition::BottomRight, AdPosition::Center};
-
 int AdaptiveHeight(ScreenOrientation orientation, int width) {
   if (width <= 0) return 50;
   const double share = orientation == ScreenOrientation::Portrait ? 0.15 : 0.08;
@@ -82,13 +78,6 @@ const char* AdPositionName(AdPosition position) {
       return "Center";
   }
   return "?";
-}
-
-std::optional<AdPosition> ParseAdPosition(std::string_view name) {
-  for (AdPosition position : kAllPositions) {
-    if (name == AdPositionName(position)) return position;
-  }
-  return std::nullopt;
 }
 
 AdSize AdSize::AnchoredAdaptive(ScreenOrientation orientation, int width) {
