@@ -8,11 +8,13 @@
 #include <numeric>
 #include <string>
 
+#include "support/test_content.hpp"
+
 namespace heelwell::engine {
 namespace {
 
 const std::filesystem::path kRecipes =
-    std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "sounds" / "sounds.json";
+    heelwell::testing::TestContentDir() / "sounds" / "sounds.json";
 
 // The procedures' 21 effects, then the interface sounds and the music.
 const char* const kGameSounds[] = {
