@@ -73,11 +73,11 @@ class GameSoundsTest : public ::testing::Test {
 std::map<std::string, std::unique_ptr<AudioClip>>* GameSoundsTest::clips_ = nullptr;
 
 TEST_F(GameSoundsTest, EverySoundOfTheGameExistsIsAudibleAndDoesNotClip) {
-  EXPECT_EQ(clips_->size(), std::size(kGameSounds));
-  for (const char* name : kGameSounds) {
+  for (const char* name : kGameSounds) EXPECT_EQ(clips_->count(name), 1u) << name;
+  // Every entry of the list, the shipped ones and any added since.
+  for (const auto& [name, owned] : *clips_) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(clips_->count(name), 1u);
-    const AudioClip& clip = Clip(name);
+    const AudioClip& clip = *owned;
     const auto samples = clip.Samples();
     const float peak = std::transform_reduce(
         samples.begin(), samples.end(), 0.0f, [](float a, float b) { return std::max(a, b); },
