@@ -60,26 +60,6 @@ std::string Describe(const AdError& error) {
   return text;
 }
 
-const char* AdPositionName(AdPosition position) {
-  switch (position) {
-    case AdPosition::Top:
-      return "Top";
-    case AdPosition::Bottom:
-      return "Bottom";
-    case AdPosition::TopLeft:
-      return "TopLeft";
-    case AdPosition::TopRight:
-      return "TopRight";
-    case AdPosition::BottomLeft:
-      return "BottomLeft";
-    case AdPosition::BottomRight:
-      return "BottomRight";
-    case AdPosition::Center:
-      return "Center";
-  }
-  return "?";
-}
-
 AdSize AdSize::AnchoredAdaptive(ScreenOrientation orientation, int width) {
   return {AdSizeKind::AnchoredAdaptive, width, AdaptiveHeight(orientation, width), orientation};
 }

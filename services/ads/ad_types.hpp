@@ -71,7 +71,6 @@ struct AdValue {
 
 // Where a banner view is anchored on the screen.
 enum class AdPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center };
-const char* AdPositionName(AdPosition position);
 
 enum class AdSizeKind { Banner, MediumRectangle, AnchoredAdaptive };
 
