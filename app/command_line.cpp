@@ -200,7 +200,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, std::optional
 }
 
 std::filesystem::path ContentDir(const AppOptions& options) {
-  return options.contentDir.empty() ? BuiltInContentDir() : options.contentDir;
+  if (!options.contentDir.empty()) return options.contentDir;
+  // A content folder chosen for every run of a shell, as the test suites' runs on copies of the
+  // content choose theirs.
+  const char* chosen = std::getenv("HEELWELL_CONTENT_DIR");
+  return chosen && *chosen ? std::filesystem::path(chosen) : BuiltInContentDir();
 }
 
 std::filesystem::path DataDirFrom(const DataDirSources& from, std::string* note) {

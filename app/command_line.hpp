@@ -52,7 +52,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
                              std::optional<int> lastLevel = std::nullopt);
 // The options, with --level's range when the content's last level is known.
 std::string Usage(std::optional<int> lastLevel = std::nullopt);
-// The content folder the options name, or the one beside the game (BuiltInContentDir).
+// The content folder the options name, else the one HEELWELL_CONTENT_DIR names, else the one
+// beside the game (BuiltInContentDir).
 std::filesystem::path ContentDir(const AppOptions& options);
 // Where the user's data folder can come from, in order.
 struct DataDirSources {

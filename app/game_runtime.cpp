@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/clock_joins.hpp"
 #include "app/crosspromo_demo.hpp"
 #include "app/host.hpp"
 #include "app/recording/flight_recorder.hpp"
@@ -203,11 +204,10 @@ void GameRuntime::MakeServices(const AppConfig& appConfig,
   engine::World& world = *world_;
   const bool headless = platform_->headless();
   // Every simulated service counts its delays on the game's own unscaled clock, which only the
-  // world's step moves; each move delivers what fell due, service by service in the order they
-  // join here. HTTP joins first: headless it waits for the answers due (the loopback demo
-  // server), in a window it hands over only those that have arrived, so a real host never holds
-  // a frame up.
+  // world's step moves; each move delivers what fell due, service by service in the order of
+  // the join list.
   serviceClock_ = std::make_shared<services::ManualServiceClock>(host::ServiceDelivery());
+  serviceClock_->SetJoinOrder({kClockJoinOrder.begin(), kClockJoinOrder.end()});
   world.SetFrameClock([clock = serviceClock_](double now) { clock->AdvanceTo(now); });
   if (replay) {
     auto http =

@@ -78,6 +78,7 @@ class GameRuntime {
   engine::AudioSystem& audio() { return *audio_; }
   backend::Platform& platform() { return *platform_; }
   services::SimulatedAdNetwork& ads() { return *ads_; }
+  const services::ManualServiceClock& serviceClock() const { return *serviceClock_; }
   services::DesktopAppService& appService() { return *appService_; }
   bool headless() const;
   const std::filesystem::path& dataDir() const { return dataDir_; }

@@ -30,7 +30,7 @@ ReplayHttpClient::ReplayHttpClient(engine::MainThreadQueue& mainThread,
       clock_(std::move(clock)),
       current_(std::move(current)),
       alive_(std::make_shared<bool>(true)) {
-  listener_ = clock_->AddListener([this] { Deliver(); });
+  listener_ = clock_->AddListener("http", [this] { Deliver(); });
 }
 
 ReplayHttpClient::~ReplayHttpClient() {

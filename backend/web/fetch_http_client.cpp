@@ -114,7 +114,7 @@ FetchHttpClient::FetchHttpClient(engine::MainThreadQueue& mainThread,
                                  std::shared_ptr<services::ServiceClock> frameClock)
     : mainThread_(mainThread), frameClock_(std::move(frameClock)) {
   Clients().insert(this);
-  clockListener_ = frameClock_->AddListener([this] { HandOver(); });
+  clockListener_ = frameClock_->AddListener("http", [this] { HandOver(); });
 }
 
 FetchHttpClient::~FetchHttpClient() {

@@ -81,9 +81,6 @@ static const Registrar<Animator> kRegisterAnimator("Animator");
 void Animator::SetTrigger(const std::string& name) {
   triggers_[name] = true;
 }
-void Animator::ResetTrigger(const std::string& name) {
-  triggers_.erase(name);
-}
 void Animator::SetBool(const std::string& name, bool value) {
   bools_[name] = value;
 }

@@ -59,7 +59,6 @@ class Animator : public Component {
   static void Describe(TypeInfo<Animator>& t);
   // Parameters: a trigger stays set until a transition consumes it; a boolean holds.
   void SetTrigger(const std::string& name);
-  void ResetTrigger(const std::string& name);
   void SetBool(const std::string& name, bool value);
   bool GetBool(const std::string& name) const;
   const std::string& currentState() const;

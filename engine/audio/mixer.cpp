@@ -25,26 +25,6 @@ float SoftClip(float x) {
 
 }  // namespace
 
-const char* MixerEventKindName(MixerEvent::Kind kind) {
-  return kind == MixerEvent::Kind::Started ? "started" : "stopped";
-}
-
-const char* MixerEventReasonName(MixerEvent::Reason reason) {
-  switch (reason) {
-    case MixerEvent::Reason::None:
-      return "none";
-    case MixerEvent::Reason::Ended:
-      return "ended";
-    case MixerEvent::Reason::Stopped:
-      return "stopped";
-    case MixerEvent::Reason::SourceStopped:
-      return "source stopped";
-    case MixerEvent::Reason::Stolen:
-      return "stolen";
-  }
-  return "?";
-}
-
 Mixer::Mixer(std::size_t traceCapacity) : trace_(std::max<std::size_t>(traceCapacity, 1)) {
   // Reserved up front so that the audio thread never allocates: names of the game's clips fit.
   for (MixerEvent& event : trace_) event.clip.reserve(32);

@@ -57,9 +57,6 @@ struct MixerEvent {
   std::uint64_t frame = 0;
 };
 
-const char* MixerEventKindName(MixerEvent::Kind kind);
-const char* MixerEventReasonName(MixerEvent::Reason reason);
-
 class Mixer {
  public:
   static constexpr int kSampleRate = AudioClip::kSampleRate;

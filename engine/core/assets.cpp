@@ -20,11 +20,4 @@ const Asset* AssetLibrary::AddAsset(std::type_index type, std::unique_ptr<Asset>
   return it->second.get();
 }
 
-std::vector<const Asset*> AssetLibrary::AllOf(std::type_index type) const {
-  std::vector<const Asset*> out;
-  if (auto it = assets_.find(type); it != assets_.end())
-    for (const auto& [name, asset] : it->second) out.push_back(asset.get());
-  return out;
-}
-
 }  // namespace heelwell::engine

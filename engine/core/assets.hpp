@@ -41,7 +41,6 @@ class AssetLibrary {
   // audio system's clips outlive its sound device): found by name, never owned or dropped here.
   using Lookup = std::function<const Asset*(const std::string& name)>;
   void SetLookup(std::type_index type, Lookup lookup) { lookups_[type] = std::move(lookup); }
-  std::vector<const Asset*> AllOf(std::type_index type) const;
 
  private:
   const Asset* AddAsset(std::type_index type, std::unique_ptr<Asset> asset);

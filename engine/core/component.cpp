@@ -67,8 +67,5 @@ uint64_t Component::StartSequence(Sequence sequence) {
 void Component::StopSequence(uint64_t id) {
   world().scheduler().StopSequence(id);
 }
-void Component::StopAllSequences() {
-  world().scheduler().StopSequencesOf(*this);
-}
 
 }  // namespace heelwell::engine

@@ -53,7 +53,6 @@ class Component : public Object {
 
   uint64_t StartSequence(Sequence sequence);
   void StopSequence(uint64_t id);
-  void StopAllSequences();
 
   // Callbacks.
   virtual void Awake() {}

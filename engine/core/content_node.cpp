@@ -89,8 +89,4 @@ std::string ContentNode::KindName() const {
   }
 }
 
-std::string ContentNode::Dump() const {
-  return json_ ? J(json_).dump() : std::string("<none>");
-}
-
 }  // namespace heelwell::engine

@@ -32,7 +32,6 @@ class ContentNode {
   std::vector<std::string> Keys() const;
   // Short description of the kind of value, for error messages ("a string", "an array", ...).
   std::string KindName() const;
-  std::string Dump() const;
 
   const void* raw() const { return json_; }
 

@@ -14,7 +14,6 @@ struct Slot {
 struct Table {
   std::vector<Slot> slots{Slot{}};  // slot 0 is never used: index 0 means empty
   std::vector<uint32_t> freeList;
-  size_t live = 0;
 };
 
 Table& TheTable() {
@@ -35,7 +34,6 @@ HandleId HandleTable::Allocate(Object* object) {
     t.slots.push_back(Slot{});
   }
   t.slots[index].object = object;
-  ++t.live;
   return {index, t.slots[index].generation};
 }
 
@@ -47,7 +45,6 @@ void HandleTable::Release(HandleId id) {
   slot.object = nullptr;
   if (++slot.generation == 0) slot.generation = 1;  // zero stays reserved for "empty"
   t.freeList.push_back(id.index);
-  --t.live;
 }
 
 Object* HandleTable::Resolve(HandleId id) {
@@ -55,10 +52,6 @@ Object* HandleTable::Resolve(HandleId id) {
   if (id.generation == 0 || id.index >= t.slots.size()) return nullptr;
   const Slot& slot = t.slots[id.index];
   return slot.generation == id.generation ? slot.object : nullptr;
-}
-
-size_t HandleTable::LiveCount() {
-  return TheTable().live;
 }
 
 }  // namespace heelwell::engine

@@ -26,8 +26,6 @@ class HandleTable {
   static HandleId Allocate(Object* object);
   static void Release(HandleId id);
   static Object* Resolve(HandleId id);
-  // Live slots (for the soak checks and leak tests).
-  static size_t LiveCount();
 };
 
 // A handle to an Object of type T; empty once the object is destroyed.
@@ -50,13 +48,6 @@ class Ref {
 
   friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
   friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
-
-  // For reflection: handles read from content are built from an id.
-  static Ref FromId(HandleId id) {
-    Ref r;
-    r.id_ = id;
-    return r;
-  }
 
  private:
   HandleId id_{};

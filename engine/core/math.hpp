@@ -10,7 +10,6 @@ struct Vec2 {
   friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
   friend Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
   friend bool operator==(Vec2 a, Vec2 b) = default;
-  float Length() const { return std::sqrt(x * x + y * y); }
 };
 
 struct Vec3 {
@@ -46,10 +45,6 @@ inline float Lerp(float a, float b, float t) {
 }
 inline float Clamp01(float v) {
   return v < 0 ? 0 : (v > 1 ? 1 : v);
-}
-inline float MoveTowards(float current, float target, float maxDelta) {
-  if (std::fabs(target - current) <= maxDelta) return target;
-  return current + (target > current ? maxDelta : -maxDelta);
 }
 
 }  // namespace heelwell::engine

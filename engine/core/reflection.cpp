@@ -106,24 +106,6 @@ const char* EnumDesc::NameOf(int v) const {
   return "?";
 }
 
-const char* ArgKindName(ArgKind kind) {
-  switch (kind) {
-    case ArgKind::None:
-      return "no argument";
-    case ArgKind::Int:
-      return "an integer";
-    case ArgKind::Float:
-      return "a number";
-    case ArgKind::Bool:
-      return "a boolean";
-    case ArgKind::String:
-      return "a string";
-    case ArgKind::Object:
-      return "an object reference";
-  }
-  return "?";
-}
-
 // ---- basic codecs
 // --------------------------------------------------------------------------------
 

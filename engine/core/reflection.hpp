@@ -130,7 +130,6 @@ struct EnumDesc {
 
 enum class ArgKind { None, Int, Float, Bool, String, Object };
 using Arg = std::variant<std::monostate, int32_t, float, bool, std::string, Ref<GameObject>>;
-const char* ArgKindName(ArgKind kind);
 
 struct MethodDesc {
   std::string name;
@@ -153,7 +152,6 @@ class Event {
   void Raise() const;
   void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
   void RemoveAllListeners() { listeners_.clear(); }
-  size_t ListenerCount() const { return listeners_.size(); }
 
  private:
   std::vector<std::function<void()>> listeners_;

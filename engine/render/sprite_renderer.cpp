@@ -43,12 +43,6 @@ void SpriteRenderer::Describe(TypeInfo<SpriteRenderer>& t) {
       .Field("size", &SpriteRenderer::size);
 }
 
-Vec2 SpriteRenderer::DrawnSize() const {
-  const Vec2 base = (size.x > 0 && size.y > 0) ? size : (sprite ? sprite->worldSize() : Vec2{});
-  const Vec3 s = transform().lossyScale();
-  return {std::fabs(base.x * s.x), std::fabs(base.y * s.y)};
-}
-
 void SpriteRenderer::CollectRenderItems(RenderList& list) const {
   if (!sprite || color.a <= 0) return;
   const Vec2 base = (size.x > 0 && size.y > 0) ? size : sprite->worldSize();

@@ -20,7 +20,6 @@ class SpriteRenderer : public Component, public ColorTarget, public Renderable {
   static void Describe(TypeInfo<SpriteRenderer>& t);
   Color GetColor() const override { return color; }
   void SetColor(Color c) override { color = c; }
-  Vec2 DrawnSize() const;  // world units, scale included
   void CollectRenderItems(RenderList& list) const override;
 };
 

@@ -24,18 +24,6 @@ StoreEntry StoreEntry::Text(std::string key, std::string value) {
   return {std::move(key), Kind::Text, std::move(value)};
 }
 
-const char* StoreEntryKindName(StoreEntry::Kind kind) {
-  switch (kind) {
-    case StoreEntry::Kind::Int:
-      return "int";
-    case StoreEntry::Kind::Float:
-      return "float";
-    case StoreEntry::Kind::Text:
-      return "text";
-  }
-  return "?";
-}
-
 namespace {
 template <class T>
 bool ParseWhole(const std::string& text, T& out) {

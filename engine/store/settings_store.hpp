@@ -33,8 +33,6 @@ struct StoreEntry {
   friend bool operator==(const StoreEntry&, const StoreEntry&) = default;
 };
 
-const char* StoreEntryKindName(StoreEntry::Kind kind);
-
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;

@@ -78,7 +78,7 @@ AdsInappManager::AdsInappManager()
       bannerSlot_(*this,
                   {admobBannerID, bannerView, isBannerShowing, bannerRefreshMultiplier,
                    selectAdmobAdPosition, "RequestAdmobBanner", "Banner",
-                   /*loadWhenShownWithoutView=*/true},
+                   /*loadWhenShownWithoutView=*/true, &AdsInappManager::ListenToAdEvents},
                   [this] {
                     return isUsingAdaptiveBanner
                                ? services::AdSize::AnchoredAdaptive(CurrentOrientation())
@@ -87,7 +87,7 @@ AdsInappManager::AdsInappManager()
       mrecSlot_(*this,
                 {admobBannerMRECID, bannerMREC, isMRECShowing, mrecRefreshMultiplier,
                  MRECBannerPosition, "RequestAdmobMREC", "Medium rectangle",
-                 /*loadWhenShownWithoutView=*/false},
+                 /*loadWhenShownWithoutView=*/false, &AdsInappManager::ListenToAdEventsmrec},
                 [] { return services::AdSize::MediumRectangle(); }),
       appOpenSlot_(*this),
       interstitialSlot_(*this),

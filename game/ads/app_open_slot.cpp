@@ -19,7 +19,7 @@ void AppOpenSlot::Request() {
 }
 
 void AppOpenSlot::OnAppStateChanged(services::AppState state) {
-  if (state == services::AppState::Foreground && Available()) ShowIfAvailable();
+  if (state == services::AppState::Foreground && Available()) m_.ShowAdIfAvailable();
 }
 
 void AppOpenSlot::ShowIfAvailable() {

@@ -31,7 +31,7 @@ void BannerSlot::Request() {
   f_.view = service->CreateBannerView(f_.unitId, size_(), f_.position);
   if (!f_.view) return;
   // Handlers first: a view may answer its load before LoadAd returns.
-  Listen();
+  (m_.*f_.listen)();
   f_.view->LoadAd(services::AdRequest{});
 }
 

@@ -28,6 +28,7 @@ class BannerSlot {
     const char* requestMethod;  // invoked by name by the retry rule
     const char* what;           // the format in the log: "Banner", ...
     bool loadWhenShownWithoutView;
+    void (AdsInappManager::*listen)();  // the manager's operation that calls Listen
   };
   // The size of the next view, taken when it is requested.
   using SizeRule = std::function<services::AdSize()>;

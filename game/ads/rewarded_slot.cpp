@@ -23,7 +23,7 @@ void RewardedSlot::FetchAndCheck(const std::string& rewardID) {
     return;
   }
   if (Available()) {
-    Show(rewardID);
+    m_.ShowRewardedAd(rewardID);
     return;
   }
   // A wait already answers this request: its panel is up, and the ad or the no-ad panel follows.
@@ -80,7 +80,7 @@ engine::Sequence RewardedSlot::WaitForAd(std::string rewardID) {
   m_.isWaitingForRewarded = false;
   m_.SetPanel(m_.loadingAdPanel, false);
   if (Available())
-    Show(rewardID);
+    m_.ShowRewardedAd(rewardID);
   else
     m_.StartSequence(m_.HideNoAdPanel());
 }

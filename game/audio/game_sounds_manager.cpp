@@ -10,33 +10,15 @@ namespace heelwell::game {
 
 namespace {
 const engine::Registrar<GameSoundsManager> kRegister("GameSoundsManager");
+// The effect that ends a tool's work: it always plays once, over whatever looped before.
+constexpr char kToolComplete[] = "toolComplete";
 }  // namespace
 
 void GameSoundsManager::Describe(engine::TypeInfo<GameSoundsManager>& t) {
   using G = GameSoundsManager;
-  t.Field("alert", &G::alert)
-      .Field("scan", &G::scan)
-      .Field("whoosh", &G::whoosh)
-      .Field("laser", &G::laser)
-      .Field("scratch", &G::scratch)
-      .Field("splat", &G::splat)
-      .Field("dropper", &G::dropper)
-      .Field("drill", &G::drill)
-      .Field("perfumeSpray", &G::perfumeSpray)
-      .Field("toolComplete", &G::toolComplete)
-      .Field("scissorsCut", &G::scissorsCut)
-      .Field("earBudTool", &G::earBudTool)
-      .Field("toolPick", &G::toolPick)
-      .Field("pimplePop", &G::pimplePop)
-      .Field("shower", &G::shower)
-      .Field("stitch", &G::stitch)
-      .Field("cut", &G::cut)
-      .Field("footOpen", &G::footOpen)
-      .Field("boneFix", &G::boneFix)
-      .Field("metalSound", &G::metalSound)
-      .Field("bubbleSound", &G::bubbleSound)
-      .Method("StopAllSounds", &G::StopAllSounds)
+  t.Method("StopAllSounds", &G::StopAllSounds)
       .Method("SetLoop", &G::SetLoop)
+      .Method("PlayEffect", &G::PlayEffect)
       .Method("AlertSound", &G::AlertSound)
       .Method("ScanSound", &G::ScanSound)
       .Method("WhooshSound", &G::WhooshSound)
@@ -101,71 +83,85 @@ void GameSoundsManager::SetLoop(bool stat) {
   loop = stat;
 }
 
+void GameSoundsManager::PlayEffect(const std::string& name) {
+  const engine::AudioClip* clip = world().assets().Find<engine::AudioClip>(name);
+  if (!clip) {
+    engine::Log::Warning(engine::Str("GameSoundsManager: no sound '", name, "' in the sound list"));
+    return;
+  }
+  PlayClip(clip);
+}
+
+void GameSoundsManager::PlayClip(const engine::AudioClip* clip) {
+  if (!clip) return;
+  if (clip->name() == kToolComplete) StopAllSounds();
+  PlayOnce(clip);
+}
+
 void GameSoundsManager::AlertSound() {
-  PlayOnce(alert);
+  PlayEffect("alert");
 }
 void GameSoundsManager::ScanSound() {
-  PlayOnce(scan);
+  PlayEffect("scan");
 }
 void GameSoundsManager::WhooshSound() {
-  PlayOnce(whoosh);
+  PlayEffect("whoosh");
 }
 void GameSoundsManager::LaserSound() {
-  PlayOnce(laser);
+  PlayEffect("laser");
 }
 void GameSoundsManager::ScratchSound() {
-  PlayOnce(scratch);
+  PlayEffect("scratch");
 }
 void GameSoundsManager::SplatSound() {
-  PlayOnce(splat);
+  PlayEffect("splat");
 }
 void GameSoundsManager::DropperSound() {
-  PlayOnce(dropper);
+  PlayEffect("dropper");
 }
 void GameSoundsManager::DrillSound() {
-  PlayOnce(drill);
+  PlayEffect("drill");
 }
 void GameSoundsManager::PerfumeSpraySound() {
-  PlayOnce(perfumeSpray);
+  PlayEffect("perfumeSpray");
 }
 
 void GameSoundsManager::ToolCompleteSound() {
-  StopAllSounds();
-  PlayOnce(toolComplete);
+  PlayEffect(kToolComplete);  // which stops all effects first
 }
 
 void GameSoundsManager::ScissorsCutSound() {
-  PlayOnce(scissorsCut);
+  PlayEffect("scissorsCut");
 }
 void GameSoundsManager::EarbudSound() {
-  PlayOnce(earBudTool);
+  PlayEffect("earBudTool");
 }
 void GameSoundsManager::ToolPickSound() {
-  PlayOnce(toolPick);
+  PlayEffect("toolPick");
 }
 void GameSoundsManager::PimplePopSound() {
-  PlayOnce(pimplePop);
+  PlayEffect("pimplePop");
 }
 void GameSoundsManager::ShowerSound() {
-  PlayOnce(shower);
+  PlayEffect("shower");
 }
 void GameSoundsManager::StitchSound() {
-  PlayOnce(stitch);
+  PlayEffect("stitch");
 }
 void GameSoundsManager::CutSound() {
-  PlayOnce(cut);
+  PlayEffect("cut");
 }
 void GameSoundsManager::FootOpenSound() {
-  PlayOnce(footOpen);
+  PlayEffect("footOpen");
 }
 void GameSoundsManager::BoneFixSound() {
-  PlayOnce(boneFix);
+  PlayEffect("boneFix");
 }
 void GameSoundsManager::MetalSound() {
-  PlayOnce(metalSound);
+  PlayEffect("metalSound");
 }
 void GameSoundsManager::BubbleSound() {
-  PlayOnce(bubbleSound);
+  PlayEffect("bubbleSound");
 }
 
 }  // namespace heelwell::game

@@ -1,7 +1,9 @@
 #pragma once
-// The gameplay scene's sound-effect player: one audio source and the 21 tool sounds, played as
-// overlapping one-shots or, when looping is requested, as one looping sound that blocks every
-// other effect until all effects are stopped. Reached through `Play`.
+// The gameplay scene's sound-effect player: one audio source playing the effects of the sound
+// list (content/sounds/sounds.json) by name, as overlapping one-shots or, when looping is
+// requested, as one looping sound that blocks every other effect until all effects are stopped.
+// Reached through `Play`. A new effect is one entry in the sound list: `PlayEffect("name")` plays
+// it; the 21 named operations are the tool sounds of the shipped game, each on top of PlayEffect.
 //
 // States (a new effect is any clip operation; `toolComplete` stops all effects first):
 //   Idle            loop false, loopPlaying false   a new effect plays once, overlapping others
@@ -14,6 +16,8 @@
 // Created (Awake): registers itself in `Play` unless a live player is registered (a later one is
 // neither registered nor destroyed); takes its own object's AudioSource and gives it the stored
 // "SoundVolume". Later sound toggles act through the listener volume only.
+#include <string>
+
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/game_object.hpp"
@@ -26,29 +30,6 @@ class GameSoundsManager : public engine::Component {
   // The registered sound-effect player of the running gameplay scene.
   static inline engine::Ref<GameSoundsManager> Play;
 
-  // The effects, in declared order.
-  const engine::AudioClip* alert = nullptr;
-  const engine::AudioClip* scan = nullptr;
-  const engine::AudioClip* whoosh = nullptr;
-  const engine::AudioClip* laser = nullptr;
-  const engine::AudioClip* scratch = nullptr;
-  const engine::AudioClip* splat = nullptr;
-  const engine::AudioClip* dropper = nullptr;
-  const engine::AudioClip* drill = nullptr;
-  const engine::AudioClip* perfumeSpray = nullptr;
-  const engine::AudioClip* toolComplete = nullptr;
-  const engine::AudioClip* scissorsCut = nullptr;
-  const engine::AudioClip* earBudTool = nullptr;
-  const engine::AudioClip* toolPick = nullptr;
-  const engine::AudioClip* pimplePop = nullptr;
-  const engine::AudioClip* shower = nullptr;
-  const engine::AudioClip* stitch = nullptr;
-  const engine::AudioClip* cut = nullptr;
-  const engine::AudioClip* footOpen = nullptr;
-  const engine::AudioClip* boneFix = nullptr;
-  const engine::AudioClip* metalSound = nullptr;
-  const engine::AudioClip* bubbleSound = nullptr;
-
   static void Describe(engine::TypeInfo<GameSoundsManager>& t);
   void Awake() override;
 
@@ -56,6 +37,12 @@ class GameSoundsManager : public engine::Component {
   void StopAllSounds();
   // Requests (or cancels) looping for the next effect; nothing else.
   void SetLoop(bool stat);
+  // Plays the effect `name` of the sound list under the looping rules; "toolComplete" stops all
+  // effects first. A name the list lacks plays nothing and is logged (content that names a sound
+  // is checked as it is read).
+  void PlayEffect(const std::string& name);
+  // The same for an effect already found in the list (a SoundScript's choice); null plays nothing.
+  void PlayClip(const engine::AudioClip* clip);
 
   void AlertSound();
   void ScanSound();

@@ -26,6 +26,7 @@ void SoundManager::Describe(engine::TypeInfo<SoundManager>& t) {
       .Field("fireworks", &SoundManager::fireworks)
       .Method("SetSoundVolume", &SoundManager::SetSoundVolume)
       .Method("SetMusicVolume", &SoundManager::SetMusicVolume)
+      .Method("PlayEffect", &SoundManager::PlayEffect)
       .Method("ButtonTap", &SoundManager::ButtonTap)
       .Method("LevelComplete", &SoundManager::LevelComplete)
       .Method("LevelFailed", &SoundManager::LevelFailed)
@@ -83,6 +84,15 @@ void SoundManager::PlayInterfaceSound(const engine::AudioClip* clip, const char*
     return;
   }
   source->PlayOneShot(clip);
+}
+
+void SoundManager::PlayEffect(const std::string& name) {
+  const engine::AudioClip* clip = world().assets().Find<engine::AudioClip>(name);
+  if (!clip) {
+    engine::Log::Warning(engine::Str("SoundManager: no sound '", name, "' in the sound list"));
+    return;
+  }
+  PlayInterfaceSound(clip, name.c_str());
 }
 
 void SoundManager::ButtonTap() {

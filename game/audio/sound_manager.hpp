@@ -7,6 +7,8 @@
 // "SoundVolume" (1 when missing) goes to `soundSource` and to the listener volume, which governs
 // every source of the game: with sound off the music is silent too. The music volume is not
 // restored; each scene's controller sets it (1 in the menus, 0.2 in a level).
+#include <string>
+
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/game_object.hpp"
@@ -35,6 +37,9 @@ class SoundManager : public engine::Component {
   void SetSoundVolume(float volume);
   // The music source's volume; stored as "MusicVolume", which nobody reads back.
   void SetMusicVolume(float volume);
+  // Plays the interface sound `name` of the sound list (content/sounds/sounds.json) as a
+  // one-shot; a name the list lacks plays nothing and is logged.
+  void PlayEffect(const std::string& name);
   void ButtonTap();
   void LevelComplete();
   void LevelFailed();

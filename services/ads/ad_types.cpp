@@ -6,10 +6,6 @@
 namespace heelwell::services {
 namespace {
 
-constexpr AdPosition kAllPositions[] = {
-    AdPosition::Top,        AdPosition::Bottom,      AdPosition::TopLeft, AdPosition::TopRight,
-    AdPosition::BottomLeft, AdPosition::BottomRight, AdPosition::Center};
-
 int AdaptiveHeight(ScreenOrientation orientation, int width) {
   if (width <= 0) return 50;
   const double share = orientation == ScreenOrientation::Portrait ? 0.15 : 0.08;
@@ -62,33 +58,6 @@ std::string Describe(const AdError& error) {
   std::string text = AdErrorCodeName(error.code);
   if (!error.message.empty()) text += ": " + error.message;
   return text;
-}
-
-const char* AdPositionName(AdPosition position) {
-  switch (position) {
-    case AdPosition::Top:
-      return "Top";
-    case AdPosition::Bottom:
-      return "Bottom";
-    case AdPosition::TopLeft:
-      return "TopLeft";
-    case AdPosition::TopRight:
-      return "TopRight";
-    case AdPosition::BottomLeft:
-      return "BottomLeft";
-    case AdPosition::BottomRight:
-      return "BottomRight";
-    case AdPosition::Center:
-      return "Center";
-  }
-  return "?";
-}
-
-std::optional<AdPosition> ParseAdPosition(std::string_view name) {
-  for (AdPosition position : kAllPositions) {
-    if (name == AdPositionName(position)) return position;
-  }
-  return std::nullopt;
 }
 
 AdSize AdSize::AnchoredAdaptive(ScreenOrientation orientation, int width) {

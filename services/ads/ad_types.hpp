@@ -71,9 +71,6 @@ struct AdValue {
 
 // Where a banner view is anchored on the screen.
 enum class AdPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center };
-const char* AdPositionName(AdPosition position);
-// Accepts the names AdPositionName gives ("Top", "BottomLeft", ...); nothing for any other text.
-std::optional<AdPosition> ParseAdPosition(std::string_view name);
 
 enum class AdSizeKind { Banner, MediumRectangle, AnchoredAdaptive };
 

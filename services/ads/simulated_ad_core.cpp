@@ -1,7 +1,6 @@
 #include "services/ads/simulated_ad_core.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <type_traits>
@@ -17,17 +16,8 @@ using engine::Str;
 // ---- worker ---------------------------------------------------------------------------------
 
 void SimulatedAdCore::Start() {
-  std::lock_guard lock(mutex_);
-  if (!clock_->IsRealTime()) {
-    std::weak_ptr<SimulatedAdCore> weak = weak_from_this();
-    clockListener_ = clock_->AddListener([weak] {
-      if (auto core = weak.lock()) core->ClockMoved();
-    });
-  }
-  if (clock_->DeliversInMove()) return;  // no thread: each move of the clock delivers
-  // The worker keeps the core alive, so even a network dropped from inside a handler is safe.
-  worker_ = std::thread([self = shared_from_this()] { self->Run(); });
-  workerId_ = worker_.get_id();
+  // The worker joins the clock as "ads"; with a clock that delivers in its move it has no thread.
+  worker_ = std::make_unique<TimedWorker>("ads", clock_);
 }
 
 void SimulatedAdCore::Stop() {
@@ -35,54 +25,28 @@ void SimulatedAdCore::Stop() {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     stopping_ = true;
-    wake_.notify_all();
     delivered_.notify_all();
   }
-  if (clockListener_ != 0) clock_->RemoveListener(clockListener_);
-  if (worker_.joinable()) {
-    if (std::this_thread::get_id() == workerId_) {
-      worker_.detach();  // dropped from inside a handler: the worker ends when it returns
-    } else {
-      worker_.join();
-    }
-  }
-  // The game's callbacks still queued may own anything; let them go without the lock held.
-  std::map<std::pair<double, uint64_t>, Task> leftovers;
-  {
-    std::lock_guard lock(mutex_);
-    leftovers.swap(tasks_);
-  }
+  // Without the lock: a handler running now may be waiting for it. The game's callbacks still
+  // queued may own anything; the worker lets them go without any lock held. A network dropped
+  // from inside a handler is safe: the handler's task keeps the core alive until it returns.
+  if (worker_) worker_->Stop();
 }
 
-void SimulatedAdCore::Run() {
+void SimulatedAdCore::Schedule(double due, uint64_t owner, Prepare prepare) {
+  if (!worker_) return;
+  worker_->PostAt(due, [self = shared_from_this(), owner, prepare = std::move(prepare)] {
+    self->Deliver(owner, prepare);
+  });
+}
+
+void SimulatedAdCore::Deliver(uint64_t owner, const Prepare& prepare) {
   std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    if (tasks_.empty()) {
-      wake_.wait(lock);
-      continue;
-    }
-    auto next = tasks_.begin();
-    const double now = clock_->Now();
-    const double due = next->first.first;
-    if (!NextDeliverable()) {
-      if (clock_->IsRealTime()) {
-        wake_.wait_for(lock, std::chrono::duration<double>(due - now));
-      } else {
-        wake_.wait(lock);  // the clock's listener wakes us when it moves
-      }
-      continue;
-    }
-    DeliverFirst(lock);
-  }
-}
-
-void SimulatedAdCore::DeliverFirst(std::unique_lock<std::mutex>& lock) {
-  auto next = tasks_.begin();
-  Task task = std::move(next->second);
-  tasks_.erase(next);
-  std::function<void()> deliver = task.prepare();
-  delivering_ = task.owner;
+  if (stopping_) return;
+  std::function<void()> deliver = prepare();
+  delivering_ = owner;
   running_ = true;
+  deliveringThread_ = std::this_thread::get_id();
   lock.unlock();
   if (deliver) {
     try {
@@ -93,51 +57,19 @@ void SimulatedAdCore::DeliverFirst(std::unique_lock<std::mutex>& lock) {
       Log::Error("ads: a handler threw");
     }
   }
-  // Both may hold the last reference to an ad, whose destructor takes the lock.
+  // It may hold the last reference to an ad, whose destructor takes the lock.
   deliver = nullptr;
-  task = Task{};
   lock.lock();
   delivering_ = 0;
   running_ = false;
+  deliveringThread_ = {};
   delivered_.notify_all();
-}
-
-bool SimulatedAdCore::NextDeliverable() const {
-  if (tasks_.empty() || (clock_->IsLockstep() && !gateOpen_)) return false;
-  return tasks_.begin()->first.first <= clock_->Now();
-}
-
-void SimulatedAdCore::ClockMoved() {
-  std::unique_lock lock(mutex_);
-  if (!clock_->IsLockstep()) {
-    wake_.notify_all();
-    return;
-  }
-  // Lockstep: everything due by now is delivered before the frame goes on. Most frames have
-  // nothing due, and then the worker is not woken at all.
-  gateOpen_ = true;
-  if (clock_->DeliversInMove()) {  // no thread: the move delivers on its own thread
-    while (!stopping_ && NextDeliverable()) DeliverFirst(lock);
-    gateOpen_ = false;
-    return;
-  }
-  if (!NextDeliverable()) {
-    gateOpen_ = false;
-    return;
-  }
-  wake_.notify_all();
-  delivered_.wait(lock, [this] { return stopping_ || (!running_ && !NextDeliverable()); });
-  gateOpen_ = false;
-}
-
-void SimulatedAdCore::Schedule(double due, uint64_t owner, Prepare prepare) {
-  tasks_.emplace(std::make_pair(due, nextSeq_++), Task{owner, std::move(prepare)});
-  wake_.notify_all();
 }
 
 void SimulatedAdCore::WaitForDelivery(std::unique_lock<std::mutex>& lock, uint64_t owner) {
   // From inside its own handler; or with no thread, where nothing else can be delivering.
-  if (clock_->DeliversInMove() || std::this_thread::get_id() == workerId_) return;
+  if (clock_->DeliversInMove() || (running_ && std::this_thread::get_id() == deliveringThread_))
+    return;
   delivered_.wait(lock, [&] { return delivering_ != owner; });
 }
 

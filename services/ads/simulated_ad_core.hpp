@@ -1,6 +1,6 @@
 #pragma once
 // The simulated ad network itself, shared by the network's handle (SimulatedAdNetwork) and every
-// ad object it hands out: the worker and its queue of timed tasks, the drawn outcomes of loads,
+// ad object it hands out: its queue of timed tasks (a TimedWorker), the drawn outcomes of loads,
 // start-up, the app-state notifier, and the registry of loaded ads and banner views. What is on
 // screen is its presentation, SimulatedAdScreen, which shares its lock.
 //
@@ -23,6 +23,7 @@
 #include "services/ads/simulated_ad_screen.hpp"
 #include "services/ads/simulation_config.hpp"
 #include "services/timing/service_clock.hpp"
+#include "services/timing/timed_worker.hpp"
 
 namespace heelwell::services {
 
@@ -62,11 +63,6 @@ class SimulatedAdCore : public std::enable_shared_from_this<SimulatedAdCore> {
   // Runs under the lock, settles the state and returns what to call without it (or nothing).
   using Prepare = std::function<std::function<void()>()>;
 
-  struct Task {
-    uint64_t owner = 0;  // the object whose handler runs; 0 for none
-    Prepare prepare;
-  };
-
   enum class Phase { Loaded, Showing, Done };
 
   struct FullScreenState {
@@ -100,15 +96,11 @@ class SimulatedAdCore : public std::enable_shared_from_this<SimulatedAdCore> {
   template <class Interface, class Sim>
   void LoadFullScreen(AdFormat format, const std::string& adUnitId,
                       AdLoadCallback<Interface> onLoaded, ScreenOrientation orientation);
-  void Run();
-  // Caller holds the lock: delivers the first task with the lock released.
-  void DeliverFirst(std::unique_lock<std::mutex>& lock);
-  // Caller holds the lock: the first task may be delivered now.
-  bool NextDeliverable() const;
-  // The clock's listener: wakes the worker, or on a lockstep clock waits until it has delivered
-  // everything due.
-  void ClockMoved();
+  // Queues `prepare` on the worker, due at `due` on the clock; tasks run by due time, those due
+  // together in the order scheduled. Caller holds the lock.
   void Schedule(double due, uint64_t owner, Prepare prepare);
+  // The worker's task: settles the state under the lock, then calls the game's handler without.
+  void Deliver(uint64_t owner, const Prepare& prepare);
   void WaitForDelivery(std::unique_lock<std::mutex>& lock, uint64_t owner);
   Outcome DrawOutcome(AdFormat format, const std::string& adUnitId);
   AdValue DrawValue();
@@ -118,20 +110,15 @@ class SimulatedAdCore : public std::enable_shared_from_this<SimulatedAdCore> {
   const std::shared_ptr<ServiceClock> clock_;
 
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
   std::condition_variable delivered_;
-  std::thread worker_;
-  std::thread::id workerId_;
-  int clockListener_ = 0;
+  std::unique_ptr<TimedWorker> worker_;
   bool stopping_ = false;
   uint64_t delivering_ = 0;
-  bool running_ = false;   // a task is being delivered (its owner may be 0)
-  bool gateOpen_ = false;  // lockstep: the clock's move is delivering what is due
+  bool running_ = false;  // a task is being delivered (its owner may be 0)
+  std::thread::id deliveringThread_;
 
   engine::Random random_;
   uint64_t nextId_ = 1;
-  uint64_t nextSeq_ = 1;
-  std::map<std::pair<double, uint64_t>, Task> tasks_;  // by (due, order scheduled)
   std::map<uint64_t, FullScreenState> ads_;
   std::map<uint64_t, BannerState> banners_;
   std::map<uint64_t, AdService::AppStateHandler> subscribers_;

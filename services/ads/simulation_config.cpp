@@ -135,18 +135,6 @@ const char* FailureKindName(FailureKind kind) {
   return "?";
 }
 
-AdErrorCode ErrorCodeFor(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::Network:
-      return AdErrorCode::Network;
-    case FailureKind::NoFill:
-      return AdErrorCode::NoFill;
-    case FailureKind::Internal:
-      return AdErrorCode::Internal;
-  }
-  return AdErrorCode::Internal;
-}
-
 SimulationConfig ParseSimulationOptions(std::string_view options, SimulationConfig base,
                                         std::string* error) {
   SimulationConfig config = base;

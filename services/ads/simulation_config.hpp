@@ -13,7 +13,6 @@ namespace heelwell::services {
 
 enum class FailureKind { Network, NoFill, Internal };
 const char* FailureKindName(FailureKind kind);  // "network", "nofill", "internal"
-AdErrorCode ErrorCodeFor(FailureKind kind);
 
 struct SimulatedAdapter {
   std::string name;

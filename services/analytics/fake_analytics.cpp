@@ -14,11 +14,7 @@ void FakeAnalytics::CheckAndFixDependencies(Continuation continuation) {
     ++checks_;
     status = status_;
   }
-  std::thread worker([this, status, continuation = std::move(continuation)] {
-    {
-      std::lock_guard lock(mutex_);
-      continuationThread_ = std::this_thread::get_id();
-    }
+  std::thread worker([status, continuation = std::move(continuation)] {
     if (continuation) continuation(status);
   });
   worker.join();
@@ -38,11 +34,6 @@ std::vector<FakeAnalytics::Event> FakeAnalytics::Events() const {
 int FakeAnalytics::Checks() const {
   std::lock_guard lock(mutex_);
   return checks_;
-}
-
-std::thread::id FakeAnalytics::ContinuationThread() const {
-  std::lock_guard lock(mutex_);
-  return continuationThread_;
 }
 
 }  // namespace heelwell::services

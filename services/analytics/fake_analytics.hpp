@@ -28,8 +28,6 @@ class FakeAnalytics final : public AnalyticsService {
 
   std::vector<Event> Events() const;
   int Checks() const;
-  // The thread the last continuation ran on.
-  std::thread::id ContinuationThread() const;
 
  private:
   AnalyticsApp app_{"test.app"};
@@ -37,7 +35,6 @@ class FakeAnalytics final : public AnalyticsService {
   DependencyStatus status_ = DependencyStatus::Available;
   std::vector<Event> events_;
   int checks_ = 0;
-  std::thread::id continuationThread_;
 };
 
 }  // namespace heelwell::services

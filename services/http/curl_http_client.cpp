@@ -127,7 +127,7 @@ CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery del
       trustedCertificates_(std::move(trustedCertificates)) {
   InitCurlOnce();
   if (delivery_ != Delivery::Posted)
-    clockListener_ = frameClock_->AddListener([this] { HandOver(); });
+    clockListener_ = frameClock_->AddListener("http", [this] { HandOver(); });
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 

@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace heelwell::services {
 
@@ -31,10 +33,11 @@ class ServiceClock {
   virtual bool IsLockstep() const { return false; }
   // True when a move delivers on the moving thread and no service may start a worker thread.
   virtual bool DeliversInMove() const { return false; }
-  // Called after every move of a clock that is not real time, in the order of joining; returns an
-  // id for RemoveListener. By value, as the clocks that call listeners keep them.
+  // Called after every move of a clock that is not real time, in the order of joining (or of the
+  // clock's join order, by `name`); returns an id for RemoveListener. By value, as the clocks
+  // that call listeners keep them.
   // NOLINTNEXTLINE(performance-unnecessary-value-param): as above
-  virtual int AddListener(std::function<void()> /*listener*/) { return 0; }
+  virtual int AddListener(std::string /*name*/, std::function<void()> /*listener*/) { return 0; }
   virtual void RemoveListener(int /*id*/) {}
 };
 
@@ -58,21 +61,33 @@ class ManualServiceClock final : public ServiceClock {
   bool IsRealTime() const override { return false; }
   bool IsLockstep() const override { return delivery_ != Delivery::Free; }
   bool DeliversInMove() const override { return delivery_ == Delivery::MainLoop; }
-  int AddListener(std::function<void()> listener) override;
+  int AddListener(std::string name, std::function<void()> listener) override;
   void RemoveListener(int id) override;
+  // The order in which a move calls its listeners, by name, whenever they joined; listeners whose
+  // name is not in it follow, in the order they joined.
+  void SetJoinOrder(std::vector<std::string> names);
+  // The listeners' names in the order a move calls them.
+  std::vector<std::string> ListenerNames() const;
   // Moves time forward (negative steps are ignored) and calls every listener.
   void Advance(double seconds);
   // Moves time to `seconds` (never back) and calls every listener.
   void AdvanceTo(double seconds);
 
  private:
+  struct Listener {
+    std::string name;
+    std::function<void()> call;
+  };
   void Move(const std::function<double(double)>& next);
+  // Caller holds the lock.
+  std::vector<const Listener*> InCallOrder() const;
 
   const Delivery delivery_;
   mutable std::mutex mutex_;
   double now_ = 0.0;
   int nextId_ = 1;
-  std::map<int, std::function<void()>> listeners_;
+  std::vector<std::string> joinOrder_;
+  std::map<int, Listener> listeners_;  // by id, the order of joining
 };
 
 }  // namespace heelwell::services

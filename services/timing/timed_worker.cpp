@@ -1,5 +1,6 @@
 #include "services/timing/timed_worker.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -106,7 +107,7 @@ TimedWorker::TimedWorker(std::string name, std::shared_ptr<ServiceClock> clock)
           std::move(name), clock ? std::move(clock) : std::make_shared<SteadyServiceClock>())) {
   if (!core_->clock->IsRealTime()) {
     std::weak_ptr<Core> weak = core_;
-    core_->listener = core_->clock->AddListener([weak] {
+    core_->listener = core_->clock->AddListener(core_->name, [weak] {
       if (auto core = weak.lock()) core->ClockMoved();
     });
   }
@@ -126,6 +127,19 @@ void TimedWorker::Post(double delaySeconds, std::function<void()> closure) {
     std::lock_guard lock(core_->mutex);
     if (core_->stopping) return;
     core_->queue.push_back({due, std::move(closure)});
+  }
+  core_->wake.notify_all();
+}
+
+void TimedWorker::PostAt(double dueSeconds, std::function<void()> closure) {
+  {
+    std::lock_guard lock(core_->mutex);
+    if (core_->stopping) return;
+    auto& queue = core_->queue;
+    const auto later =
+        std::upper_bound(queue.begin(), queue.end(), dueSeconds,
+                         [](double due, const Core::Item& item) { return due < item.due; });
+    queue.insert(later, {dueSeconds, std::move(closure)});
   }
   core_->wake.notify_all();
 }

@@ -22,6 +22,10 @@ class TimedWorker {
 
   // Thread-safe. Due `delaySeconds` from now; a later post never overtakes an earlier one.
   void Post(double delaySeconds, std::function<void()> closure);
+  // Thread-safe. Due at `dueSeconds` on the clock: runs after what is queued due as early or
+  // earlier and before what is due later, so a worker posted to only this way runs its closures
+  // by due time, those due together in the order posted (the ad network's answers).
+  void PostAt(double dueSeconds, std::function<void()> closure);
   // Drops what has not run yet (or, with kRunPending, runs it first, due or not) and waits for a
   // closure that is running, unless called from inside one (the worker then ends on its own when
   // it returns). Safe to call twice.

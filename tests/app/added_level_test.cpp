@@ -18,9 +18,11 @@
 #include "game/levelplay/level_list.hpp"
 #include "game/levelplay/level_stars.hpp"
 #include "game/state/settings_keys.hpp"
+#include "support/curriculum.hpp"
 #include "support/extra_level.hpp"
 #include "support/run_heelwell.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -41,8 +43,9 @@ TEST(AddedLevel, AnEleventhLevelOfContentAloneIsCheckedChosenAndPlayedThrough) {
   ScratchDir dir;
   const fs::path content = dir.path() / "content";
   const int level = testing::CopyContentWithOneMoreLevel(content);
-  ASSERT_EQ(level, 10);
-  EXPECT_EQ(game::ReadLevelCount(content).count, 11);
+  ASSERT_EQ(level, game::testing::ContentLevelCount());
+  EXPECT_EQ(game::ReadLevelCount(content).count, level + 1);
+  const std::string number = std::to_string(level);
 
   const testing::HeelwellRun check =
       testing::RunHeelwell("--check-content --content-dir content", dir.path());
@@ -64,7 +67,7 @@ TEST(AddedLevel, AnEleventhLevelOfContentAloneIsCheckedChosenAndPlayedThrough) {
   ASSERT_TRUE(report.allCompleted()) << output;
   ASSERT_EQ(report.levels.size(), 1u);
   EXPECT_EQ(report.levels[0].level, level);
-  EXPECT_NE(output.find("level 10 completed in "), std::string::npos) << output;
+  EXPECT_NE(output.find("level " + number + " completed in "), std::string::npos) << output;
 
   // The store's level numbers follow the list: the last level stays unlocked as the last, its
   // stars are kept, and the level before it leads on to it.
@@ -85,29 +88,41 @@ TEST(AddedLevel, AnEleventhLevelOfContentAloneIsCheckedChosenAndPlayedThrough) {
 // The command line follows the content too: --level takes the new level, and the help says so.
 TEST(AddedLevel, TheCommandLineTakesTheNewLevel) {
   ScratchDir dir;
-  testing::CopyContentWithOneMoreLevel(dir.path() / "content");
+  const std::string added =
+      std::to_string(testing::CopyContentWithOneMoreLevel(dir.path() / "content"));
+  const std::string beyond = std::to_string(game::testing::ContentLevelCount() + 1);
   const testing::HeelwellRun help =
       testing::RunHeelwell("--help --content-dir content", dir.path());
   EXPECT_EQ(help.exitCode, 0) << help.output;
-  EXPECT_NE(help.output.find("autoplay level N only (0-10)"), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("autoplay level N only (0-" + added + ")"), std::string::npos)
+      << help.output;
   const testing::HeelwellRun refused = testing::RunHeelwell(
-      "--autoplay --level 11 --content-dir content --data-dir data", dir.path());
+      "--autoplay --level " + beyond + " --content-dir content --data-dir data", dir.path());
   EXPECT_EQ(refused.exitCode, 2) << refused.output;
-  EXPECT_NE(refused.output.find("--level needs a whole number from 0 to 10, not '11'"),
+  EXPECT_NE(refused.output.find("--level needs a whole number from 0 to " + added + ", not '" +
+                                beyond + "'"),
             std::string::npos)
       << refused.output;
   const testing::HeelwellRun run = testing::RunHeelwell(
-      "--autoplay --level 10 --content-dir content --data-dir data", dir.path());
+      "--autoplay --level " + added + " --content-dir content --data-dir data", dir.path());
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("level 10 completed in "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("level " + added + " completed in "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("autoplay: 1/1 levels completed"), std::string::npos) << run.output;
 }
 
 struct MismatchCase {
   const char* name;
   testing::ExtraLevelParts parts;
-  const char* expected;  // a fragment of the errors
 };
+
+// The menu's finding: one button fewer or more than the gameplay scene's levels.
+std::string Finding(const testing::ExtraLevelParts& parts) {
+  const int shipped = game::testing::ContentLevelCount();
+  const int levels = parts.levelEntry ? shipped + 1 : shipped;
+  const int buttons = parts.menuButton ? shipped + 1 : shipped;
+  return "levelButtons must hold one button for each of the " + std::to_string(levels) +
+         " levels of the gameplay scene (it holds " + std::to_string(buttons) + ")";
+}
 
 class LevelButtonsAndLevelList : public ::testing::TestWithParam<MismatchCase> {
  protected:
@@ -124,26 +139,23 @@ TEST_P(LevelButtonsAndLevelList, ThatDisagreeAreAContentErrorOfTheMenu) {
   const testing::HeelwellRun check = Run("--check-content");
   EXPECT_EQ(check.exitCode, 1) << check.output;
   EXPECT_NE(check.output.find("scenes/menu.json"), std::string::npos) << check.output;
-  EXPECT_NE(check.output.find(GetParam().expected), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find(Finding(GetParam().parts)), std::string::npos) << check.output;
   // The same under the splash: the game stops before a level button can lead nowhere.
-  const testing::HeelwellRun run = Run("--headless --frames 60");
+  const testing::HeelwellRun run = Run(
+      "--headless --frames " + std::to_string(testing::SplashCheckFrames(dir.path() / "content")));
   EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_NE(run.output.find(GetParam().expected), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(Finding(GetParam().parts)), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("the game cannot run"), std::string::npos) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mismatch, LevelButtonsAndLevelList,
-    ::testing::Values(
-        MismatchCase{"ALevelWithoutAButton",
-                     {.levelEntry = true, .menuButton = false},
-                     "levelButtons must hold one button for each of the 11 levels of the gameplay "
-                     "scene (it holds 10)"},
-        MismatchCase{"AButtonWithoutALevel",
-                     {.levelEntry = false, .menuButton = true},
-                     "levelButtons must hold one button for each of the 10 levels of the gameplay "
-                     "scene (it holds 11)"}),
-    [](const ::testing::TestParamInfo<MismatchCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Mismatch, LevelButtonsAndLevelList,
+                         ::testing::Values(MismatchCase{"ALevelWithoutAButton",
+                                                        {.levelEntry = true, .menuButton = false}},
+                                           MismatchCase{"AButtonWithoutALevel",
+                                                        {.levelEntry = false, .menuButton = true}}),
+                         [](const ::testing::TestParamInfo<MismatchCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace heelwell::app

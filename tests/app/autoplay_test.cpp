@@ -17,6 +17,7 @@
 #include "app/game_runtime.hpp"
 #include "app/startup/launch_plan.hpp"
 #include "engine/store/sqlite_store.hpp"
+#include "support/curriculum.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -83,11 +84,12 @@ std::vector<std::string> Logged(const fs::path& dataDir, const std::string& para
   return values;
 }
 
-TEST(Autoplay, PlaysAllTenLevelsFromTheSplashAndLeavesAPlayersProgressBehind) {
+TEST(Autoplay, PlaysEveryLevelFromTheSplashAndLeavesAPlayersProgressBehind) {
   FreshDataDir dir;
   const PlayedRun run = Play(dir.path(), std::nullopt);
-  ASSERT_EQ(run.report.levels.size(), 10u) << run.output;
-  for (int i = 0; i < 10; ++i) {
+  const int levels = game::testing::ContentLevelCount();
+  ASSERT_EQ(static_cast<int>(run.report.levels.size()), levels) << run.output;
+  for (int i = 0; i < levels; ++i) {
     const AutoplayLevel& level = run.report.levels[static_cast<size_t>(i)];
     EXPECT_EQ(level.level, i);
     EXPECT_TRUE(level.completed) << run.output;
@@ -96,20 +98,23 @@ TEST(Autoplay, PlaysAllTenLevelsFromTheSplashAndLeavesAPlayersProgressBehind) {
         << run.output;
   }
   EXPECT_TRUE(run.report.allCompleted());
-  EXPECT_NE(run.output.find("autoplay: 10/10 levels completed"), std::string::npos) << run.output;
+  const std::string all = std::to_string(levels);
+  EXPECT_NE(run.output.find("autoplay: " + all + "/" + all + " levels completed"),
+            std::string::npos)
+      << run.output;
 
   std::unique_ptr<engine::SqliteStore> store =
       engine::SqliteStore::Open(dir.path() / "settings.db");
   ASSERT_NE(store, nullptr);
-  EXPECT_EQ(store->GetInt("UnlockedLevels"), 9);
-  EXPECT_EQ(store->GetInt("SelectedLevel"), 9) << "the last level chosen";
-  EXPECT_GE(store->GetInt("TotalCoins"), 500) << "50 coins for each completed level";
+  EXPECT_EQ(store->GetInt("UnlockedLevels"), levels - 1);
+  EXPECT_EQ(store->GetInt("SelectedLevel"), levels - 1) << "the last level chosen";
+  EXPECT_GE(store->GetInt("TotalCoins"), 50 * levels) << "50 coins for each completed level";
 
   const std::vector<std::string> completed = Logged(dir.path(), "LevelCompleted");
-  EXPECT_EQ(completed,
-            (std::vector<std::string>{"Level0", "Level1", "Level2", "Level3", "Level4", "Level5",
-                                      "Level6", "Level7", "Level8", "Level9"}));
-  EXPECT_EQ(Logged(dir.path(), "LevelStarted").size(), 10u);
+  std::vector<std::string> everyLevel;
+  for (int i = 0; i < levels; ++i) everyLevel.push_back(game::testing::LevelName(i));
+  EXPECT_EQ(completed, everyLevel);
+  EXPECT_EQ(static_cast<int>(Logged(dir.path(), "LevelStarted").size()), levels);
   EXPECT_TRUE(Logged(dir.path(), "LevelFailed").empty());
 }
 
@@ -175,7 +180,10 @@ TEST(Autoplay, ALevelNotDoneInItsTimeCountsAsFailedAndTheRunStops) {
   EXPECT_FALSE(run.report.levels[0].completed);
   EXPECT_FALSE(run.report.allCompleted());
   EXPECT_NE(run.output.find("level 0 failed"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("autoplay: 0/10 levels completed"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("autoplay: 0/" + std::to_string(game::testing::ContentLevelCount()) +
+                            " levels completed"),
+            std::string::npos)
+      << run.output;
 }
 
 // The command as CI runs it: every scene and template loads and passes the content checks.

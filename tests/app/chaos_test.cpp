@@ -19,6 +19,7 @@
 #include "engine/util/log.hpp"
 #include "game/crosspromo/cross_promo_endpoints.hpp"
 #include "services/http/loopback_server.hpp"
+#include "support/curriculum.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(AutoplayChaosTest, EveryLevelCompletesWithAdsFailingLateAndTheCatalogueSe
   game.reset();
 
   EXPECT_TRUE(report.allCompleted()) << output;
-  EXPECT_EQ(report.completed(), 10) << output;
+  EXPECT_EQ(report.completed(), game::testing::ContentLevelCount()) << output;
 
   int adFailures = 0;
   for (const engine::LogRecord& r : log.Records()) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/run_heelwell.hpp"
+#include "support/scoped_variable.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -54,6 +55,9 @@ class InstalledCopy : public ::testing::Test {
     return testing::RunHeelwellAt(executable, args + " --data-dir data", dir.path());
   }
   ScratchDir dir;
+  // What these runs read is the content beside the executable, not one chosen for the shell (the
+  // suites' runs on copies of the content choose one).
+  const testing::ScopedVariable chosen{"HEELWELL_CONTENT_DIR", nullptr};
   const fs::path prefix = dir.path() / "usr";
   const fs::path executable = prefix / "games" / "heelwell";
   const fs::path content = prefix / "share" / "heelwell";

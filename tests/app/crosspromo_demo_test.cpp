@@ -11,6 +11,7 @@
 #include "app/game_runtime.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "game/state/settings_keys.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -20,7 +21,8 @@ using game::CrossPromo;
 class CrossPromoDemoTest : public game::testing::CrossPromoFixture {};
 
 TEST_F(CrossPromoDemoTest, TheIconRotatesThroughTheDemoCatalogue) {
-  std::unique_ptr<CrossPromoDemo> demo = StartCrossPromoDemo(HEELWELL_TEST_CONTENT_DIR, world());
+  std::unique_ptr<CrossPromoDemo> demo =
+      StartCrossPromoDemo(heelwell::testing::TestContentDir(), world());
   ASSERT_NE(demo, nullptr);
   EXPECT_EQ(demo->baseUrl, demo->server->Url(""));
   CrossPromo* promo = MakePromo();
@@ -92,8 +94,7 @@ TEST(CrossPromoDemoStore, CountersOfGamesNoLongerListedLeaveThePlayersStoreFile)
 }
 
 TEST(CrossPromoDemoContent, EveryListedGameHasAPictureTheGameCanShow) {
-  const std::filesystem::path folder =
-      std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "crosspromo";
+  const std::filesystem::path folder = heelwell::testing::TestContentDir() / "crosspromo";
   std::ifstream catalogueFile(folder / "catalogue.txt", std::ios::binary);
   std::stringstream text;
   text << catalogueFile.rdbuf();

@@ -22,6 +22,7 @@
 #include "engine/util/log.hpp"
 #include "game/levelplay/level_list.hpp"
 #include "game/state/settings_keys.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -163,7 +164,7 @@ class KillSafetyTest : public ::testing::Test {
 
 TEST_F(KillSafetyTest, KilledAtRandomMomentsTheStoreOpensAndProgressNeverGoesBack) {
   // A whole run first: every level completes, and it shows how long a run takes here.
-  const int levelCount = game::ReadLevelCount(HEELWELL_TEST_CONTENT_DIR).count;
+  const int levelCount = game::ReadLevelCount(heelwell::testing::TestContentDir()).count;
   const int lastLevel = levelCount - 1;
   const auto started = Clock::now();
   Clock::duration runTime;

@@ -23,6 +23,7 @@
 #include "engine/content/scene_manager.hpp"
 #include "engine/core/world.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -190,7 +191,7 @@ TEST(RecordReplay, RecordingsThatCannotBeUsedAreRefusedAndNoStoreIsWritten) {
   }
   // Content that differs from the recorded game's by one byte of one file.
   const fs::path content = dir.path() / "content";
-  fs::copy(HEELWELL_TEST_CONTENT_DIR, content, fs::copy_options::recursive);
+  fs::copy(heelwell::testing::TestContentDir(), content, fs::copy_options::recursive);
   std::ofstream(content / "config" / "app.json", std::ios::app) << " ";
 
   struct Case {

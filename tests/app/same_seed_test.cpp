@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/store/sqlite_store.hpp"
+#include "support/curriculum.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace heelwell::app {
@@ -103,9 +104,12 @@ TEST(SameSeed, TheWholeAutoplayIsTheSameQuietBusyAndOnOneCore) {
   const std::string args = "--autoplay --seed 11 --consent eea --ads fill=0.7,latency=0.4";
   const RunResult quiet = runs.Run("quiet", args);
   ASSERT_EQ(quiet.exitCode, 0) << quiet.output << runs.ErrorLog("quiet");
-  EXPECT_NE(quiet.output.find("autoplay: 10/10 levels completed"), std::string::npos)
+  const std::string all = std::to_string(game::testing::ContentLevelCount());
+  EXPECT_NE(quiet.output.find("autoplay: " + all + "/" + all + " levels completed"),
+            std::string::npos)
       << quiet.output;
-  EXPECT_EQ(quiet.shots.size(), 12u) << "the menu, the level buttons and every level";
+  EXPECT_EQ(static_cast<int>(quiet.shots.size()), game::testing::ContentLevelCount() + 2)
+      << "the menu, the level buttons and every level";
   EXPECT_FALSE(quiet.store.empty());
   {
     BusyCores busy;

@@ -32,6 +32,7 @@
 #include "game/levelplay/level_list.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/state/settings_keys.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -69,7 +70,7 @@ class LoadProbe final : public engine::WorldSystem {
 int SoakLevels() {
   const char* text = std::getenv("HEELWELL_SOAK_LEVELS");
   const int levels = text ? std::atoi(text) : 100;
-  return std::max(levels, game::ReadLevelCount(HEELWELL_TEST_CONTENT_DIR).count);
+  return std::max(levels, game::ReadLevelCount(heelwell::testing::TestContentDir()).count);
 }
 
 class AutoplaySoakTest : public ::testing::Test {

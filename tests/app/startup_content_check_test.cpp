@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/run_heelwell.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -27,8 +28,9 @@ class DamagedContent : public ::testing::Test {
 };
 
 TEST_F(DamagedContent, StopsTheGameWhileTheSplashRunsWithEveryErrorPrinted) {
-  // A second of frames: the splash's loading bar has not filled yet.
-  const testing::HeelwellRun run = Run("--headless --frames 60");
+  // Frames enough for the check of every file: the splash's loading bar has not filled yet.
+  const testing::HeelwellRun run = Run(
+      "--headless --frames " + std::to_string(testing::SplashCheckFrames(dir.path() / "content")));
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find(std::string(kCutTemplate) + ": /: not valid JSON"), std::string::npos)
       << run.output;

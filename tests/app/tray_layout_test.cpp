@@ -26,6 +26,7 @@
 #include "game/procedures/first_aid_script.hpp"
 #include "game/state/settings_keys.hpp"
 #include "services/ads/simulated_ad_network.hpp"
+#include "support/curriculum.hpp"
 #include "support/headless_game.hpp"
 
 namespace heelwell::app {
@@ -144,7 +145,8 @@ TEST_P(EachLevelsTray, NoToolIsDrawnUnderTheBanner) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EachLevelsTray, ::testing::Range(0, 10),
+INSTANTIATE_TEST_SUITE_P(Levels, EachLevelsTray,
+                         ::testing::Range(0, game::testing::ContentLevelCount()),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "support/scratch_dir.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::testing {
 
@@ -82,15 +83,15 @@ void Renumber(json& tree, int& next) {
   remap(tree);
 }
 
-void AddLevelEntry(const fs::path& content) {
-  fs::copy_file(content / "templates/levels/level0_wash_mud.json", content / kExtraLevelTemplate);
+void AddLevelEntry(const fs::path& content, int level) {
+  const std::string added = ExtraLevelTemplate(level);
+  fs::copy_file(content / "templates/levels/level0_wash_mud.json", content / added);
   const fs::path scene = content / "scenes/gameplay.json";
   json doc = ReadJson(scene);
   json* manager = FindWith(doc["objects"], "GameManager");
   if (!manager) throw std::runtime_error("the gameplay scene has no GameManager");
   FieldsOf(*manager, "GameManager")["levels"].push_back(
-      {{"objectivesBackFoot", json::array({{{"template", kExtraLevelTemplate}}})},
-       {"levelCompletionTime", 60}});
+      {{"objectivesBackFoot", json::array({{{"template", added}}})}, {"levelCompletionTime", 60}});
   WriteJson(scene, doc);
 }
 
@@ -140,15 +141,26 @@ void AddMenuButton(const fs::path& content, int level) {
 
 }  // namespace
 
+std::string ExtraLevelTemplate(int level) {
+  return "templates/levels/level" + std::to_string(level) + "_wash_mud.json";
+}
+
 int CopyContentWithOneMoreLevel(const fs::path& to, ExtraLevelParts parts) {
-  fs::copy(HEELWELL_TEST_CONTENT_DIR, to, fs::copy_options::recursive);
+  fs::copy(TestContentDir(), to, fs::copy_options::recursive);
   json menu = ReadJson(to / "scenes/menu.json");
   const int level = static_cast<int>(
       FieldsOf(*FindWith(menu["objects"], "MainMenuManager"), "MainMenuManager")["levelButtons"]
           .size());
-  if (parts.levelEntry) AddLevelEntry(to);
+  if (parts.levelEntry) AddLevelEntry(to, level);
   if (parts.menuButton) AddMenuButton(to, level);
   return level;
+}
+
+void CopyContentWithOneMoreProcedure(const fs::path& to) {
+  fs::copy(TestContentDir(), to, fs::copy_options::recursive);
+  json doc = ReadJson(to / "templates/procedures/spray_shrink.json");
+  doc["objects"][0]["name"] = "ShrinkTwice";
+  WriteJson(to / kExtraProcedureTemplate, doc);
 }
 
 }  // namespace heelwell::testing

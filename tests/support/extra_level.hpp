@@ -15,10 +15,17 @@ struct ExtraLevelParts {
 };
 
 // The new level's task template, as the level list names it.
-inline constexpr char kExtraLevelTemplate[] = "templates/levels/level10_wash_mud.json";
+std::string ExtraLevelTemplate(int level);
 
 // Copies the game's content to `to` and adds the parts; returns the new level's number (the
 // shipped count).
 int CopyContentWithOneMoreLevel(const std::filesystem::path& to, ExtraLevelParts parts = {});
+
+// The sixteenth procedure template, as an author adds one by copying a shipped one
+// (docs/ARCHITECTURE.md, "Adding a procedure").
+inline constexpr char kExtraProcedureTemplate[] = "templates/procedures/spray_shrink_twice.json";
+
+// Copies the game's content to `to` and adds one procedure template.
+void CopyContentWithOneMoreProcedure(const std::filesystem::path& to);
 
 }  // namespace heelwell::testing

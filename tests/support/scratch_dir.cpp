@@ -4,6 +4,8 @@
 #include <random>
 #include <sstream>
 
+#include "support/test_content.hpp"
+
 namespace heelwell::testing {
 
 namespace fs = std::filesystem;
@@ -32,7 +34,7 @@ void WriteWholeFile(const fs::path& file, const std::string& bytes) {
 }
 
 void CopyContentCuttingFile(const fs::path& to, const std::string& relativePath) {
-  fs::copy(HEELWELL_TEST_CONTENT_DIR, to, fs::copy_options::recursive);
+  fs::copy(TestContentDir(), to, fs::copy_options::recursive);
   const fs::path file = to / relativePath;
   const std::string text = ReadWholeFile(file);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);

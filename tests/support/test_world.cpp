@@ -10,6 +10,7 @@
 #include "engine/input/pointer_space.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/ui/visuals.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::testing {
 
@@ -23,7 +24,7 @@ void AddContentClips(engine::AudioSystem& audio, const std::filesystem::path& co
   std::filesystem::path recipes = contentRoot / "sounds" / "sounds.json";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(recipes, ec))
-    recipes = std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "sounds" / "sounds.json";
+    recipes = TestContentDir() / "sounds" / "sounds.json";
   auto it = made.find(recipes);
   if (it == made.end()) it = made.emplace(recipes, engine::SynthesizeAll(recipes)).first;
   for (const auto& clip : it->second) {

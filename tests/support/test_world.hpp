@@ -9,13 +9,14 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_list.hpp"
 #include "engine/store/memory_store.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::testing {
 
 class TestWorld {
  public:
   // contentRoot: the game's content folder by default; tests may point at a fixture folder.
-  explicit TestWorld(std::filesystem::path contentRoot = HEELWELL_TEST_CONTENT_DIR,
+  explicit TestWorld(std::filesystem::path contentRoot = TestContentDir(),
                      uint64_t seed = engine::Random::kDefaultSeed);
   virtual ~TestWorld();
 
@@ -27,8 +28,6 @@ class TestWorld {
   engine::AudioSystem& audio() { return audio_; }
   engine::Mixer& mixer() { return audio_.GetMixer(); }
   engine::NullAudioDevice& audioDevice() { return *audioDevice_; }
-  // Mixes `frames` more frames without stepping the world; interleaved stereo.
-  std::span<const float> MixAudio(int frames) { return audioDevice_->Advance(frames); }
   // What the last frame drew.
   const engine::RenderList& renderList() const;
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/curriculum.hpp"
+
 namespace heelwell::app {
 namespace {
 
@@ -57,20 +59,26 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"HelpBeforeAll", "--check-content --autoplay --help", RunKind::kHelp, false},
         PlanCase{"Version", "--version --headless", RunKind::kVersion, false},
         PlanCase{"BadNumber", "--frames x", RunKind::kRefused, false},
-        // The shipped content has levels 0 to 9: an eleventh is refused as any bad number is.
-        PlanCase{"LevelBeyondTheContent", "--autoplay --level 10", RunKind::kRefused, false}),
+        // Far beyond the content's levels: refused as any bad number is.
+        PlanCase{"LevelBeyondTheContent", "--autoplay --level 999", RunKind::kRefused, false}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
 TEST(PlanOf, ALevelIsCheckedAgainstTheContentsLevelList) {
-  const LaunchPlan refused = PlanLaunch(Words("--autoplay --level 10"));
-  EXPECT_EQ(refused.refusal, "option --level needs a whole number from 0 to 9, not '10'");
+  // The level just past the content's last.
+  const std::string beyond = std::to_string(game::testing::ContentLevelCount());
+  const std::string last = std::to_string(game::testing::ContentLevelCount() - 1);
+  const LaunchPlan refused = PlanLaunch(Words("--autoplay --level " + beyond));
+  EXPECT_EQ(refused.refusal,
+            "option --level needs a whole number from 0 to " + last + ", not '" + beyond + "'");
   ASSERT_TRUE(refused.lastLevel.has_value());
-  EXPECT_EQ(*refused.lastLevel, 9);
-  EXPECT_NE(Usage(refused.lastLevel).find("--level N               autoplay level N only (0-9)"),
+  EXPECT_EQ(*refused.lastLevel, game::testing::ContentLevelCount() - 1);
+  EXPECT_NE(Usage(refused.lastLevel)
+                .find("--level N               autoplay level N only (0-" + last + ")"),
             std::string::npos);
   // A data folder named a level earlier is still read up to the bad level, as before.
   EXPECT_EQ(PlanLaunch(Words("--level -1 --frames 0")).refusal,
-            "option --level needs a whole number from 0 to 9, not '-1'");
+            "option --level needs a whole number from 0 to " + last + ", not '-1'");
+  EXPECT_TRUE(PlanLaunch(Words("--autoplay --level " + last)).refusal.empty());
 }
 
 TEST(PlanOf, AWindowWithoutADisplayHandsOverToTheAutoplayOfTheSameOptions) {

@@ -13,6 +13,7 @@
 #include "engine/audio/mixer.hpp"
 #include "engine/audio/null_audio_device.hpp"
 #include "engine/audio/sound_synthesizer.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::backend {
 namespace {
@@ -21,7 +22,7 @@ using engine::AudioClip;
 using engine::Mixer;
 
 const std::filesystem::path kRecipes =
-    std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "sounds" / "sounds.json";
+    heelwell::testing::TestContentDir() / "sounds" / "sounds.json";
 
 // The tests never open a real sound card.
 class SdlAudioDeviceTest : public ::testing::Test {

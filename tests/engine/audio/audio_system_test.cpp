@@ -9,6 +9,7 @@
 #include "engine/audio/null_audio_device.hpp"
 #include "engine/audio/sound_synthesizer.hpp"
 #include "engine/util/log.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::engine {
 namespace {
@@ -146,7 +147,7 @@ namespace {
 // them all at once.
 TEST(AudioSystemRecipesTest, ClipsMadeWhenFirstLookedUpAreTheSameAsMadeAtOnce) {
   const std::filesystem::path recipes =
-      std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "sounds" / "sounds.json";
+      heelwell::testing::TestContentDir() / "sounds" / "sounds.json";
   AudioSystem audio;
   audio.LoadRecipes(recipes);
   std::vector<std::string> names;

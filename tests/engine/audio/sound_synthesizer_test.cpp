@@ -8,11 +8,13 @@
 #include <numeric>
 #include <string>
 
+#include "support/test_content.hpp"
+
 namespace heelwell::engine {
 namespace {
 
 const std::filesystem::path kRecipes =
-    std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "sounds" / "sounds.json";
+    heelwell::testing::TestContentDir() / "sounds" / "sounds.json";
 
 // The procedures' 21 effects, then the interface sounds and the music.
 const char* const kGameSounds[] = {
@@ -71,11 +73,11 @@ class GameSoundsTest : public ::testing::Test {
 std::map<std::string, std::unique_ptr<AudioClip>>* GameSoundsTest::clips_ = nullptr;
 
 TEST_F(GameSoundsTest, EverySoundOfTheGameExistsIsAudibleAndDoesNotClip) {
-  EXPECT_EQ(clips_->size(), std::size(kGameSounds));
-  for (const char* name : kGameSounds) {
+  for (const char* name : kGameSounds) EXPECT_EQ(clips_->count(name), 1u) << name;
+  // Every entry of the list, the shipped ones and any added since.
+  for (const auto& [name, owned] : *clips_) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(clips_->count(name), 1u);
-    const AudioClip& clip = Clip(name);
+    const AudioClip& clip = *owned;
     const auto samples = clip.Samples();
     const float peak = std::transform_reduce(
         samples.begin(), samples.end(), 0.0f, [](float a, float b) { return std::max(a, b); },

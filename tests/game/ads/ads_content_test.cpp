@@ -13,6 +13,7 @@
 #include "game/ads/ads_inapp_manager.hpp"
 #include "services/ads/ads_config.hpp"
 #include "services/app/desktop_app_service.hpp"
+#include "support/test_content.hpp"
 #include "support/test_world.hpp"
 
 namespace heelwell::game::testing {
@@ -161,12 +162,12 @@ INSTANTIATE_TEST_SUITE_P(Platforms, RateUsElsewhereTest,
 
 TEST(AdNetworkSetup, CommandLineOptionsGoOverTheContentsSettings) {
   std::string error;
-  auto base = LoadSimulationConfig(HEELWELL_TEST_CONTENT_DIR, "", &error);
+  auto base = LoadSimulationConfig(heelwell::testing::TestContentDir(), "", &error);
   ASSERT_TRUE(base) << error;
   EXPECT_FALSE(base->adUnits.empty()) << "the content's ad units are known to the network";
 
-  auto tuned =
-      LoadSimulationConfig(HEELWELL_TEST_CONTENT_DIR, "fill=0.25,adapters=notready", &error);
+  auto tuned = LoadSimulationConfig(heelwell::testing::TestContentDir(),
+                                    "fill=0.25,adapters=notready", &error);
   ASSERT_TRUE(tuned) << error;
   EXPECT_EQ(tuned->fillRate, 0.25);
   for (const auto& adapter : tuned->adapters) EXPECT_FALSE(adapter.ready) << adapter.name;
@@ -175,9 +176,10 @@ TEST(AdNetworkSetup, CommandLineOptionsGoOverTheContentsSettings) {
 
 TEST(AdNetworkSetup, BadOptionsOrMissingContentAreClearErrors) {
   std::string error;
-  EXPECT_FALSE(LoadSimulationConfig(HEELWELL_TEST_CONTENT_DIR, "fill=2", &error));
+  EXPECT_FALSE(LoadSimulationConfig(heelwell::testing::TestContentDir(), "fill=2", &error));
   EXPECT_NE(error.find("--ads"), std::string::npos) << error;
-  EXPECT_EQ(CreateSimulatedAdNetwork(HEELWELL_TEST_CONTENT_DIR, "nonsense", &error), nullptr);
+  EXPECT_EQ(CreateSimulatedAdNetwork(heelwell::testing::TestContentDir(), "nonsense", &error),
+            nullptr);
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(LoadSimulationConfig("no/such/content", "", &error));
   EXPECT_NE(error.find("ads.json"), std::string::npos) << error;

@@ -20,6 +20,7 @@
 #include "game/state/settings_keys.hpp"
 #include "services/app/desktop_app_service.hpp"
 #include "services/timing/service_clock.hpp"
+#include "support/test_content.hpp"
 #include "support/test_world.hpp"
 
 namespace heelwell::game::testing {
@@ -96,7 +97,8 @@ class SimulatedAdsTest : public ::testing::Test {
 
   SimulatedAdsTest() {
     std::string error;
-    network_ = CreateSimulatedAdNetwork(HEELWELL_TEST_CONTENT_DIR, kOptions, &error, clock_);
+    network_ =
+        CreateSimulatedAdNetwork(heelwell::testing::TestContentDir(), kOptions, &error, clock_);
     EXPECT_EQ(error, "");
     noting_ = std::make_unique<ThreadNotingService>(*network_);
     services::DesktopAppService::Config app;

@@ -2,7 +2,9 @@
 // A test world with the game's sound managers made from their content templates.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/content_library.hpp"
@@ -18,7 +20,8 @@ inline constexpr char kGameSoundsManagerTemplate[] = "templates/audio/game_sound
 
 class AudioScene : public heelwell::testing::TestWorld {
  public:
-  AudioScene() {
+  explicit AudioScene(std::filesystem::path contentRoot = heelwell::testing::TestContentDir())
+      : TestWorld(std::move(contentRoot)) {
     // Handles of an earlier test's managers read empty already; this only makes it plain.
     SoundManager::instance = nullptr;
     GameSoundsManager::Play = nullptr;
@@ -30,6 +33,11 @@ class AudioScene : public heelwell::testing::TestWorld {
     engine::GameObject* original = world().content().LoadTemplate(templatePath, &errors);
     for (const auto& e : errors) ADD_FAILURE() << e.ToString();
     return original ? world().Instantiate(*original) : nullptr;
+  }
+
+  // The effect of the sound list named `name`, as content naming it reads it.
+  const engine::AudioClip* Clip(const std::string& name) {
+    return world().assets().Find<engine::AudioClip>(name);
   }
 
   float GainOf(const char* clip) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "audio_scene.hpp"
 #include "game/audio/sound_script.hpp"
 #include "game/state/settings_keys.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace heelwell::game {
 namespace {
@@ -17,7 +21,6 @@ using heelwell::testing::HeardClips;
 using heelwell::testing::SoundingClips;
 using testing::kGameSoundsManagerTemplate;
 using Clips = std::vector<std::string>;
-using Sound = SoundScript::Sound;
 
 // The player's state, as a new effect reveals it: played once, started looping, or ignored.
 enum class State { Idle, LoopRequested, Looping };
@@ -67,16 +70,16 @@ Call StopAll() {
   return {"StopAllSounds", [](GameSounds& g) { g.player->StopAllSounds(); }};
 }
 // SoundScript.PlaySound with its authored clip and loop flag.
-Call Script(Sound clip, bool loop1) {
+Call Script(const char* clip, bool loop1) {
   return {"SoundScript.PlaySound", [clip, loop1](GameSounds& g) {
-            g.script->selectClip = clip;
+            g.script->selectClip = clip ? g.Clip(clip) : nullptr;
             g.script->loop1 = loop1;
             g.script->PlaySound();
           }};
 }
-Call Script2(Sound clip, bool loop2) {
+Call Script2(const char* clip, bool loop2) {
   return {"SoundScript.PlaySound2", [clip, loop2](GameSounds& g) {
-            g.script->selectClip2 = clip;
+            g.script->selectClip2 = clip ? g.Clip(clip) : nullptr;
             g.script->loop2 = loop2;
             g.script->PlaySound2();
           }};
@@ -137,37 +140,33 @@ const StateCase kStateCases[] = {
      {"toolComplete"},
      State::Idle},
     {"ScriptWithLoopGoesFromIdleToLoopingInOneCall",
-     {Script(Sound::drill, true)},
+     {Script("drill", true)},
      {"drill~"},
      {"drill~"},
      State::Looping},
     {"ScriptWithoutLoopWhileLoopingIsNotHeard",
-     {Script(Sound::drill, true), Script(Sound::scan, false)},
+     {Script("drill", true), Script("scan", false)},
      {"drill~"},
      {"drill~"},
      State::Looping},
     {"ScriptToolCompleteWithLoopPlaysOnceAndLeavesIdle",
-     {Script(Sound::toolComplete, true)},
+     {Script("toolComplete", true)},
      {"toolComplete"},
      {"toolComplete"},
      State::Idle},
     {"ScriptToolCompleteEndsAScriptLoop",
-     {Script(Sound::shower, true), Script(Sound::toolComplete, true)},
+     {Script("shower", true), Script("toolComplete", true)},
      {"shower~", "toolComplete"},
      {"toolComplete"},
      State::Idle},
     {"Script2UsesItsOwnClipAndFlag",
-     {Script(Sound::scan, false), Script2(Sound::earBudTool, true)},
+     {Script("scan", false), Script2("earBudTool", true)},
      {"scan", "earBudTool~"},
      {"earBudTool~"},
      State::Looping},
-    {"ScriptStopEndsTheLoop",
-     {Script(Sound::drill, true), ScriptStop()},
-     {"drill~"},
-     {},
-     State::Idle},
-    {"ScriptValueWithoutANamePlaysNothingButSetsTheFlag",
-     {Script(static_cast<Sound>(21), true)},
+    {"ScriptStopEndsTheLoop", {Script("drill", true), ScriptStop()}, {"drill~"}, {}, State::Idle},
+    {"ScriptWithoutAChoicePlaysNothingButSetsTheFlag",
+     {Script(nullptr, true)},
      {},
      {},
      State::LoopRequested},
@@ -226,7 +225,7 @@ TEST_F(GameSoundsManagerTest, TwoOneShotsInOneFrameBothPlayToTheirEnd) {
 
 TEST_F(GameSoundsManagerTest, ToolCompleteWithTheLoopFlagPlaysOnceAndLeavesThePlayerIdle) {
   ASSERT_NE(player, nullptr);
-  script->selectClip = Sound::toolComplete;
+  script->selectClip = Clip("toolComplete");
   script->loop1 = true;
   script->CallMethod("PlaySound");  // as the tool's authored event does
   StepSeconds(1.5f);                // longer than the completion sound
@@ -289,31 +288,131 @@ TEST_F(GameSoundsManagerTest, StoredSoundVolumeOutsideZeroToOneIsClamped) {
   }
 }
 
+// The tool sounds of the shipped game: each named operation plays the effect of its name.
 TEST_F(GameSoundsManagerTest, EveryEffectOperationPlaysItsOwnClipByName) {
+  using Operation = void (GameSoundsManager::*)();
+  const std::pair<const char*, Operation> kOperations[] = {
+      {"alert", &GameSoundsManager::AlertSound},
+      {"scan", &GameSoundsManager::ScanSound},
+      {"whoosh", &GameSoundsManager::WhooshSound},
+      {"laser", &GameSoundsManager::LaserSound},
+      {"scratch", &GameSoundsManager::ScratchSound},
+      {"splat", &GameSoundsManager::SplatSound},
+      {"dropper", &GameSoundsManager::DropperSound},
+      {"drill", &GameSoundsManager::DrillSound},
+      {"perfumeSpray", &GameSoundsManager::PerfumeSpraySound},
+      {"toolComplete", &GameSoundsManager::ToolCompleteSound},
+      {"scissorsCut", &GameSoundsManager::ScissorsCutSound},
+      {"earBudTool", &GameSoundsManager::EarbudSound},
+      {"toolPick", &GameSoundsManager::ToolPickSound},
+      {"pimplePop", &GameSoundsManager::PimplePopSound},
+      {"shower", &GameSoundsManager::ShowerSound},
+      {"stitch", &GameSoundsManager::StitchSound},
+      {"cut", &GameSoundsManager::CutSound},
+      {"footOpen", &GameSoundsManager::FootOpenSound},
+      {"boneFix", &GameSoundsManager::BoneFixSound},
+      {"metalSound", &GameSoundsManager::MetalSound},
+      {"bubbleSound", &GameSoundsManager::BubbleSound},
+  };
   ASSERT_NE(player, nullptr);
-  for (int value = 0; value < SoundScript::kSoundCount; ++value) {
-    const auto sound = static_cast<Sound>(value);
-    const char* name = SoundName(sound);
-    ASSERT_NE(name, nullptr);
+  for (const auto& [name, operation] : kOperations) {
     SCOPED_TRACE(name);
-    const size_t from = mixer().Trace().size();
-    SoundScript::PlayEffect(sound);
+    size_t from = mixer().Trace().size();
+    (player->*operation)();
     Step();
     EXPECT_EQ(HeardClips(mixer(), from), Clips{name});
-    const engine::EnumDesc& desc = DescribeEnum(static_cast<Sound*>(nullptr));
-    ASSERT_NE(desc.FindName(name), nullptr);
-    EXPECT_EQ(desc.FindName(name)->second, value);
+    from = mixer().Trace().size();
+    player->PlayEffect(name);
+    Step();
+    EXPECT_EQ(HeardClips(mixer(), from), Clips{name}) << "the same by its name";
   }
+}
+
+TEST_F(GameSoundsManagerTest, ANameTheSoundListLacksPlaysNothing) {
+  ASSERT_NE(player, nullptr);
+  engine::LogCapture log;
+  player->PlayEffect("noSuchSound");
+  Step();
+  EXPECT_EQ(HeardClips(mixer()), Clips{});
+  EXPECT_EQ(log.CountContaining("no sound 'noSuchSound'", engine::LogLevel::Warning), 1);
 }
 
 TEST_F(GameSoundsManagerTest, SoundScriptWithoutAPlayerDoesNothing) {
   world().Destroy(&player->gameObject());
   Step();
-  script->selectClip = Sound::alert;
+  script->selectClip = Clip("alert");
   script->PlaySound();
   script->StopAllSounds();
   Step();
   EXPECT_EQ(HeardClips(mixer()), Clips{});
+}
+
+// A new sound is one entry in the sound list: no code names it, and a tool's SoundScript, the
+// effect player and the menus' sound manager all play it by its name.
+class NewSound : public ::testing::Test {
+ protected:
+  static std::filesystem::path ContentWithChime(const std::filesystem::path& dir) {
+    const std::filesystem::path content = dir / "content";
+    std::filesystem::copy(heelwell::testing::TestContentDir(), content,
+                          std::filesystem::copy_options::recursive);
+    const std::filesystem::path list = content / "sounds" / "sounds.json";
+    nlohmann::json sounds = nlohmann::json::parse(heelwell::testing::ReadWholeFile(list));
+    sounds["sounds"].push_back(nlohmann::json::parse(R"({
+      "name": "chime", "about": "a bell struck once", "duration": 0.6,
+      "layers": [{"wave": "sine", "freq": 1320, "adsr": [0.005, 0.2, 0.3, 0.3]}]})"));
+    heelwell::testing::WriteWholeFile(list, sounds.dump(2));
+    return content;
+  }
+  heelwell::testing::ScratchDir dir;
+};
+
+TEST_F(NewSound, OneEntryInTheSoundListIsHeardWhereverItIsNamed) {
+  testing::AudioScene scene(ContentWithChime(dir.path()));
+  engine::GameObject* go = scene.Spawn(kGameSoundsManagerTemplate);
+  ASSERT_NE(go, nullptr);
+  GameSoundsManager* player = go->GetComponent<GameSoundsManager>();
+  scene.Step();
+
+  // A tool as an author writes it.
+  std::vector<engine::ContentError> errors;
+  const std::vector<engine::GameObject*> roots =
+      scene.world().content().LoadText("templates/procedures/bell.json",
+                                       R"({"objects": [{"id": 1, "name": "Bell", "components": [
+          {"type": "SoundScript", "fields": {"selectClip": "chime"}}]}]})",
+                                       &errors);
+  for (const auto& e : errors) ADD_FAILURE() << e.ToString();
+  ASSERT_EQ(roots.size(), 1u);
+  engine::GameObject* bell = scene.world().Instantiate(*roots[0]);
+  bell->GetComponent<SoundScript>()->PlaySound();
+  scene.Step();
+  EXPECT_EQ(HeardClips(scene.mixer()), Clips{"chime"});
+  EXPECT_GT(scene.Peak(), 0.0f) << "heard, not only started";
+
+  engine::GameObject* menu = scene.Spawn(testing::kSoundManagerTemplate);
+  ASSERT_NE(menu, nullptr);
+  scene.Step();
+
+  for (const auto& play : std::vector<std::function<void()>>{
+           [&] { player->PlayEffect("chime"); },
+           [&] { menu->GetComponent<SoundManager>()->PlayEffect("chime"); }}) {
+    const size_t from = scene.mixer().Trace().size();
+    play();
+    scene.Step();
+    EXPECT_EQ(HeardClips(scene.mixer(), from), Clips{"chime"});
+  }
+}
+
+TEST_F(NewSound, ANameTheListLacksIsAContentErrorOfTheFileThatWritesIt) {
+  testing::AudioScene scene;
+  std::vector<engine::ContentError> errors;
+  scene.world().content().LoadText("templates/procedures/bell.json",
+                                   R"({"objects": [{"id": 1, "name": "Bell", "components": [
+          {"type": "SoundScript", "fields": {"selectClip": "chime"}}]}]})",
+                                   &errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].file, "templates/procedures/bell.json");
+  EXPECT_NE(errors[0].path.find("selectClip"), std::string::npos) << errors[0].path;
+  EXPECT_NE(errors[0].message.find("'chime'"), std::string::npos) << errors[0].message;
 }
 
 }  // namespace

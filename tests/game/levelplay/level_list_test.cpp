@@ -4,17 +4,34 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/scratch_dir.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::game {
 namespace {
 
-TEST(LevelList, TheShippedContentHasTenLevelsAndTheFixtureAsMany) {
-  const LevelCount shipped = ReadLevelCount(HEELWELL_TEST_CONTENT_DIR);
+TEST(LevelList, TheContentHasAsManyLevelsAsItsListHoldsEntries) {
+  const std::filesystem::path content = heelwell::testing::TestContentDir();
+  const LevelCount shipped = ReadLevelCount(content);
   EXPECT_TRUE(shipped.known()) << shipped.problem;
-  EXPECT_EQ(shipped.count, 10);
+  // Read again by hand: the entries of the level controller's list in the gameplay scene.
+  const nlohmann::json scene =
+      nlohmann::json::parse(heelwell::testing::ReadWholeFile(content / "scenes/gameplay.json"));
+  int entries = -1;
+  std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& objects) {
+    for (const auto& o : objects) {
+      for (const auto& c : o.value("components", nlohmann::json::array()))
+        if (c["type"] == "GameManager") entries = static_cast<int>(c["fields"]["levels"].size());
+      find(o.value("children", nlohmann::json::array()));
+    }
+  };
+  find(scene["objects"]);
+  EXPECT_GT(entries, 0);
+  EXPECT_EQ(shipped.count, entries);
   EXPECT_EQ(ReadLevelCount(std::string(HEELWELL_TEST_FIXTURE_DIR) + "/gameplay").count, 10);
 }
 

@@ -1,7 +1,8 @@
-// The ten levels as authored in the gameplay scene: which procedures each level's task templates
-// use, so that an edit of the content cannot silently drop one, and the rules every level keeps
-// (its time, its number of tasks, tools big enough to grab and targets big enough to hit, nothing
-// to press under the banner).
+// The levels as authored in the gameplay scene: which procedures each shipped level's task
+// templates use (the one table of the shipped curriculum, kLevels), so that an edit of the content
+// cannot silently drop one, and the rules every level keeps, however many there are (its time,
+// its number of tasks, tools big enough to grab and targets big enough to hit, nothing to press
+// under the banner).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,8 +86,10 @@ class LevelContent : public ::testing::Test, public heelwell::testing::TestWorld
     for (GameObject* root : *roots)
       if (GameManager* gm = root->GetComponentInChildren<GameManager>(true)) manager = gm;
     ASSERT_NE(manager, nullptr) << "the gameplay scene has no level controller";
-    ASSERT_EQ(manager->levels.size(), 10u);
+    ASSERT_FALSE(manager->levels.empty());
   }
+
+  int LevelCount() const { return static_cast<int>(manager->levels.size()); }
 
   std::vector<const GameObject*> Tasks(const GameManager::Level& level) const {
     std::vector<const GameObject*> out;
@@ -162,6 +165,7 @@ class EachLevel : public LevelContent, public ::testing::WithParamInterface<Leve
 
 TEST_P(EachLevel, UsesItsProcedures) {
   const LevelCase& c = GetParam();
+  ASSERT_LT(c.level, LevelCount()) << "a shipped level is gone";
   const Features has = FeaturesOfLevel(c.level);
   for (const std::string& wanted : c.features)
     EXPECT_TRUE(has.count(wanted)) << "level " << c.level << " has lost '" << wanted << "'";
@@ -174,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, EachLevel, ::testing::ValuesIn(kLevels), [](con
 
 TEST_F(LevelContent, BetweenThemEveryProcedureAndSettingAppears) {
   Features all;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < LevelCount(); ++i) {
     const Features f = FeaturesOfLevel(i);
     all.insert(f.begin(), f.end());
   }
@@ -209,14 +213,18 @@ TEST_F(LevelContent, TimesAndTasksGrowGentlyFromAnEasyStart) {
   const auto count = [&](int i) { return Tasks(manager->levels[static_cast<size_t>(i)]).size(); };
   EXPECT_GE(count(0), 2u);
   EXPECT_LE(count(0), 3u);
-  EXPECT_GE(count(9), 6u);
-  for (int i = 0; i < 10; ++i) {
+  size_t most = 0;
+  int longest = 0;
+  for (int i = 0; i < LevelCount(); ++i) {
     const int time = manager->levels[static_cast<size_t>(i)].levelCompletionTime;
     EXPECT_GE(time, 60) << "level " << i;
     EXPECT_LE(time, 150) << "level " << i;
+    most = std::max(most, count(i));
+    longest = std::max(longest, time);
   }
+  EXPECT_GE(most, 6u) << "the hardest level's tasks";
   EXPECT_EQ(manager->levels[0].levelCompletionTime, 60);
-  EXPECT_EQ(manager->levels[9].levelCompletionTime, 150);
+  EXPECT_EQ(longest, 150);
 }
 
 // ---- what the player's finger meets ----
@@ -239,7 +247,7 @@ const float kBannerTop =
 
 TEST_F(LevelContent, ToolsAreBigEnoughToGrabTargetsToHitAndNothingWaitsUnderTheBanner) {
   std::set<const GameObject*> seen;
-  for (int i = 0; i < 10; ++i)
+  for (int i = 0; i < LevelCount(); ++i)
     for (const GameObject* task : Tasks(manager->levels[static_cast<size_t>(i)])) {
       if (!task || !seen.insert(task).second) continue;
       for (const Dragger* d : task->GetComponentsInChildren<Dragger>(true)) {

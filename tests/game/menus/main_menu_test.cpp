@@ -14,6 +14,7 @@
 #include "game/audio/sound_manager.hpp"
 #include "game/crosspromo/cross_promo.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/levelplay/level_list.hpp"
 #include "game/menus/locked_mark.hpp"
 #include "game/menus/main_menu_manager.hpp"
 #include "game/menus/menus_fixture.hpp"
@@ -202,15 +203,16 @@ TEST_P(LevelLocking, OnlyReachedLevelsWorkAndTheNewestShines) {
   w.StartMenu();
   w.Tap("MainMenuManager", "PlayButton");
   const auto& buttons = Menu().levelButtons;
-  ASSERT_EQ(buttons.size(), 10u);
-  for (int i = 0; i < 10; ++i) {
+  const int levels = ReadLevelCount(heelwell::testing::TestContentDir()).count;
+  ASSERT_EQ(static_cast<int>(buttons.size()), levels);
+  for (int i = 0; i < levels; ++i) {
     const GameObject& go = *buttons[static_cast<size_t>(i)].Get();
     EXPECT_EQ(go.GetComponent<engine::Button>()->interactable, i <= unlocked) << "level " << i;
     EXPECT_EQ(go.GetComponent<engine::ShineEffect>()->enabled(), i == unlocked) << "level " << i;
     EXPECT_EQ(go.FindChild("Lock")->activeSelf(), i > unlocked) << "level " << i;
   }
   // A locked button does nothing.
-  if (unlocked < 9) {
+  if (unlocked + 1 < levels) {
     w.TapObject(*buttons[static_cast<size_t>(unlocked + 1)].Get());
     EXPECT_FALSE(w.store().HasKey(keys::kSelectedLevel));
     EXPECT_FALSE(Shown(Menu().loadingPanel));

@@ -27,6 +27,7 @@
 #include "services/consent/fake_consent_facility.hpp"
 #include "services/http/fake_http_client.hpp"
 #include "support/fake_ad_service.hpp"
+#include "support/test_content.hpp"
 #include "support/test_world.hpp"
 
 namespace heelwell::game::testing {
@@ -40,7 +41,7 @@ class MenusWorld : public heelwell::testing::TestWorld {
   static constexpr char kApplicationId[] = "com.heelwell.footdoctor";
 
   // `contentRoot`: the game's content, or a changed copy of it.
-  explicit MenusWorld(std::filesystem::path contentRoot = HEELWELL_TEST_CONTENT_DIR);
+  explicit MenusWorld(std::filesystem::path contentRoot = heelwell::testing::TestContentDir());
   ~MenusWorld() override;
 
   // Loads the splash and starts the advertising service with one ready adapter.

@@ -32,11 +32,12 @@
 #include "game/procedures/dragger.hpp"
 #include "support/audio_trace.hpp"
 #include "support/gameplay_fixture.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::game::testing {
 
 inline const std::filesystem::path& GameContentDir() {
-  static const std::filesystem::path dir = HEELWELL_TEST_CONTENT_DIR;
+  static const std::filesystem::path dir = heelwell::testing::TestContentDir();
   return dir;
 }
 

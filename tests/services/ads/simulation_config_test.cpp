@@ -8,6 +8,7 @@
 
 #include "services/ads/ads_config.hpp"
 #include "services/ads/simulated_ad_network.hpp"
+#include "support/test_content.hpp"
 
 namespace heelwell::services {
 namespace {
@@ -122,8 +123,8 @@ TEST(SimulationOptionsTest, BadStringsLeaveTheBaseAndSayWhatIsWrong) {
 
 TEST(AdsConfigTest, TheShippedConfigurationLoadsAndNamesEveryUnit) {
   std::string error;
-  const auto config = LoadAdsConfig(
-      std::filesystem::path(HEELWELL_TEST_CONTENT_DIR) / "config" / "ads.json", &error);
+  const auto config =
+      LoadAdsConfig(heelwell::testing::TestContentDir() / "config" / "ads.json", &error);
   ASSERT_TRUE(config) << error;
   const AdUnitIds& units = config->units;
   for (const std::string* id : {&units.app, &units.banner, &units.mediumRectangle,

@@ -71,11 +71,6 @@ Reward FakeRewardedAd::GetRewardItem() const {
   return reward_;
 }
 
-void FakeRewardedAd::SetRewardItem(Reward reward) {
-  std::lock_guard lock(mutex_);
-  reward_ = std::move(reward);
-}
-
 bool FakeRewardedAd::EarnReward() {
   if (IsDestroyed()) return false;
   EarnedRewardCallback onReward;
@@ -163,26 +158,9 @@ bool FakeBannerView::Click() {
   return Raise([](const Handlers& h) { return h.clicked ? (h.clicked(), true) : false; });
 }
 
-bool FakeBannerView::OpenFullScreen() {
-  return Raise([](const Handlers& h) {
-    return h.fullScreenContentOpened ? (h.fullScreenContentOpened(), true) : false;
-  });
-}
-
-bool FakeBannerView::CloseFullScreen() {
-  return Raise([](const Handlers& h) {
-    return h.fullScreenContentClosed ? (h.fullScreenContentClosed(), true) : false;
-  });
-}
-
 int FakeBannerView::LoadCount() const {
   std::lock_guard lock(mutex_);
   return loadCount_;
-}
-
-bool FakeBannerView::IsLoadPending() const {
-  std::lock_guard lock(mutex_);
-  return loadPending_ && !destroyed_;
 }
 
 bool FakeBannerView::IsLoaded() const {
@@ -386,11 +364,6 @@ bool FakeAdService::FailLoad(AdFormat format, std::optional<AdError> error, bool
       return false;  // banners are answered on their view
   }
   return true;
-}
-
-std::vector<std::shared_ptr<FakeBannerView>> FakeAdService::BannerViews() const {
-  std::lock_guard lock(mutex_);
-  return banners_;
 }
 
 std::shared_ptr<FakeBannerView> FakeAdService::LatestBannerView(std::string_view adUnitId) const {

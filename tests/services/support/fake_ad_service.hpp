@@ -154,7 +154,6 @@ class FakeRewardedAd final : public FakeFullScreenAd<RewardedAd> {
   void Show(EarnedRewardCallback onUserEarnedReward) override;
   Reward GetRewardItem() const override;
 
-  void SetRewardItem(Reward reward);
   // Calls the earned-reward callback of the latest Show; false when there was none or the ad
   // is destroyed.
   bool EarnReward();
@@ -183,11 +182,8 @@ class FakeBannerView final : public BannerView {
   bool Pay(AdValue value = {1000, "USD", AdValuePrecision::Estimated});
   bool RecordImpression();
   bool Click();
-  bool OpenFullScreen();
-  bool CloseFullScreen();
 
   int LoadCount() const;
-  bool IsLoadPending() const;
   bool IsLoaded() const;
   bool IsHidden() const;
   bool IsDestroyed() const;
@@ -248,8 +244,7 @@ class FakeAdService final : public AdService {
                 std::optional<AdError> error = AdError{AdErrorCode::NoFill, "scripted no fill"},
                 bool withAd = false);
 
-  // Every banner view created, oldest first; the latest one of a unit, or nothing.
-  std::vector<std::shared_ptr<FakeBannerView>> BannerViews() const;
+  // The latest banner view of a unit, or nothing.
   std::shared_ptr<FakeBannerView> LatestBannerView(std::string_view adUnitId) const;
 
   std::vector<FakeAdCallRecord> Calls() const { return log_->Records(); }

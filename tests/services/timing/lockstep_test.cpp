@@ -128,6 +128,21 @@ TEST_P(LockstepWorkerTest, ServicesDeliverInTheOrderTheyJoinedWhateverTheirThrea
   }
 }
 
+TEST_P(LockstepWorkerTest, AJoinOrderDecidesTheDeliveriesWhateverOrderTheServicesWereMadeIn) {
+  auto clock = LockstepClock();
+  clock->SetJoinOrder({"first", "second"});
+  Journal journal;
+  TimedWorker unlisted("unlisted", clock);
+  TimedWorker second("second", clock);
+  TimedWorker first("first", clock);
+  EXPECT_EQ(clock->ListenerNames(), (std::vector<std::string>{"first", "second", "unlisted"}));
+  unlisted.Post(0.0, [&] { journal.Add("unlisted"); });
+  second.Post(0.0, [&] { journal.Add("second"); });
+  first.Post(0.0, [&] { journal.Add("first"); });
+  clock->Advance(1.0 / 60.0);
+  EXPECT_EQ(journal.Take(), (std::vector<std::string>{"first", "second", "unlisted"}));
+}
+
 TEST_P(LockstepWorkerTest, StopRunningPendingRunsWhatIsQueuedEvenBeforeItIsDue) {
   auto clock = LockstepClock();
   std::atomic<int> runs{0};
