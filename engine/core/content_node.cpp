@@ -89,4 +89,8 @@ std::string ContentNode::KindName() const {
   }
 }
 
+std::string ContentNode::Dump() const {
+  return json_ ? J(json_).dump() : std::string("<none>");
+}
+
 }  // namespace heelwell::engine

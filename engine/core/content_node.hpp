@@ -32,6 +32,8 @@ class ContentNode {
   std::vector<std::string> Keys() const;
   // Short description of the kind of value, for error messages ("a string", "an array", ...).
   std::string KindName() const;
+  // The value as JSON text, for an error message that shows what was found.
+  std::string Dump() const;
 
   const void* raw() const { return json_; }
 
