@@ -6,9 +6,8 @@
 #include "app/autoplay/screen_spots.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/pointer_space.hpp"
-#include "engine/store/settings_store.hpp"
-#include "game/state/settings_keys.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/state/access_settings.hpp"
 
 namespace heelwell::app::autoplay {
 
@@ -134,7 +133,7 @@ std::optional<int> TaskHand::Hold(const SceneView& view) {
 }
 
 bool TaskHand::TapMode() const {
-  return world_.store().GetInt(game::keys::kTapMode) != 0;
+  return game::access::TapMode(world_);
 }
 
 void TaskHand::TapAt(Vec2 pixel) {

@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "engine/core/world.hpp"
-#include "engine/store/settings_store.hpp"
 #include "game/audio/game_sounds_manager.hpp"
 #include "game/procedures/procedure_steps.hpp"
-#include "game/state/settings_keys.hpp"
+#include "game/state/access_settings.hpp"
 
 namespace heelwell::game {
 
@@ -38,7 +37,7 @@ void CutterMover::Update() {
     if (GameSoundsManager* sounds = procedure::Sounds()) sounds->CutSound();
   }
   if (!pointer.down) return;
-  const bool taps = w.store().GetInt(keys::kTapMode) != 0;
+  const bool taps = access::TapMode(w);
   const engine::Vec3 d = mouse - oldMousePos;
   // The finger has not moved (in tap mode a hold is enough).
   if (!taps && d.x * d.x + d.y * d.y + d.z * d.z < 9.9999994e-11f) return;

@@ -6,10 +6,9 @@
 #include "engine/input/pointer_router.hpp"
 #include "engine/input/pointer_space.hpp"
 #include "engine/physics2d/physics2d.hpp"
-#include "engine/store/settings_store.hpp"
 #include "game/audio/game_sounds_manager.hpp"
 #include "game/procedures/trigger_script.hpp"
-#include "game/state/settings_keys.hpp"
+#include "game/state/access_settings.hpp"
 
 namespace heelwell::game {
 
@@ -152,7 +151,7 @@ void Dragger::OnMouseUp() {
 // ---- tap mode -------------------------------------------------------------------------------
 
 bool Dragger::TapMode() const {
-  return world().store().GetInt(keys::kTapMode) != 0;
+  return access::TapMode(world());
 }
 
 void Dragger::TakenPose() {
