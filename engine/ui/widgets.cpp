@@ -254,6 +254,10 @@ void ShineEffect::Describe(TypeInfo<ShineEffect>& t) {
 void ShineEffect::Update() {
   // Real time: the highlight keeps moving while the game clock is stopped (a paused menu).
   if (period <= 0) return;
+  if (world().reducedMotion) {  // one quick sweep after it is switched on, then none
+    phase_ = std::min(1.0f, phase_ + 2 * world().time().unscaledDeltaTime / period);
+    return;
+  }
   phase_ = std::fmod(phase_ + world().time().unscaledDeltaTime / period, 1.0f);
 }
 

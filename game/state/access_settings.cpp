@@ -1,13 +1,23 @@
 #include "game/state/access_settings.hpp"
 
+#include <memory>
+
 #include "engine/core/world.hpp"
+#include "engine/core/world_system.hpp"
 #include "engine/store/settings_store.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace heelwell::game::access {
 
 namespace {
+
 bool systemPrefersReducedMotion = false;
+
+class MotionFollower : public engine::WorldSystem {
+ public:
+  void EndOfFrame(engine::World& world) override { world.reducedMotion = ReducedMotion(world); }
+};
+
 }  // namespace
 
 bool TapMode(engine::World& world) {
@@ -22,6 +32,11 @@ bool ReducedMotion(engine::World& world) {
 
 void SetSystemPrefersReducedMotion(bool prefers) {
   systemPrefersReducedMotion = prefers;
+}
+
+void FollowReducedMotion(engine::World& world) {
+  world.reducedMotion = ReducedMotion(world);
+  if (!world.GetSystem<MotionFollower>()) world.AddSystem(std::make_unique<MotionFollower>());
 }
 
 bool LargeText(engine::World& world) {

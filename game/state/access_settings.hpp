@@ -16,4 +16,8 @@ void SetSystemPrefersReducedMotion(bool prefers);
 // Texts drawn larger.
 bool LargeText(engine::World& world);
 
+// Keeps the world's reduced motion (engine::World::reducedMotion) on the player's choice, from now
+// on and at the end of every frame. Safe to call twice.
+void FollowReducedMotion(engine::World& world);
+
 }  // namespace heelwell::game::access
