@@ -257,7 +257,7 @@ void GameRuntime::JoinWorld(const std::filesystem::path& content,
   }
   // The language of the texts (the launch has refused a --lang the tables do not hold).
   game::GameLanguage::Install(world, options_.language, game::SystemLanguage());
-  game::access::FollowReducedMotion(world);
+  game::access::FollowAccessSettings(world);
   if (!options_.record.empty()) {
     SessionHeader header = RecordingHeader(options_, content, simulation, crossPromoDemo_.get(),
                                            world.content().strings().language());

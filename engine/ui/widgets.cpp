@@ -110,6 +110,11 @@ bool Text::FillCanvasItem(RenderItem& item, const UiPlacement& where) const {
   item.kind = RenderItem::Kind::Text;
   item.text = text;
   item.fontSize = fontSize * where.scale;
+  const float larger = gameObject().world().textScale;
+  if (larger > 1 && where.rect.width > 0 && where.rect.height > 0) {
+    item.minFontSize = item.fontSize;
+    item.fontSize *= larger;
+  }
   item.align = std::clamp(alignment, -1, 1);
   item.source = &gameObject();
   Place(item, where);

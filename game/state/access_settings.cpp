@@ -13,9 +13,14 @@ namespace {
 
 bool systemPrefersReducedMotion = false;
 
-class MotionFollower : public engine::WorldSystem {
+void Apply(engine::World& world) {
+  world.reducedMotion = ReducedMotion(world);
+  world.textScale = LargeText(world) ? kLargeTextScale : 1;
+}
+
+class AccessFollower : public engine::WorldSystem {
  public:
-  void EndOfFrame(engine::World& world) override { world.reducedMotion = ReducedMotion(world); }
+  void EndOfFrame(engine::World& world) override { Apply(world); }
 };
 
 }  // namespace
@@ -34,9 +39,9 @@ void SetSystemPrefersReducedMotion(bool prefers) {
   systemPrefersReducedMotion = prefers;
 }
 
-void FollowReducedMotion(engine::World& world) {
-  world.reducedMotion = ReducedMotion(world);
-  if (!world.GetSystem<MotionFollower>()) world.AddSystem(std::make_unique<MotionFollower>());
+void FollowAccessSettings(engine::World& world) {
+  Apply(world);
+  if (!world.GetSystem<AccessFollower>()) world.AddSystem(std::make_unique<AccessFollower>());
 }
 
 bool LargeText(engine::World& world) {

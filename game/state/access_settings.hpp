@@ -13,11 +13,12 @@ bool TapMode(engine::World& world);
 // without one the system's wish (the page's reduced motion, given at start-up).
 bool ReducedMotion(engine::World& world);
 void SetSystemPrefersReducedMotion(bool prefers);
-// Texts drawn larger.
+// Texts drawn larger: this many times their size, wherever they fit their box so.
+inline constexpr float kLargeTextScale = 1.3f;
 bool LargeText(engine::World& world);
 
-// Keeps the world's reduced motion (engine::World::reducedMotion) on the player's choice, from now
-// on and at the end of every frame. Safe to call twice.
-void FollowReducedMotion(engine::World& world);
+// Keeps the world's reduced motion and text scale (engine::World) on the player's choices, from
+// now on and at the end of every frame. Safe to call twice.
+void FollowAccessSettings(engine::World& world);
 
 }  // namespace heelwell::game::access
