@@ -111,14 +111,9 @@ std::optional<int> TaskHand::Hold(const SceneView& view) {
     Release();
     return std::nullopt;
   }
-  const std::vector<GameObject*> targets = TargetsOf(plan, view);
   const Vec2 contact = plan.contact ? CenterOf(*plan.contact) : tool->transform().position().xy();
-  GameObject* target = NearestTarget(targets, contact);
-  if (!target) {
-    if (++lostFrames_ > kLostTargetFrames) Release();
-    return std::nullopt;
-  }
-  lostFrames_ = 0;
+  GameObject* target = NextTarget(plan, view, contact);
+  if (!target) return std::nullopt;
   contactFrames_ = plan.touching ? contactFrames_ + 1 : 0;
   const Vec2 goal = CenterOf(*target);
   const Vec2 finger = FingerWorld();
@@ -140,6 +135,16 @@ void TaskHand::TapAt(Vec2 pixel) {
   finger_ = pixel;
   down_ = true;
   waitFrames_ = 0;
+}
+
+GameObject* TaskHand::NextTarget(const FingerPlan& plan, const SceneView& view, Vec2 contact) {
+  GameObject* target = NearestTarget(TargetsOf(plan, view), contact);
+  if (!target) {
+    if (++lostFrames_ > kLostTargetFrames) Release();
+    return nullptr;
+  }
+  lostFrames_ = 0;
+  return target;
 }
 
 GameObject* TaskHand::NearestTarget(const std::vector<GameObject*>& targets, Vec2 contact) {
@@ -172,14 +177,9 @@ std::optional<int> TaskHand::TapCarry(const SceneView& view) {
   }
   contactFrames_ = plan.touching ? contactFrames_ + 1 : 0;
   if (!plan.taken || plan.running || waitFrames_ < kTapWaitFrames) return contactFrames_;
-  const std::vector<GameObject*> targets = TargetsOf(plan, view);
   const Vec2 contact = plan.contact ? CenterOf(*plan.contact) : tool->transform().position().xy();
-  GameObject* target = NearestTarget(targets, contact);
-  if (!target) {
-    if (++lostFrames_ > kLostTargetFrames) Release();
-    return std::nullopt;
-  }
-  lostFrames_ = 0;
+  GameObject* target = NextTarget(plan, view, contact);
+  if (!target) return std::nullopt;
   if (brought_.Get() != target || sentToWork_) {
     // To the target (again, when one run on it did not finish it).
     brought_ = target;

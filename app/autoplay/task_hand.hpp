@@ -60,6 +60,9 @@ class TaskHand {
   // The target left nearest to the contact point, keeping the current one while it is left.
   engine::GameObject* NearestTarget(const std::vector<engine::GameObject*>& targets,
                                     engine::Vec2 contact);
+  // The same among the plan's targets left; null while there is none, letting go after a while.
+  engine::GameObject* NextTarget(const game::FingerPlan& plan, const SceneView& view,
+                                 engine::Vec2 contact);
   std::optional<int> Hold(const SceneView& view);
   void Begin(const SceneView& view, const engine::GameObject* task);
   // The targets of a Carry plan that are left, in the order the plan or the scene has them.
