@@ -98,6 +98,7 @@ void Text::Describe(TypeInfo<Text>& t) {
              })
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
+      .Field("largeText", &Text::largeText)
       .Check([](const Text& x, CheckContext& ctx) {
         if (x.alignment < -1 || x.alignment > 1)
           ctx.Error("alignment must be -1 (left), 0 (centre) or 1 (right)");
@@ -111,7 +112,7 @@ bool Text::FillCanvasItem(RenderItem& item, const UiPlacement& where) const {
   item.text = text;
   item.fontSize = fontSize * where.scale;
   const float larger = gameObject().world().textScale;
-  if (larger > 1 && where.rect.width > 0 && where.rect.height > 0) {
+  if (larger > 1 && largeText && where.rect.width > 0 && where.rect.height > 0) {
     item.minFontSize = item.fontSize;
     item.fontSize *= larger;
   }

@@ -56,9 +56,10 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
   // The pixel size `text` of `fontSize` canvas pixels is drawn at in its `box` (canvas pixels) in
   // a window of the scale `scale`: its own, or with larger text as large as it fits (as the
   // frames draw it).
-  int PixelSizeAsDrawn(const std::string& text, float fontSize, const Rect& box, float scale) {
+  int PixelSizeAsDrawn(const std::string& text, float fontSize, const Rect& box, float scale,
+                       bool grows) {
     const int authored = static_cast<int>(std::lround(fontSize * scale));
-    if (textScale_ <= 1) return authored;
+    if (textScale_ <= 1 || !grows) return authored;
     const int width = static_cast<int>(std::lround(box.width * scale));
     const int px = backend::FittedPixelSize(
         [&](int size) { return platform_->MeasureText(text, size, width); },
@@ -70,10 +71,11 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
 
   // Why `text` at `fontSize` canvas pixels does not fit `box` (canvas pixels) in a window of the
   // scale `scale`; empty when it fits. Font sizes and wrap widths round to whole pixels as drawn.
-  std::string Overflow(const std::string& text, float fontSize, const Rect& box, float scale) {
+  std::string Overflow(const std::string& text, float fontSize, const Rect& box, float scale,
+                       bool grows) {
     const int width = static_cast<int>(std::lround(box.width * scale));
     const backend::TextExtent e =
-        platform_->MeasureText(text, PixelSizeAsDrawn(text, fontSize, box, scale), width);
+        platform_->MeasureText(text, PixelSizeAsDrawn(text, fontSize, box, scale, grows), width);
     std::string why;
     if (e.widestWord > width)
       why += engine::Str(" a word is ", e.widestWord, " px wide in a box ", width, " px wide;");
@@ -85,9 +87,12 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
   }
 
   // Overflow in each window size players use, from a small phone to a large monitor.
-  std::string OverflowAnywhere(const std::string& text, float fontSize, const Rect& box) {
+  // `grows`: the label grows with larger text.
+  std::string OverflowAnywhere(const std::string& text, float fontSize, const Rect& box,
+                               bool grows = true) {
     for (float windowHeight : kWindowHeights)
-      if (std::string why = Overflow(text, fontSize, box, windowHeight / kCanvas.y); !why.empty())
+      if (std::string why = Overflow(text, fontSize, box, windowHeight / kCanvas.y, grows);
+          !why.empty())
         return why;
     return {};
   }
@@ -98,7 +103,8 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
       const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(go, kCanvas);
       if (at.rect.width <= 0 || at.rect.height <= 0) continue;  // centred on a point, unwrapped
       ++*checked;
-      const std::string why = OverflowAnywhere(text->text, text->fontSize * at.scale, at.rect);
+      const std::string why =
+          OverflowAnywhere(text->text, text->fontSize * at.scale, at.rect, text->largeText);
       EXPECT_TRUE(why.empty()) << file << ": " << go.Path() << ": \"" << text->text << "\":" << why;
     }
     for (const GameObject* child : go.children()) CheckTree(*child, file, checked);
@@ -118,7 +124,8 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
     const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(go, kCanvas);
     const Rect box{at.rect.x * scale, at.rect.y * scale, at.rect.width * scale,
                    at.rect.height * scale};
-    const int pixelSize = PixelSizeAsDrawn(text.text, text.fontSize * at.scale, at.rect, scale);
+    const int pixelSize =
+        PixelSizeAsDrawn(text.text, text.fontSize * at.scale, at.rect, scale, text.largeText);
     const backend::TextExtent e =
         platform_->MeasureText(text.text, pixelSize, static_cast<int>(std::lround(box.width)));
     const float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
