@@ -90,6 +90,15 @@ int FrameRenderer::FittedSize(const std::string& text, int largest, int smallest
   return px;
 }
 
+int FrameRenderer::LabelPixelSize(const engine::RenderItem& item, const ViewMapping& view,
+                                  int width, float height) {
+  const int pixelSize = static_cast<int>(std::lround(item.fontSize * view.canvasScale().y));
+  if (!(item.minFontSize > 0 && item.minFontSize < item.fontSize && width > 0)) return pixelSize;
+  return FittedSize(item.text, pixelSize,
+                    static_cast<int>(std::lround(item.minFontSize * view.canvasScale().y)), width,
+                    height);
+}
+
 void FrameRenderer::DrawItem(const engine::RenderItem& item, const ViewMapping& view) {
   const Rgba color = ToRgba(item.color);
   const float fill = engine::Clamp01(item.fillAmount);
@@ -101,12 +110,8 @@ void FrameRenderer::DrawItem(const engine::RenderItem& item, const ViewMapping& 
   // A label's rectangle only places and wraps it; one without a size is centred on its point.
   if (item.kind == engine::RenderItem::Kind::Text) {
     const int width = static_cast<int>(std::lround(q.w));
-    int pixelSize = static_cast<int>(std::lround(item.fontSize * view.canvasScale().y));
-    if (item.minFontSize > 0 && item.minFontSize < item.fontSize && width > 0)
-      pixelSize = FittedSize(item.text, pixelSize,
-                             static_cast<int>(std::lround(item.minFontSize * view.canvasScale().y)),
-                             width, q.h);
-    const PaintTexture* t = texts_.Get(item.text, pixelSize, width, item.align);
+    const PaintTexture* t =
+        texts_.Get(item.text, LabelPixelSize(item, view, width, q.h), width, item.align);
     if (!t) return;
     const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
     const float left = item.align < 0   ? q.cx - q.w / 2

@@ -34,6 +34,9 @@ class FrameRenderer {
 
  private:
   void DrawItem(const engine::RenderItem& item, const ViewMapping& view);
+  // The pixel size a label is drawn at in a box `width` x `height`: its own, or larger text's.
+  int LabelPixelSize(const engine::RenderItem& item, const ViewMapping& view, int width,
+                     float height);
   // A larger label's pixel size (FittedPixelSize), remembered for the frames that draw it again.
   int FittedSize(const std::string& text, int largest, int smallest, int width, float height);
 
