@@ -109,7 +109,15 @@ class TextContrast : public ::testing::TestWithParam<std::string> {
           panels.push_back(child);
     for (engine::GameObject* panel : panels) {
       panel->SetActive(true);
+      // Labels the game fills in as the panel opens (a name, a number) are given a sample text.
+      std::vector<engine::Text*> filled;
+      for (engine::Text* text : panel->GetComponentsInChildren<engine::Text>())
+        if (text->text.empty()) {
+          text->text = "Sample 123";
+          filled.push_back(text);
+        }
       CheckFrame(name + " with " + panel->Path(), panel);
+      for (engine::Text* text : filled) text->text.clear();
       panel->SetActive(false);
     }
   }
