@@ -174,14 +174,14 @@ void Dragger::BringContactTo(Vec2 point) {
   TakenPose();
 }
 
-const engine::GameObject* Dragger::OtherTargetAt(Vec2 point) const {
+const engine::GameObject* Dragger::OtherTargetAt(Vec2 point) {
   const FingerPlan plan = PlanFinger();
   const TriggerScript* ts = gameObject().GetComponentInChildren<TriggerScript>();
   const engine::GameObject* touching = ts ? ts->GetTriggerObject() : nullptr;
-  const engine::Physics2D* physics = world().GetSystem<engine::Physics2D>();
+  engine::Physics2D* physics = world().GetSystem<engine::Physics2D>();
   if (!physics || plan.targetTag.empty()) return nullptr;
   std::vector<engine::Collider2D*> hits;
-  physics->OverlapPointAll(point, hits);
+  physics->OverlapPointAll(world(), point, hits);
   for (const engine::Collider2D* hit : hits) {
     const engine::GameObject& go = hit->gameObject();
     if (&go == touching || &go == &gameObject() || go.IsDescendantOf(gameObject()) ||

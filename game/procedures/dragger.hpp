@@ -91,7 +91,7 @@ class Dragger : public engine::Component, public FingerPlanSource {
   void TakenPose();
   void BringContactTo(engine::Vec2 point);
   // The target under a world point that the contact point is not touching already, if any.
-  const engine::GameObject* OtherTargetAt(engine::Vec2 point) const;
+  const engine::GameObject* OtherTargetAt(engine::Vec2 point);
 
   void RestPose();
   // The box collider on the tool's own object that the player presses (not the trigger).
