@@ -62,7 +62,12 @@ class Driver {
         world_(game.world()),
         options_(options),
         out_(out),
-        hand_(world_, finger_, down_) {}
+        hand_(world_, finger_, down_) {
+    if (options.tapMode) {
+      game.store().SetInt(game::keys::kTapMode, 1);
+      game.store().Save();
+    }
+  }
 
   // The run, a step at a time: the splash, then one level a step; false once it is over.
   bool RunStep();

@@ -36,6 +36,9 @@ struct AutoplayOptions {
   // Where the finger goes before each frame (window pixels, pressed or not). Empty: straight into
   // the world's pointer; the page sends real pointer events to its canvas instead.
   std::function<void(engine::Vec2 pixel, bool down)> finger;
+  // Plays in tap mode (stored as the player's setting before the first frame): taps only, the
+  // finger never moving while it is down.
+  bool tapMode = false;
 };
 
 struct AutoplayLevel {

@@ -35,6 +35,7 @@
 #include "game/menus/scene_fallback.hpp"
 #include "game/menus/shortcut_keys.hpp"
 #include "game/notices/notice_overlay.hpp"
+#include "game/state/access_settings.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/analytics/json_lines_analytics.hpp"
 #include "services/app/desktop_app_service.hpp"
@@ -256,6 +257,7 @@ void GameRuntime::JoinWorld(const std::filesystem::path& content,
   }
   // The language of the texts (the launch has refused a --lang the tables do not hold).
   game::GameLanguage::Install(world, options_.language, game::SystemLanguage());
+  game::access::FollowAccessSettings(world);
   if (!options_.record.empty()) {
     SessionHeader header = RecordingHeader(options_, content, simulation, crossPromoDemo_.get(),
                                            world.content().strings().language());

@@ -7,6 +7,7 @@
 #include "engine/core/world.hpp"
 #include "engine/input/pointer_space.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/state/access_settings.hpp"
 
 namespace heelwell::app::autoplay {
 
@@ -30,6 +31,7 @@ constexpr float kDragSpeed = 14.0f;    // world units a second
 constexpr float kRubAmplitude = 0.5f;  // world units either side of where the rub began
 constexpr int kLostTargetFrames = 45;  // holding with nothing to reach before letting go
 constexpr int kRubFrames = 60 * 30;    // the longest rub
+constexpr int kTapWaitFrames = 4;      // tap mode: frames between taps
 
 float Distance(Vec2 a, Vec2 b) {
   return std::hypot(a.x - b.x, a.y - b.y);
@@ -65,6 +67,8 @@ std::optional<int> TaskHand::Act(SceneView& view, const GameObject* task) {
       return std::nullopt;
     case Mode::Holding:
       return Hold(view);
+    case Mode::TapCarrying:
+      return TapCarry(view);
     case Mode::Idle:
       break;
   }
@@ -88,6 +92,11 @@ void TaskHand::Rub() {
     Release();
     return;
   }
+  if (TapMode()) {
+    // A tap every other frame, always at the same place.
+    down_ = !down_ && rubFrames_ % 2 == 0;
+    return;
+  }
   // Back and forth, a new place every frame: a rub counts only while the finger moves.
   const Vec2 origin = engine::ScreenToWorldPoint(world_, rubOrigin_);
   const float phase = static_cast<float>(rubFrames_) * 0.35f;
@@ -102,24 +111,9 @@ std::optional<int> TaskHand::Hold(const SceneView& view) {
     Release();
     return std::nullopt;
   }
-  const std::vector<GameObject*> targets = TargetsOf(plan, view);
   const Vec2 contact = plan.contact ? CenterOf(*plan.contact) : tool->transform().position().xy();
-  GameObject* target = target_.Get();
-  if (!target || std::find(targets.begin(), targets.end(), target) == targets.end()) {
-    target = nullptr;
-    float best = 1e9f;
-    for (GameObject* t : targets)
-      if (const float d = Distance(CenterOf(*t), contact); d < best) {
-        best = d;
-        target = t;
-      }
-    target_ = target;
-  }
-  if (!target) {
-    if (++lostFrames_ > kLostTargetFrames) Release();
-    return std::nullopt;
-  }
-  lostFrames_ = 0;
+  GameObject* target = NextTarget(plan, view, contact);
+  if (!target) return std::nullopt;
   contactFrames_ = plan.touching ? contactFrames_ + 1 : 0;
   const Vec2 goal = CenterOf(*target);
   const Vec2 finger = FingerWorld();
@@ -129,6 +123,71 @@ std::optional<int> TaskHand::Hold(const SceneView& view) {
   if (length >= 0.01f) {
     const float k = std::min(1.0f, step / length);
     MoveFingerTo({finger.x + delta.x * k, finger.y + delta.y * k});
+  }
+  return contactFrames_;
+}
+
+bool TaskHand::TapMode() const {
+  return game::access::TapMode(world_);
+}
+
+void TaskHand::TapAt(Vec2 pixel) {
+  finger_ = pixel;
+  down_ = true;
+  waitFrames_ = 0;
+}
+
+GameObject* TaskHand::NextTarget(const FingerPlan& plan, const SceneView& view, Vec2 contact) {
+  GameObject* target = NearestTarget(TargetsOf(plan, view), contact);
+  if (!target) {
+    if (++lostFrames_ > kLostTargetFrames) Release();
+    return nullptr;
+  }
+  lostFrames_ = 0;
+  return target;
+}
+
+GameObject* TaskHand::NearestTarget(const std::vector<GameObject*>& targets, Vec2 contact) {
+  GameObject* target = target_.Get();
+  if (target && std::find(targets.begin(), targets.end(), target) != targets.end()) return target;
+  target = nullptr;
+  float best = 1e9f;
+  for (GameObject* t : targets)
+    if (const float d = Distance(CenterOf(*t), contact); d < best) {
+      best = d;
+      target = t;
+    }
+  target_ = target;
+  return target;
+}
+
+std::optional<int> TaskHand::TapCarry(const SceneView& view) {
+  if (down_) {  // every press lasts one frame
+    down_ = false;
+    return std::nullopt;
+  }
+  ++waitFrames_;
+  GameObject* tool = tool_.Get();
+  const FingerPlan plan = PlanOf(source_.Get());
+  // A tool no longer taken (put away, or blocked by its procedure) is begun anew.
+  if (!Usable(tool) || plan.action != FingerAction::Carry ||
+      (!plan.taken && waitFrames_ > kTapWaitFrames)) {
+    Release();
+    return std::nullopt;
+  }
+  contactFrames_ = plan.touching ? contactFrames_ + 1 : 0;
+  if (!plan.taken || plan.running || waitFrames_ < kTapWaitFrames) return contactFrames_;
+  const Vec2 contact = plan.contact ? CenterOf(*plan.contact) : tool->transform().position().xy();
+  GameObject* target = NextTarget(plan, view, contact);
+  if (!target) return std::nullopt;
+  if (brought_.Get() != target || sentToWork_) {
+    // To the target (again, when one run on it did not finish it).
+    brought_ = target;
+    sentToWork_ = false;
+    TapAt(engine::WorldToScreenPoint(world_, CenterOf(*target)));
+  } else if (const std::optional<Vec2> spot = FreeSpot(world_)) {
+    sentToWork_ = true;
+    TapAt(*spot);
   }
   return contactFrames_;
 }
@@ -187,7 +246,10 @@ void TaskHand::Begin(const SceneView& view, const GameObject* task) {
     heldFrames_ = 0;
     lostFrames_ = 0;
     contactFrames_ = 0;
-    start(*chosen, *pixel, Mode::Holding);
+    waitFrames_ = 0;
+    brought_ = nullptr;
+    sentToWork_ = false;
+    start(*chosen, *pixel, TapMode() ? Mode::TapCarrying : Mode::Holding);
   }
 }
 

@@ -12,6 +12,14 @@
 //                  let go when the tool no longer follows the finger, or nothing was left to
 //                  reach for a while
 // After letting go the hand rests two frames, so the game sees the release.
+//
+// In tap mode (the player's setting, read from the store) the finger never moves while it is
+// down, and every press lasts one frame:
+//   a Rub plan     taps on a free spot until the plan is done
+//   a Carry plan   a tap on the tool; then for each target left, nearest first: a tap on it (the
+//                  tool is brought there), after a few frames one more tap on a free spot (the
+//                  tool works on its own), and a wait while it runs; it lets go when the tool is
+//                  no longer taken, or nothing was left to reach for a while
 #include <optional>
 
 #include "app/autoplay/scene_view.hpp"
@@ -42,9 +50,19 @@ class TaskHand {
   void Idle() { mode_ = Mode::Idle; }
 
  private:
-  enum class Mode { Idle, Tapping, Holding, Rubbing };
+  enum class Mode { Idle, Tapping, Holding, Rubbing, TapCarrying };
 
+  bool TapMode() const;
   void Rub();
+  std::optional<int> TapCarry(const SceneView& view);
+  // Presses at a window pixel for one frame (tap mode: nothing moves while it is down).
+  void TapAt(engine::Vec2 pixel);
+  // The target left nearest to the contact point, keeping the current one while it is left.
+  engine::GameObject* NearestTarget(const std::vector<engine::GameObject*>& targets,
+                                    engine::Vec2 contact);
+  // The same among the plan's targets left; null while there is none, letting go after a while.
+  engine::GameObject* NextTarget(const game::FingerPlan& plan, const SceneView& view,
+                                 engine::Vec2 contact);
   std::optional<int> Hold(const SceneView& view);
   void Begin(const SceneView& view, const engine::GameObject* task);
   // The targets of a Carry plan that are left, in the order the plan or the scene has them.
@@ -66,6 +84,9 @@ class TaskHand {
   int rubFrames_ = 0;
   int restFrames_ = 0;
   int contactFrames_ = 0;
+  int waitFrames_ = 0;                       // tap mode: frames since the last tap
+  engine::Ref<engine::GameObject> brought_;  // tap mode: the target the tool was brought to
+  bool sentToWork_ = false;                  // tap mode: the tap after bringing it was given
   engine::Vec2 rubOrigin_{};
 };
 

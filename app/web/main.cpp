@@ -18,6 +18,7 @@
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/state/access_settings.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace {
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
   if (options.dataDir.empty()) options.dataDir = backend::web::kDataDir;
   // ?profile=autoplay: the autoplay's own progress, to look at it (the page's only other profile).
   if (options.dataDir == "autoplay") options.dataDir = AutoplayDataDir();
+  // Without a choice of the player's, the game's motion follows the system's wish.
+  game::access::SetSystemPrefersReducedMotion(backend::web::PrefersReducedMotion());
   if (options.autoplay ? !StartAutoplay(options) : !MakeGame(options)) return 1;
   backend::web::RunMainLoop([] {
     bool running = true;

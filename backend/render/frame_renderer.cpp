@@ -78,6 +78,27 @@ void FrameRenderer::Draw(const engine::RenderList& list) {
   painter_.SetClip(nullptr);
 }
 
+int FrameRenderer::FittedSize(const std::string& text, int largest, int smallest, int width,
+                              float height) {
+  const auto key = std::make_tuple(text, largest, smallest, width, static_cast<int>(height));
+  if (auto it = fitted_.find(key); it != fitted_.end()) return it->second;
+  // Bounded like the text cache: a language change or a new window size starts it anew.
+  if (fitted_.size() > 4096) fitted_.clear();
+  const int px = FittedPixelSize([&](int size) { return texts_.Measure(text, size, width); },
+                                 largest, smallest, width, height);
+  fitted_.emplace(key, px);
+  return px;
+}
+
+int FrameRenderer::LabelPixelSize(const engine::RenderItem& item, const ViewMapping& view,
+                                  int width, float height) {
+  const int pixelSize = static_cast<int>(std::lround(item.fontSize * view.canvasScale().y));
+  if (!(item.minFontSize > 0 && item.minFontSize < item.fontSize && width > 0)) return pixelSize;
+  return FittedSize(item.text, pixelSize,
+                    static_cast<int>(std::lround(item.minFontSize * view.canvasScale().y)), width,
+                    height);
+}
+
 void FrameRenderer::DrawItem(const engine::RenderItem& item, const ViewMapping& view) {
   const Rgba color = ToRgba(item.color);
   const float fill = engine::Clamp01(item.fillAmount);
@@ -88,9 +109,9 @@ void FrameRenderer::DrawItem(const engine::RenderItem& item, const ViewMapping& 
 
   // A label's rectangle only places and wraps it; one without a size is centred on its point.
   if (item.kind == engine::RenderItem::Kind::Text) {
-    const float pixelSize = item.fontSize * view.canvasScale().y;
-    const PaintTexture* t = texts_.Get(item.text, static_cast<int>(std::lround(pixelSize)),
-                                       static_cast<int>(std::lround(q.w)), item.align);
+    const int width = static_cast<int>(std::lround(q.w));
+    const PaintTexture* t =
+        texts_.Get(item.text, LabelPixelSize(item, view, width, q.h), width, item.align);
     if (!t) return;
     const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
     const float left = item.align < 0   ? q.cx - q.w / 2

@@ -2,6 +2,9 @@
 // Draws one frame's render list with a painter: the letterbox bars, the clear colour, world
 // items through the camera, then canvas and overlay items over the same letterboxed view.
 #include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "backend/render/painter.hpp"
@@ -31,10 +34,16 @@ class FrameRenderer {
 
  private:
   void DrawItem(const engine::RenderItem& item, const ViewMapping& view);
+  // The pixel size a label is drawn at in a box `width` x `height`: its own, or larger text's.
+  int LabelPixelSize(const engine::RenderItem& item, const ViewMapping& view, int width,
+                     float height);
+  // A larger label's pixel size (FittedPixelSize), remembered for the frames that draw it again.
+  int FittedSize(const std::string& text, int largest, int smallest, int width, float height);
 
   Painter& painter_;
   SpriteCache sprites_;
   TextCache texts_;
+  std::map<std::tuple<std::string, int, int, int, int>, int> fitted_;
 };
 
 }  // namespace heelwell::backend

@@ -12,6 +12,9 @@ namespace {
 // JavaScript inside, which the C++ formatter would break:
 // clang-format off
 EM_JS(char*, heelwell_page_origin, (), { return allocateUTF8(window.location.origin); });
+EM_JS(int, heelwell_prefers_reduced_motion, (), {
+  return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
 // clang-format on
 
 // JavaScript inside, which the C++ formatter would break:
@@ -142,6 +145,10 @@ void Frame(void* arg) {
 }
 
 }  // namespace
+
+bool PrefersReducedMotion() {
+  return heelwell_prefers_reduced_motion() != 0;
+}
 
 std::string PageOrigin() {
   char* origin = heelwell_page_origin();

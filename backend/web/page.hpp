@@ -25,5 +25,7 @@ void ShowProgress(const std::string& text, double fraction);
 // Moves the finger as a player's mouse would: real mouse events on the canvas at (x, y) in window
 // pixels, a press or release when `down` changed since the last call.
 void SendPointer(float x, float y, bool down);
+// Whether the player's system asks pages for reduced motion (prefers-reduced-motion: reduce).
+bool PrefersReducedMotion();
 
 }  // namespace heelwell::backend::web

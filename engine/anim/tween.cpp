@@ -65,7 +65,17 @@ void Tween::Start() {
 
 void Tween::Update() {
   if (!playing_ || duration <= 0) return;
-  t_ += direction_ * world().time().deltaTime / duration;
+  if (world().reducedMotion && loop != Loop::Once) {
+    // No pulsing: the looping tween rests at its start while motion is reduced.
+    if (t_ != 0) {
+      t_ = 0;
+      direction_ = 1;
+      Apply();
+    }
+    return;
+  }
+  const float speed = world().reducedMotion ? kReducedMotionSpeed : 1;
+  t_ += direction_ * speed * world().time().deltaTime / duration;
   bool finished = false;
   switch (loop) {
     case Loop::Once:

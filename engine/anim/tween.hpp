@@ -17,6 +17,9 @@ class Tween : public Component {
     static void Describe(TypeInfo<Key>& t);
   };
 
+  // How much faster a tween runs while motion is reduced (World::reducedMotion).
+  static constexpr float kReducedMotionSpeed = 4;
+
   std::vector<Key> tracks;
   float duration = 1;
   Loop loop = Loop::Once;

@@ -108,6 +108,12 @@ class World {
   void Step(float unscaledDt);
   float fixedStep = 1.0f / 60.0f;
   void StepFixed() { Step(fixedStep); }
+  // Calmer looks for players who ask for less motion: looping tweens rest at their start, other
+  // tweens run four times as fast, a shine sweeps once, particles burst as a still picture.
+  bool reducedMotion = false;
+  // Larger text: labels with a box are drawn this many times their size where they fit it (never
+  // smaller than their own size).
+  float textScale = 1;
   // Called at the start of every step with the unscaled clock already moved, before the posted
   // callbacks run: services that count their delays on the game's clock deliver what fell due,
   // so that it reaches the game in this frame.

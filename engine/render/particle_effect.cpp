@@ -41,7 +41,13 @@ void ParticleEffect::Play() {
   for (int i = 0; i < n; ++i) {
     const float angle = (direction + random.Range(-spread / 2, spread / 2)) * kDegToRad;
     const float v = speed * random.Range(0.6f, 1.0f);
-    particles_.push_back({origin, {std::cos(angle) * v, std::sin(angle) * v}, 0});
+    const Vec2 velocity{std::cos(angle) * v, std::sin(angle) * v};
+    // Reduced motion: the burst as a still picture, each particle where it would be part way
+    // through its flight.
+    if (world().reducedMotion)
+      particles_.push_back({origin + velocity * (lifetime * kStillFlight), {0, 0}, 0});
+    else
+      particles_.push_back({origin, velocity, 0});
   }
 }
 
@@ -58,6 +64,8 @@ void ParticleEffect::OnDisable() {
 }
 
 void ParticleEffect::Update() {
+  // A looping effect's still burst stays as it is while motion is reduced: no new bursts.
+  if (world().reducedMotion && loop) return;
   const float dt = world().time().deltaTime;
   for (Particle& p : particles_) {
     p.age += dt;

@@ -23,6 +23,10 @@ class ParticleEffect : public Component, public Renderable {
   bool loop = false;  // a new burst when the last one ends
   int sortingOrder = 50;
 
+  // Reduced motion (World::reducedMotion): the share of a particle's flight at which a still
+  // burst shows it.
+  static constexpr float kStillFlight = 0.4f;
+
   static void Describe(TypeInfo<ParticleEffect>& t);
   void Play();
   void Stop();

@@ -27,7 +27,10 @@ struct RenderItem {
   float fillAmount = 1;  // horizontal fill from the left, 0..1 (filled images)
   std::string text;      // Text items
   float fontSize = 0;    // canvas pixels
-  int align = 0;         // -1 left, 0 centre, 1 right
+  // Larger text: when above 0, the smallest size the label may be drawn at; it is drawn at the
+  // largest size from `fontSize` down to this one at which it fits its box.
+  float minFontSize = 0;
+  int align = 0;  // -1 left, 0 centre, 1 right
   int sortingOrder = 0;
   float depth = 0;
   const GameObject* source = nullptr;  // who asked for it (tests look items up by object)

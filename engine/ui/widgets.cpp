@@ -98,6 +98,7 @@ void Text::Describe(TypeInfo<Text>& t) {
              })
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
+      .Field("largeText", &Text::largeText)
       .Check([](const Text& x, CheckContext& ctx) {
         if (x.alignment < -1 || x.alignment > 1)
           ctx.Error("alignment must be -1 (left), 0 (centre) or 1 (right)");
@@ -110,6 +111,11 @@ bool Text::FillCanvasItem(RenderItem& item, const UiPlacement& where) const {
   item.kind = RenderItem::Kind::Text;
   item.text = text;
   item.fontSize = fontSize * where.scale;
+  const float larger = gameObject().world().textScale;
+  if (larger > 1 && largeText && where.rect.width > 0 && where.rect.height > 0) {
+    item.minFontSize = item.fontSize;
+    item.fontSize *= larger;
+  }
   item.align = std::clamp(alignment, -1, 1);
   item.source = &gameObject();
   Place(item, where);
@@ -254,6 +260,10 @@ void ShineEffect::Describe(TypeInfo<ShineEffect>& t) {
 void ShineEffect::Update() {
   // Real time: the highlight keeps moving while the game clock is stopped (a paused menu).
   if (period <= 0) return;
+  if (world().reducedMotion) {  // one quick sweep after it is switched on, then none
+    phase_ = std::min(1.0f, phase_ + 2 * world().time().unscaledDeltaTime / period);
+    return;
+  }
   phase_ = std::fmod(phase_ + world().time().unscaledDeltaTime / period, 1.0f);
 }
 

@@ -63,6 +63,9 @@ class Text : public Graphic {
   std::string key;
   float fontSize = 48;  // canvas pixels
   int alignment = 0;    // -1 left, 0 centre, 1 right
+  // Grows with the world's text scale (larger text); off for a label packed so close to its
+  // neighbours that its box reaches over theirs.
+  bool largeText = true;
   Text() { raycastTarget = false; }
   static void Describe(TypeInfo<Text>& t);
   void CollectRenderItems(RenderList& list) const override { CollectOwnItem(list); }

@@ -9,6 +9,7 @@
 #include "engine/store/settings_store.hpp"
 #include "engine/util/log.hpp"
 #include "game/ads/ads_inapp_manager.hpp"
+#include "game/audio/game_sounds_manager.hpp"
 #include "game/audio/sound_manager.hpp"
 #include "game/levelplay/level_list.hpp"
 #include "game/levelplay/level_stars.hpp"
@@ -29,6 +30,8 @@ const engine::Registrar<GameManager> kRegister("GameManager");
 const engine::Registrar<GameManager::Level> kRegisterLevel("GameManager.Level");
 
 constexpr char kAnalyticsEvent[] = "LevelProgression";
+// The clock's figures while the time runs low: dark red, which reads on the clock's light pill.
+constexpr engine::Color kTimeLowColor{0.69f, 0.0f, 0.09f, 1};
 
 using scene::Ads;
 using scene::ButtonTap;
@@ -333,8 +336,23 @@ void GameManager::Update() {
     if (relaxed_ && currentTime < 0) currentTime = 0;  // the hidden clock never runs out
     if (engine::Text* label = timeCounterText.Get())
       label->text = Str(static_cast<int64_t>(currentTime));
+    if (const bool low = !relaxed_ && currentTime <= kLowTimeSeconds; low != timeLow_)
+      ShowTimeLow(low);
   } else {
     Timeout();
+  }
+}
+
+void GameManager::ShowTimeLow(bool low) {
+  timeLow_ = low;
+  engine::Text* label = timeCounterText.Get();
+  if (!label) return;
+  if (low) {
+    clockColor_ = label->color;
+    label->color = kTimeLowColor;
+    if (GameSoundsManager* sounds = GameSoundsManager::Play.Get()) sounds->AlertSound();
+  } else {
+    label->color = clockColor_;
   }
 }
 

@@ -155,6 +155,12 @@ class GameManager : public engine::Component, public RewardReceiver {
   engine::Sequence LoadSceneWithAd(int index);
 
   bool relaxed_ = false;
+  // The time running low: the alert sounds once and the clock's figures turn red from this many
+  // seconds left on, back to their own colour when time is added above it.
+  static constexpr float kLowTimeSeconds = 10;
+  void ShowTimeLow(bool low);
+  bool timeLow_ = false;
+  engine::Color clockColor_{};
 };
 
 }  // namespace heelwell::game

@@ -30,6 +30,7 @@ void LockedMark::OnDisable() {
 }
 
 void LockedMark::Shake() {
+  if (world().reducedMotion) return;  // the lock on the button shows why without the wobble
   if (!shaking_) restX_ = transform().localPosition().x;
   shaking_ = true;
   shakeTime_ = 0;

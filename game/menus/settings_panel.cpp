@@ -8,6 +8,7 @@
 #include "game/crosspromo/cross_promo.hpp"
 #include "game/menus/game_language.hpp"
 #include "game/menus/menu_calls.hpp"
+#include "game/state/access_settings.hpp"
 #include "game/state/settings_keys.hpp"
 
 namespace heelwell::game {
@@ -25,6 +26,9 @@ void CheckPanel(const SettingsPanel& s, engine::CheckContext& ctx) {
   if (!s.effectsSlider) ctx.Missing("effectsSlider (the effects volume's slider)");
   if (!s.relaxedMark) ctx.Missing("relaxedMark (the check mark of relaxed mode)");
   if (!s.languageText) ctx.Missing("languageText (the label of the chosen language)");
+  if (!s.tapModeMark) ctx.Missing("tapModeMark (the check mark of tap mode)");
+  if (!s.reducedMotionMark) ctx.Missing("reducedMotionMark (the check mark of reduced motion)");
+  if (!s.largeTextMark) ctx.Missing("largeTextMark (the check mark of large text)");
 }
 
 }  // namespace
@@ -35,6 +39,9 @@ void SettingsPanel::Describe(engine::TypeInfo<SettingsPanel>& t) {
       .Field("effectsSlider", &SettingsPanel::effectsSlider)
       .Field("relaxedMark", &SettingsPanel::relaxedMark)
       .Field("languageText", &SettingsPanel::languageText)
+      .Field("tapModeMark", &SettingsPanel::tapModeMark)
+      .Field("reducedMotionMark", &SettingsPanel::reducedMotionMark)
+      .Field("largeTextMark", &SettingsPanel::largeTextMark)
       .Field("systemLanguageKey", &SettingsPanel::systemLanguageKey)
       .Method("Open", &SettingsPanel::Open)
       .Method("Close", &SettingsPanel::Close)
@@ -42,6 +49,9 @@ void SettingsPanel::Describe(engine::TypeInfo<SettingsPanel>& t) {
       .Method("EffectsChanged", &SettingsPanel::EffectsChanged)
       .Method("ToggleRelaxed", &SettingsPanel::ToggleRelaxed)
       .Method("NextLanguage", &SettingsPanel::NextLanguage)
+      .Method("ToggleTapMode", &SettingsPanel::ToggleTapMode)
+      .Method("ToggleReducedMotion", &SettingsPanel::ToggleReducedMotion)
+      .Method("ToggleLargeText", &SettingsPanel::ToggleLargeText)
       .Check(CheckPanel);
 }
 
@@ -65,6 +75,9 @@ void SettingsPanel::ShowStoredValues() {
   engine::SettingsStore& store = world().store();
   SetActive(relaxedMark, store.GetInt(keys::kRelaxedMode) != 0);
   ShowLanguage(store.GetString(keys::kLanguage));
+  SetActive(tapModeMark, access::TapMode(world()));
+  SetActive(reducedMotionMark, access::ReducedMotion(world()));
+  SetActive(largeTextMark, access::LargeText(world()));
 }
 
 void SettingsPanel::ShowLanguage(std::string_view code) {
@@ -111,6 +124,24 @@ void SettingsPanel::NextLanguage() {
   // The panel's own texts change with the language while it is open.
   if (GameLanguage* language = world().GetSystem<GameLanguage>()) language->FollowChoice(world());
   ShowLanguage(next);
+}
+
+void SettingsPanel::Toggle(const char* key, bool on, const engine::Ref<engine::GameObject>& mark) {
+  ButtonTap();
+  world().store().SetInt(key, on ? 0 : 1);
+  SetActive(mark, !on);
+}
+
+void SettingsPanel::ToggleTapMode() {
+  Toggle(keys::kTapMode, access::TapMode(world()), tapModeMark);
+}
+
+void SettingsPanel::ToggleReducedMotion() {
+  Toggle(keys::kReducedMotion, access::ReducedMotion(world()), reducedMotionMark);
+}
+
+void SettingsPanel::ToggleLargeText() {
+  Toggle(keys::kLargeText, access::LargeText(world()), largeTextMark);
 }
 
 }  // namespace heelwell::game

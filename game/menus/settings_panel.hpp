@@ -10,6 +10,9 @@
 //   ToggleRelaxed      button tap, relaxed mode flipped, its check mark shown while it is on
 //   NextLanguage       button tap, the next language (after the last one: the system's), its
 //                      own name shown
+//   ToggleTapMode,     button tap, the setting flipped, its check mark shown while it is on;
+//   ToggleReducedMotion, ToggleLargeText   reduced motion shows the system's wish until the
+//                      player flips it (then stored); each acts from the next frame on
 //   Close, or Escape   button tap, the panel down, the cross-promotion icon back
 #include <string>
 #include <vector>
@@ -32,6 +35,9 @@ class SettingsPanel : public engine::Component {
   engine::Ref<engine::Slider> effectsSlider;
   engine::Ref<engine::GameObject> relaxedMark;  // active while relaxed mode is on
   engine::Ref<engine::Text> languageText;       // the chosen language's name
+  engine::Ref<engine::GameObject> tapModeMark;  // active while each of these is on
+  engine::Ref<engine::GameObject> reducedMotionMark;
+  engine::Ref<engine::GameObject> largeTextMark;
   // The key of the text shown while the system's language is followed ("System").
   std::string systemLanguageKey = "menu.settings_panel.system_language";
 
@@ -47,10 +53,15 @@ class SettingsPanel : public engine::Component {
   void EffectsChanged();
   void ToggleRelaxed();
   void NextLanguage();
+  void ToggleTapMode();
+  void ToggleReducedMotion();
+  void ToggleLargeText();
 
  private:
   void ShowStoredValues();
   void ShowLanguage(std::string_view code);
+  // Flips the int setting `key` from what the game uses now (`on`); its mark shows the new value.
+  void Toggle(const char* key, bool on, const engine::Ref<engine::GameObject>& mark);
 };
 
 }  // namespace heelwell::game

@@ -5,6 +5,7 @@
 #include "engine/core/world.hpp"
 #include "game/audio/game_sounds_manager.hpp"
 #include "game/procedures/procedure_steps.hpp"
+#include "game/state/access_settings.hpp"
 
 namespace heelwell::game {
 
@@ -23,6 +24,9 @@ void CutterMover::Describe(engine::TypeInfo<CutterMover>& t) {
 
 static const engine::Registrar<CutterMover> kRegisterCutterMover("CutterMover");
 
+// Tap mode: how far one tap moves the cutter, as seconds of cutting.
+constexpr float kTapStepSeconds = 0.25f;
+
 void CutterMover::Update() {
   if (completed) return;
   engine::World& w = world();
@@ -33,12 +37,16 @@ void CutterMover::Update() {
     if (GameSoundsManager* sounds = procedure::Sounds()) sounds->CutSound();
   }
   if (!pointer.down) return;
+  const bool taps = access::TapMode(w);
   const engine::Vec3 d = mouse - oldMousePos;
-  if (d.x * d.x + d.y * d.y + d.z * d.z < 9.9999994e-11f) return;  // the finger has not moved
+  // The finger has not moved (in tap mode a hold is enough).
+  if (!taps && d.x * d.x + d.y * d.y + d.z * d.z < 9.9999994e-11f) return;
   // One step of the velocity along the cutter's own (rotated) axes, in world units: a holder
-  // drawn larger or smaller does not change the cutting speed.
+  // drawn larger or smaller does not change the cutting speed. A tap counts while the game runs.
   engine::Transform& tr = transform();
-  const float dt = w.time().deltaTime;
+  const float dt = taps && pointer.WentDown() && w.time().deltaTime > 0
+                       ? w.time().deltaTime + kTapStepSeconds * w.time().timeScale
+                       : w.time().deltaTime;
   const float r = tr.eulerAngles().z * engine::kDegToRad;
   const engine::Vec2 step{targetPosition.x * dt, targetPosition.y * dt};
   engine::Vec3 p = tr.position();

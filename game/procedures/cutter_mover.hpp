@@ -1,7 +1,8 @@
 #pragma once
 // The cutter: while the finger is down and moving anywhere on the screen, the cutter advances by
 // a fixed velocity along its own axes until it reaches its goal height; then the authored event
-// hands over (usually to TaskComplete).
+// hands over (usually to TaskComplete). In tap mode (the player's setting) the finger need not
+// move: the cutter advances while the finger holds anywhere, and each tap moves it a step.
 //
 // Finger plan: Rub, anywhere, until the cut is finished.
 #include <vector>

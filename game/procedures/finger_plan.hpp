@@ -9,7 +9,8 @@
 //          forth until the plan is `done` (a cutter that advances while the finger moves)
 //   Carry  press the tool at `press` and hold it; bring its `contact` point onto the nearest
 //          target that is left, then the next, until none is left or the tool lets go of the
-//          finger (a draggable tool and the procedure that rides on it)
+//          finger (a draggable tool and the procedure that rides on it). In tap mode: tap the
+//          tool, tap the target, tap once more and wait while it runs; then the next target
 //
 // A Carry plan is begun by the tool (its Dragger: the press area, the contact point and the tag
 // that point looks for) and narrowed by every CarryRule on the tool's object: the procedure's own
@@ -42,6 +43,10 @@ struct FingerPlan {
   // keep its tag and collider); otherwise every tagged object outside the tool is a target.
   bool targetsListed = false;
   std::span<const engine::Ref<engine::GameObject>> targetsLeft;
+  // Tap mode: the tool is taken up (it waits for a target, or works); it works on its own until
+  // its target is done.
+  bool taken = false;
+  bool running = false;
 
   // Narrowing by a procedure: the first list given is the one kept.
   void ListTargets(std::span<const engine::Ref<engine::GameObject>> left) {

@@ -4,6 +4,7 @@
 #include "engine/core/world.hpp"
 #include "engine/util/log.hpp"
 #include "game/audio/game_sounds_manager.hpp"
+#include "game/procedures/done_tick.hpp"
 #include "game/procedures/dragger.hpp"
 #include "game/procedures/procedure_steps.hpp"
 #include "game/procedures/trigger_script.hpp"
@@ -112,6 +113,7 @@ void FirstAidScript::Update() {
       effect->Play();
     }
     procedure::RemoveFrom(objectives, wound);
+    DoneTick::Show(*wound);
     world().Destroy(wound);
   }
   if (objectives.empty()) {

@@ -183,7 +183,7 @@ void LiquidMakingManager::SetShelfUnlocked(bool unlocked) {
     if (auto* box = item->GetComponent<engine::BoxCollider2D>()) box->SetEnabled(unlocked);
     // Dropped from the hand: the item goes back to its place in the next frame.
     if (!unlocked)
-      if (auto* dragger = item->GetComponent<Dragger>()) dragger->pressed = false;
+      if (auto* dragger = item->GetComponent<Dragger>()) dragger->Drop();
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/util/log.hpp"
 #include "game/audio/game_sounds_manager.hpp"
 #include "game/levelplay/game_manager.hpp"
+#include "game/procedures/done_tick.hpp"
 #include "game/procedures/dragger.hpp"
 #include "game/procedures/procedure_steps.hpp"
 #include "game/procedures/trigger_script.hpp"
@@ -206,6 +207,7 @@ void SprayScript::FadeStep(GameObject& target, float dt) {
   if (objectives.empty()) TaskCompleted();
   TaskCompleteSound();
   if (GameSoundsManager* sounds = procedure::Sounds()) sounds->ToolCompleteSound();
+  DoneTick::Show(target);
 }
 
 void SprayScript::ShrinkStep(GameObject& target, float dt) {
@@ -215,6 +217,7 @@ void SprayScript::ShrinkStep(GameObject& target, float dt) {
   if (scale.x > kDoneSlack) return;
   TaskCompleteSound();
   if (GameSoundsManager* sounds = procedure::Sounds()) sounds->PimplePopSound();
+  DoneTick::Show(target);
   Finish(target);
   world().Destroy(&target);
   if (objectives.empty()) TaskCompleted();
@@ -228,6 +231,7 @@ void SprayScript::FadeWithAnimatedToolStep(GameObject& target, float dt) {
   SetAnimatorOn(true);
   if (a > kDoneSlack) return;
   if (GameSoundsManager* sounds = procedure::Sounds()) sounds->ToolCompleteSound();
+  DoneTick::Show(target);
   Finish(target);
   world().Destroy(&target);
   // The arrows go; the pulse is left as it is.
@@ -240,6 +244,7 @@ void SprayScript::PerfumeSprayStep(GameObject& target, float dt) {
   SetAnimatorOn(true);
   if (waitTime > kDoneSlack) return;
   if (GameSoundsManager* sounds = procedure::Sounds()) sounds->ToolCompleteSound();
+  DoneTick::Show(target);
   procedure::RemoveFrom(objectives, &target);
   target.SetActive(false);
   TaskCompleted();
@@ -260,6 +265,7 @@ void SprayScript::AppearStep(GameObject& target, float dt) {
   if (!objectives.empty()) return;
   TaskCompleteSound();
   if (GameSoundsManager* sounds = procedure::Sounds()) sounds->ToolCompleteSound();
+  DoneTick::Show(target);
   TaskCompleted();
 }
 

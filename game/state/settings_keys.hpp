@@ -58,9 +58,17 @@ inline constexpr char kEffectsVolumeSetting[] = "EffectsVolumeSetting";
 inline constexpr char kRelaxedMode[] = "RelaxedMode";
 // text: the chosen language's code from strings/languages.json; empty follows the system.
 inline constexpr char kLanguage[] = "Language";
+// int: 1 plays the tools by taps (tap a tool, then its target); 0 (missing) by dragging.
+inline constexpr char kTapMode[] = "TapMode";
+// int: 1 calms the screen (no shake, no pulsing, a still burst for the fireworks, short tweens),
+// 0 keeps the full motion; missing follows the system's wish (the page's reduced motion).
+inline constexpr char kReducedMotion[] = "ReducedMotion";
+// int: 1 draws the texts larger; 0 (missing) at their authored size.
+inline constexpr char kLargeText[] = "LargeText";
 
 inline constexpr std::string_view kSettingsPanelKeys[] = {
-    kMusicVolumeSetting, kEffectsVolumeSetting, kRelaxedMode, kLanguage};
+    kMusicVolumeSetting, kEffectsVolumeSetting, kRelaxedMode, kLanguage, kTapMode, kReducedMotion,
+    kLargeText};
 
 // True for a key of the game's own state: one of kOwnKeys, kSettingsPanelKeys or
 // kPrivacyNoticeAccepted, or a per-level

@@ -293,6 +293,8 @@ TEST_F(SettingsPanelTest, EveryChoiceSurvivesARestart) {
     Tap("SettingsPanel", "ToggleRelaxed");
     Tap("SettingsPanel", "NextLanguage");
     Tap("SettingsPanel", "NextLanguage");
+    for (const char* toggle : {"ToggleTapMode", "ToggleReducedMotion", "ToggleLargeText"})
+      Tap("SettingsPanel", toggle);
     Tap("SettingsPanel", "Close");
   }
   Frames(30);
@@ -318,6 +320,13 @@ TEST_F(SettingsPanelTest, EveryChoiceSurvivesARestart) {
   EXPECT_EQ(panel.languageText->text, "Deutsch");
   EXPECT_EQ(store().GetString(keys::kLanguage), "de");
   EXPECT_EQ(store().GetInt(keys::kRelaxedMode), 1);
+  for (const auto& [key, mark] : {std::pair{keys::kTapMode, panel.tapModeMark},
+                                  std::pair{keys::kReducedMotion, panel.reducedMotionMark},
+                                  std::pair{keys::kLargeText, panel.largeTextMark}}) {
+    EXPECT_EQ(store().GetInt(key), 1) << key;
+    EXPECT_TRUE(Shown(mark)) << key;
+  }
+  EXPECT_TRUE(game_->world().reducedMotion);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // wrapping the frames draw with, on every screen (the scenes with all their panels, the ad
 // manager's panels, the level number and the notices the game raises), no label is taller than
 // its rectangle and no word is wider than it; and no two labels shown together draw over each
-// other.
+// other. At the normal size and with larger text, which draws each label as large as it fits, up
+// to the large size.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "backend/platform.hpp"
+#include "backend/render/text_extent.hpp"
 #include "engine/content/content_library.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/sprite.hpp"
@@ -18,6 +20,7 @@
 #include "engine/ui/language.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/notices/notice_overlay.hpp"
+#include "game/state/access_settings.hpp"
 #include "support/object_tree.hpp"
 #include "support/test_world.hpp"
 
@@ -50,12 +53,29 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
     ASSERT_TRUE(engine::UseLanguage(world(), GetParam()));
   }
 
+  // The pixel size `text` of `fontSize` canvas pixels is drawn at in its `box` (canvas pixels) in
+  // a window of the scale `scale`: its own, or with larger text as large as it fits (as the
+  // frames draw it).
+  int PixelSizeAsDrawn(const std::string& text, float fontSize, const Rect& box, float scale,
+                       bool grows) {
+    const int authored = static_cast<int>(std::lround(fontSize * scale));
+    if (textScale_ <= 1 || !grows) return authored;
+    const int width = static_cast<int>(std::lround(box.width * scale));
+    const int px = backend::FittedPixelSize(
+        [&](int size) { return platform_->MeasureText(text, size, width); },
+        static_cast<int>(std::lround(fontSize * textScale_ * scale)), authored, width,
+        box.height * scale);
+    ++(px > authored ? larger_ : notLarger_);
+    return px;
+  }
+
   // Why `text` at `fontSize` canvas pixels does not fit `box` (canvas pixels) in a window of the
   // scale `scale`; empty when it fits. Font sizes and wrap widths round to whole pixels as drawn.
-  std::string Overflow(const std::string& text, float fontSize, const Rect& box, float scale) {
+  std::string Overflow(const std::string& text, float fontSize, const Rect& box, float scale,
+                       bool grows) {
     const int width = static_cast<int>(std::lround(box.width * scale));
     const backend::TextExtent e =
-        platform_->MeasureText(text, static_cast<int>(std::lround(fontSize * scale)), width);
+        platform_->MeasureText(text, PixelSizeAsDrawn(text, fontSize, box, scale, grows), width);
     std::string why;
     if (e.widestWord > width)
       why += engine::Str(" a word is ", e.widestWord, " px wide in a box ", width, " px wide;");
@@ -67,9 +87,12 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
   }
 
   // Overflow in each window size players use, from a small phone to a large monitor.
-  std::string OverflowAnywhere(const std::string& text, float fontSize, const Rect& box) {
+  // `grows`: the label grows with larger text.
+  std::string OverflowAnywhere(const std::string& text, float fontSize, const Rect& box,
+                               bool grows = true) {
     for (float windowHeight : kWindowHeights)
-      if (std::string why = Overflow(text, fontSize, box, windowHeight / kCanvas.y); !why.empty())
+      if (std::string why = Overflow(text, fontSize, box, windowHeight / kCanvas.y, grows);
+          !why.empty())
         return why;
     return {};
   }
@@ -80,7 +103,8 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
       const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(go, kCanvas);
       if (at.rect.width <= 0 || at.rect.height <= 0) continue;  // centred on a point, unwrapped
       ++*checked;
-      const std::string why = OverflowAnywhere(text->text, text->fontSize * at.scale, at.rect);
+      const std::string why =
+          OverflowAnywhere(text->text, text->fontSize * at.scale, at.rect, text->largeText);
       EXPECT_TRUE(why.empty()) << file << ": " << go.Path() << ": \"" << text->text << "\":" << why;
     }
     for (const GameObject* child : go.children()) CheckTree(*child, file, checked);
@@ -100,7 +124,8 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
     const engine::UiPlacement at = engine::CanvasLayout::PlacementOf(go, kCanvas);
     const Rect box{at.rect.x * scale, at.rect.y * scale, at.rect.width * scale,
                    at.rect.height * scale};
-    const int pixelSize = static_cast<int>(std::lround(text.fontSize * at.scale * scale));
+    const int pixelSize =
+        PixelSizeAsDrawn(text.text, text.fontSize * at.scale, at.rect, scale, text.largeText);
     const backend::TextExtent e =
         platform_->MeasureText(text.text, pixelSize, static_cast<int>(std::lround(box.width)));
     const float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
@@ -157,30 +182,46 @@ class TextsFit : public ::testing::TestWithParam<std::string>, public heelwell::
     for (const GameObject* child : go.children()) CheckNeighbours(*child, file, scale, pairs);
   }
 
+  void CheckLevelNumberAndNotices();
+
   std::unique_ptr<backend::Platform> platform_;
+  float textScale_ = 1;
+  int larger_ = 0, notLarger_ = 0;  // labels drawn larger than their own size, and not
 };
 
+const float kTextScales[] = {1, game::access::kLargeTextScale};
+
 TEST_P(TextsFit, EveryLabelOfEveryScreenFitsItsBox) {
-  int checked = 0;
-  for (const char* file : kScreenFiles) {
-    std::vector<engine::ContentError> errors;
-    const std::vector<GameObject*>* roots = world().content().Load(file, &errors);
-    ASSERT_NE(roots, nullptr) << file << (errors.empty() ? "" : ": " + errors.front().ToString());
-    for (const GameObject* root : *roots) CheckTree(*root, file, &checked);
+  for (float textScale : kTextScales) {
+    SCOPED_TRACE(engine::Str("text scale ", textScale));
+    textScale_ = textScale;
+    int checked = 0;
+    for (const char* file : kScreenFiles) {
+      std::vector<engine::ContentError> errors;
+      const std::vector<GameObject*>* roots = world().content().Load(file, &errors);
+      ASSERT_NE(roots, nullptr) << file << (errors.empty() ? "" : ": " + errors.front().ToString());
+      for (const GameObject* root : *roots) CheckTree(*root, file, &checked);
+    }
+    EXPECT_GT(checked, 60) << "the screens' labels were not found";
   }
-  EXPECT_GT(checked, 60) << "the screens' labels were not found";
+  // Larger text is larger: most labels in most window sizes have room to grow.
+  EXPECT_GT(larger_, 2 * notLarger_) << larger_ << " drawn larger, " << notLarger_ << " not";
 }
 
 TEST_P(TextsFit, NoTwoLabelsShownTogetherDrawOverEachOther) {
-  int pairs = 0;
-  for (const char* file : kScreenFiles) {
-    const std::vector<GameObject*>* roots = world().content().Load(file, nullptr);
-    ASSERT_NE(roots, nullptr) << file;
-    for (float windowHeight : kWindowHeights)
-      for (const GameObject* root : *roots)
-        CheckNeighbours(*root, file, windowHeight / kCanvas.y, &pairs);
+  for (float textScale : kTextScales) {
+    SCOPED_TRACE(engine::Str("text scale ", textScale));
+    textScale_ = textScale;
+    int pairs = 0;
+    for (const char* file : kScreenFiles) {
+      const std::vector<GameObject*>* roots = world().content().Load(file, nullptr);
+      ASSERT_NE(roots, nullptr) << file;
+      for (float windowHeight : kWindowHeights)
+        for (const GameObject* root : *roots)
+          CheckNeighbours(*root, file, windowHeight / kCanvas.y, &pairs);
+    }
+    EXPECT_GT(pairs, 200) << "the screens' labels were not paired";
   }
-  EXPECT_GT(pairs, 200) << "the screens' labels were not paired";
 }
 
 // A panel that dims the screen under it (the loading panels, the dialogs) lets that screen show
@@ -199,7 +240,9 @@ TEST_P(TextsFit, TheLabelsOfADimmingPanelLieOnItsPictures) {
     for (const GameObject* root : *roots) walk(*root);
     for (const GameObject* panel : all) {
       const engine::Image* dim = panel->GetComponent<engine::Image>();
-      if (!dim || !dim->sprite || dim->sprite->name() != "overlay_dim") continue;
+      if (!dim || !dim->sprite ||
+          (dim->sprite->name() != "overlay_dim" && dim->sprite->name() != "overlay_loading"))
+        continue;
       ++panels;
       // The panel's pictures and labels in the order they are drawn.
       std::vector<Rect> pictures;
@@ -226,6 +269,14 @@ TEST_P(TextsFit, TheLabelsOfADimmingPanelLieOnItsPictures) {
 }
 
 TEST_P(TextsFit, TheLevelNumberAndTheNoticesFitTheirBoxes) {
+  for (float textScale : kTextScales) {
+    textScale_ = textScale;
+    SCOPED_TRACE(engine::Str("text scale ", textScale));
+    CheckLevelNumberAndNotices();
+  }
+}
+
+void TextsFit::CheckLevelNumberAndNotices() {
   const engine::StringTables& strings = world().content().strings();
   const GameObject* pill = nullptr;
   for (const GameObject* root : *world().content().Load("scenes/gameplay.json", nullptr))

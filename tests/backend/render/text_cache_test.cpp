@@ -24,6 +24,27 @@ Ink InkIn(const Image& shot, Rgba clear, int x0, int y0, int x1, int y1) {
   return ink;
 }
 
+// Larger text: a label with a smallest size is drawn as large as it fits its rectangle, from its
+// size down to that one.
+TEST_F(FrameTest, ALargerLabelGrowsAsFarAsItsRectangleAllows) {
+  ForEachPainter([&] {
+    auto platform = Headless();
+    ASSERT_TRUE(platform->hasFont()) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    auto inkOf = [&](float fontSize, float minFontSize, float boxHeight) {
+      RenderList list;
+      list.clearColor = kWhite;
+      engine::RenderItem item = TextItem("Level 1", {540, 400}, {800, boxHeight}, fontSize, kBlack);
+      item.minFontSize = minFontSize;
+      list.items.push_back(item);
+      return InkIn(Shoot(*platform, list), ToRgba(kWhite), 0, 0, 540, 960).count;
+    };
+    const int own = inkOf(60, 0, 120);
+    EXPECT_GT(inkOf(78, 60, 120), own * 1.4) << "room to grow: drawn at the larger size";
+    EXPECT_LT(inkOf(300, 60, 120), inkOf(300, 0, 900)) << "no taller than its rectangle";
+    EXPECT_GE(inkOf(300, 60, 20), own) << "never smaller than its own size";
+  });
+}
+
 TEST_F(FrameTest, TextIsDrawnInsideItsRectangleInItsColour) {
   ForEachPainter([&] {
     auto platform = Headless();

@@ -60,6 +60,27 @@ TEST_F(TweenTest, PingPongGoesThereAndBackAgainAndAgain) {
   EXPECT_TRUE(t->isPlaying());
 }
 
+// Reduced motion: no pulsing (a looping tween rests at its start, and goes on when motion is
+// full again), and a tween played once is over four times as fast.
+TEST_F(TweenTest, WithReducedMotionLoopsRestAtTheirStartAndOnceTweensAreShort) {
+  Tween* pulse = MakePulse(Tween::Loop::PingPong);
+  Tween* once = MakePulse(Tween::Loop::Once);
+  StepSeconds(0.5f);
+  world().reducedMotion = true;
+  Step(1);
+  EXPECT_FLOAT_EQ(ScaleX(pulse), 1.0f) << "back at rest at once";
+  StepSeconds(1.0f);
+  EXPECT_FLOAT_EQ(ScaleX(pulse), 1.0f);
+  EXPECT_FLOAT_EQ(ScaleX(once), 2.0f) << "the rest of a one-second tween took an eighth of one";
+  Tween* late = MakePulse(Tween::Loop::Once);
+  StepSeconds(0.26f);
+  EXPECT_FLOAT_EQ(ScaleX(late), 2.0f);
+  EXPECT_FALSE(late->isPlaying());
+  world().reducedMotion = false;
+  StepSeconds(0.5f);
+  EXPECT_NEAR(ScaleX(pulse), 1.5f, 0.05f) << "pulsing again";
+}
+
 TEST_F(TweenTest, WithoutPlayOnStartItLeavesTheAuthoredPoseAlone) {
   Tween* t = MakePulse(Tween::Loop::Loop, false);
   t->transform().SetLocalScale({3, 3, 1});

@@ -161,6 +161,29 @@ TEST_F(RenderListTest, ParticlesSortAmongTheSprites) {
   EXPECT_EQ(Drawn(RenderSpace::World), (std::vector<std::string>{"Low", "High"}));
 }
 
+// Reduced motion: a burst is a still picture, spread where its flight would have taken it; a
+// looping one stays as it is, and bursts no more.
+TEST_F(RenderListTest, WithReducedMotionABurstIsAStillPicture) {
+  world().reducedMotion = true;
+  for (const bool loop : {false, true}) {
+    GameObject* go = world().CreateGameObject(loop ? "Fireworks" : "Sparkle");
+    auto* burst = go->AddComponent<ParticleEffect>();
+    burst->loop = loop;
+    Step();
+    std::vector<Vec2> first;
+    for (const RenderItem& item : world().GetSystem<RenderSystem>()->list().items)
+      if (item.source == go) first.push_back(item.center);
+    ASSERT_EQ(first.size(), 20u);
+    EXPECT_GT(std::abs(first[0].x) + std::abs(first[0].y), 0.3f) << "spread, not at the origin";
+    StepSeconds(loop ? 5.0f : 0.5f);
+    std::vector<Vec2> later;
+    for (const RenderItem& item : world().GetSystem<RenderSystem>()->list().items)
+      if (item.source == go) later.push_back(item.center);
+    EXPECT_EQ(later, first) << (loop ? "the looping burst" : "the burst") << " did not move";
+    go->SetActive(false);
+  }
+}
+
 TEST_F(RenderListTest, ItemsCarryColourAlphaAndTheWorldTransform) {
   GameObject* parent = world().CreateGameObject("Parent");
   parent->transform().SetLocalPosition({1, 1, 2});

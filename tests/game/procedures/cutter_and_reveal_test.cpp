@@ -8,6 +8,7 @@
 #include "game/procedures/enable_object_after_delay.hpp"
 #include "game/procedures/tap_to_open_object.hpp"
 #include "game/procedures/trigger_script.hpp"
+#include "game/state/settings_keys.hpp"
 #include "support/audio_trace.hpp"
 #include "support/probe.hpp"
 #include "support/test_world.hpp"
@@ -78,6 +79,24 @@ TEST_F(CutterTest, AStillFingerDoesNotMoveItAndThePressFrameDoesNotMoveEither) {
   Rub(30);
   EXPECT_NEAR(cutter->transform().localPosition().y, -0.5f, 1e-3f)
       << "30 moving frames at 1 unit/s";
+}
+
+// Tap mode: a still finger cuts while it holds, and each tap moves the cutter a quarter of a
+// second's cut besides its own frame.
+TEST_F(CutterTest, InTapModeAHoldAnywhereCutsAndEveryTapMovesItAStep) {
+  store_.SetInt(keys::kTapMode, 1);
+  CutterMover* cutter = MakeCutter();
+  PressScreen({500, 900});  // nowhere near the cutter
+  const float afterPress = cutter->transform().localPosition().y;
+  EXPECT_NEAR(afterPress, -(0.25f + 1.0f / 60), 1e-3f);
+  Step(15);  // held still
+  EXPECT_NEAR(cutter->transform().localPosition().y, afterPress - 0.25f, 1e-3f);
+  ReleaseScreen();
+  TapScreen({500, 900});
+  EXPECT_FALSE(cutter->isCompleted());
+  TapScreen({500, 900});
+  EXPECT_TRUE(cutter->isCompleted()) << "two taps after the hold reach the goal at y = -1";
+  EXPECT_EQ(EventCount(), 1);
 }
 
 TEST_F(CutterTest, CutSoundOncePerPressAnywhereAndTheEventOnceAtTheGoal) {
