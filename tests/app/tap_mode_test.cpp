@@ -17,6 +17,7 @@
 #include "game/levelplay/game_manager.hpp"
 #include "game/procedures/dragger.hpp"
 #include "game/state/settings_keys.hpp"
+#include "support/curriculum.hpp"
 #include "support/player_hands.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -65,9 +66,11 @@ TEST(TapMode, TheAutoplayFinishesEveryLevelWithTapsAlone) {
   char buffer[512];
   while (std::fgets(buffer, sizeof buffer, out)) output += buffer;
   std::fclose(out);
-  EXPECT_EQ(report.wanted, 10);
+  const int levels = game::testing::ContentLevelCount();
+  EXPECT_EQ(report.wanted, levels);
   EXPECT_TRUE(report.allCompleted()) << output;
-  EXPECT_NE(output.find("autoplay: 10/10 levels completed"), std::string::npos) << output;
+  const std::string all = std::to_string(levels) + "/" + std::to_string(levels);
+  EXPECT_NE(output.find("autoplay: " + all + " levels completed"), std::string::npos) << output;
   EXPECT_EQ(watch.movesWhileDown, 0) << "the finger never moved while it was down";
   EXPECT_LE(watch.longestPress, 1) << "every press was a tap of one frame";
   EXPECT_GT(watch.presses, 100);
