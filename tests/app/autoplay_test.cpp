@@ -18,6 +18,7 @@
 #include "app/startup/launch_plan.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "support/curriculum.hpp"
+#include "support/player_hands.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -61,12 +62,9 @@ PlayedRun Play(const fs::path& dataDir, std::optional<int> level, const std::str
   AutoplayOptions ao;
   ao.level = level;
   ao.marginSeconds = margin;
-  std::FILE* out = std::tmpfile();
-  run.report = PlayThrough(*game, ao, out);
-  std::rewind(out);
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, out)) run.output += buffer;
-  std::fclose(out);
+  testing::CaughtPlay play = testing::PlayThroughCaught(*game, ao);
+  run.report = std::move(play.report);
+  run.output = std::move(play.output);
   return run;  // the game goes here, saving its store
 }
 
@@ -151,13 +149,7 @@ TEST(Autoplay, TheConsentFormComingUpAtAnyMomentNeverLosesATap) {
     AutoplayOptions ao;
     ao.level = 3;
     ao.marginSeconds = -1000;  // the run only has to reach the level: it stops there
-    std::FILE* out = std::tmpfile();
-    const AutoplayReport report = PlayThrough(*game, ao, out);
-    std::rewind(out);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, out)) output += buffer;
-    std::fclose(out);
+    const auto [report, output] = testing::PlayThroughCaught(*game, ao);
     ASSERT_EQ(report.levels.size(), 1u) << "consent latency " << ms << " ms: " << output;
     EXPECT_EQ(output.find("could not be chosen"), std::string::npos)
         << "consent latency " << ms << " ms: " << output;

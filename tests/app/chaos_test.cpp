@@ -20,6 +20,7 @@
 #include "game/crosspromo/cross_promo_endpoints.hpp"
 #include "services/http/loopback_server.hpp"
 #include "support/curriculum.hpp"
+#include "support/player_hands.hpp"
 
 namespace heelwell::app {
 namespace {
@@ -69,13 +70,7 @@ TEST_F(AutoplayChaosTest, EveryLevelCompletesWithAdsFailingLateAndTheCatalogueSe
   // In place of the demo catalogue, before the cross-promotion starts in the first frame.
   game->world().SetService<game::CrossPromoEndpoints>(&down);
 
-  std::FILE* out = std::tmpfile();
-  const AutoplayReport report = PlayThrough(*game, AutoplayOptions{}, out);
-  std::rewind(out);
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, out)) output += buffer;
-  std::fclose(out);
+  const auto [report, output] = testing::PlayThroughCaught(*game, AutoplayOptions{});
   game.reset();
 
   EXPECT_TRUE(report.allCompleted()) << output;

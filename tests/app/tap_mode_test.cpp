@@ -59,13 +59,7 @@ TEST(TapMode, TheAutoplayFinishesEveryLevelWithTapsAlone) {
   ao.tapMode = true;
   ao.afterFrame = [&] { watch.See(game->world().pointer()); };
 
-  std::FILE* out = std::tmpfile();
-  const AutoplayReport report = PlayThrough(*game, ao, out);
-  std::rewind(out);
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, out)) output += buffer;
-  std::fclose(out);
+  const auto [report, output] = testing::PlayThroughCaught(*game, ao);
   const int levels = game::testing::ContentLevelCount();
   EXPECT_EQ(report.wanted, levels);
   EXPECT_TRUE(report.allCompleted()) << output;

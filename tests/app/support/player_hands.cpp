@@ -57,4 +57,15 @@ std::unique_ptr<app::GameRuntime> GameInLevel(const std::filesystem::path& dataD
   return game;
 }
 
+CaughtPlay PlayThroughCaught(app::GameRuntime& game, const app::AutoplayOptions& options) {
+  CaughtPlay play;
+  std::FILE* out = std::tmpfile();
+  play.report = app::PlayThrough(game, options, out);
+  std::rewind(out);
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, out)) play.output += buffer;
+  std::fclose(out);
+  return play;
+}
+
 }  // namespace heelwell::testing

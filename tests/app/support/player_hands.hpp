@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/autoplay.hpp"
 #include "app/game_runtime.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/math.hpp"
@@ -24,5 +25,12 @@ engine::Rect WindowRectOf(app::GameRuntime& game, const engine::GameObject& go);
 // begun; null (with `error`) when the game could not be made.
 std::unique_ptr<app::GameRuntime> GameInLevel(const std::filesystem::path& dataDir, int level,
                                               std::string* error);
+
+// The autoplay's PlayThrough, with what it prints caught as text.
+struct CaughtPlay {
+  app::AutoplayReport report;
+  std::string output;
+};
+CaughtPlay PlayThroughCaught(app::GameRuntime& game, const app::AutoplayOptions& options);
 
 }  // namespace heelwell::testing
