@@ -33,7 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 using engine::Str;
 
-constexpr long kMemoryBoundKb = 512 * 1024;
+// AddressSanitizer keeps freed memory in quarantine and adds shadow memory: a build with it
+// needs about three times what the game itself needs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSanitizerMemoryFactor = 3;
+#else
+constexpr long kSanitizerMemoryFactor = 1;
+#endif
+constexpr long kMemoryBoundKb = 512 * 1024 * kSanitizerMemoryFactor;
 
 struct ReplayRun {
   int exitCode = -1;
@@ -302,7 +309,7 @@ TEST(HostileRecording, AFileOfHundredsOfMegabytesIsReadAsItStreams) {
   const ReplayRun run = Heelwell("--replay big.rec", tmp, dir.path());
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_NE(run.output.find("damaged"), std::string::npos) << run.output;
-  EXPECT_LT(run.maxResidentKb, 256 * 1024) << "far less than the file";
+  EXPECT_LT(run.maxResidentKb, 256 * 1024 * kSanitizerMemoryFactor) << "far less than the file";
 }
 
 TEST(HostileRecording, AReplayWithoutAUsableTemporaryFolderSaysSoInOneLine) {

@@ -51,10 +51,14 @@ VirtualDisplay::~VirtualDisplay() {
 WindowGame::WindowGame(const VirtualDisplay& display, const std::string& args,
                        const fs::path& workingDir)
     : display_(display.name()), output_(workingDir / "window-game-output.txt") {
-  const std::string command = "cd \"" + workingDir.string() + "\" && DISPLAY=" + display_ +
-                              " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec \"" +
-                              HEELWELL_BINARY + "\" " + args + " >\"" + output_.string() +
-                              "\" 2>&1";
+  // Under AddressSanitizer the window's game is not checked for leaks: SDL loads the system's X
+  // and session-bus libraries itself and unloads them before the check, which then finds their
+  // memory without a name to tell it from ours. The headless games check ours.
+  const std::string command =
+      "cd \"" + workingDir.string() + "\" && DISPLAY=" + display_ +
+      " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0"
+      " exec \"" +
+      HEELWELL_BINARY + "\" " + args + " >\"" + output_.string() + "\" 2>&1";
   pid_ = fork();
   if (pid_ == 0) {
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));

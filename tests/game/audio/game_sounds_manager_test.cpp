@@ -318,7 +318,9 @@ TEST_F(GameSoundsManagerTest, EveryEffectOperationPlaysItsOwnClipByName) {
   for (const auto& [name, operation] : kOperations) {
     SCOPED_TRACE(name);
     size_t from = mixer().Trace().size();
-    (player->*operation)();
+    // Through a local: GCC 12's vptr check of `(player->*operation)()` reads the wrong address.
+    GameSoundsManager& sounds = *player;
+    (sounds.*operation)();
     Step();
     EXPECT_EQ(HeardClips(mixer(), from), Clips{name});
     from = mixer().Trace().size();
