@@ -26,11 +26,7 @@ namespace {
 
 using engine::Rect;
 using engine::RenderItem;
-
-Rect RectOf(const RenderItem& item) {
-  return {item.center.x - item.size.x / 2, item.center.y - item.size.y / 2, item.size.x,
-          item.size.y};
-}
+using testing::RectOf;
 
 bool Overlap(const Rect& a, const Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;

@@ -20,17 +20,14 @@
 #include "game/ads/ads_inapp_manager.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "support/headless_game.hpp"
+#include "support/player_hands.hpp"
 
 namespace heelwell::app {
 namespace {
 
 using engine::Rect;
 using engine::RenderItem;
-
-Rect RectOf(const RenderItem& item) {
-  return {item.center.x - item.size.x / 2, item.center.y - item.size.y / 2, item.size.x,
-          item.size.y};
-}
+using testing::RectOf;
 
 bool Drawn(const RenderItem& item, const char* sprite) {
   return item.kind == RenderItem::Kind::Sprite && item.sprite && item.sprite->name() == sprite;

@@ -40,6 +40,11 @@ engine::Rect WindowRectOf(app::GameRuntime& game, const engine::GameObject& go) 
   return {view.x + r.x * sx, view.y + r.y * sy, r.width * sx, r.height * sy};
 }
 
+engine::Rect RectOf(const engine::RenderItem& item) {
+  return {item.center.x - item.size.x / 2, item.center.y - item.size.y / 2, item.size.x,
+          item.size.y};
+}
+
 std::unique_ptr<app::GameRuntime> GameInLevel(const std::filesystem::path& dataDir, int level,
                                               std::string* error) {
   app::AppOptions options;

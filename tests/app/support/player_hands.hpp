@@ -10,6 +10,7 @@
 #include "app/game_runtime.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/math.hpp"
+#include "engine/render/render_list.hpp"
 
 namespace heelwell::testing {
 
@@ -17,6 +18,9 @@ namespace heelwell::testing {
 // most `frames` frames for it; false if it never came.
 bool TapButton(app::GameRuntime& game, std::string_view component, std::string_view method,
                int frames = 600);
+
+// The rectangle a drawn item covers, unturned, in the units of its render space.
+engine::Rect RectOf(const engine::RenderItem& item);
 
 // Where the interface object `go` lies in the window, in window pixels, whatever covers it.
 engine::Rect WindowRectOf(app::GameRuntime& game, const engine::GameObject& go);
