@@ -9,8 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "engine/util/log.hpp"
 
@@ -47,6 +49,33 @@ constexpr const char* kEraseSql = "DELETE FROM settings WHERE key = ?1";
 constexpr const char* kSiblingSuffixes[] = {"-wal", "-shm", "-journal"};
 // A new store is made under this name beside its place and renamed there once it is complete.
 constexpr const char* kMakingSuffix = ".new";
+
+// The upsert above for `rows` keys at once: key, type and value of row r are ?3r+1 to ?3r+3.
+std::string UpsertRowsSql(size_t rows) {
+  std::string sql = "INSERT INTO settings(key, type, value) VALUES";
+  for (size_t r = 0; r < rows; ++r)
+    sql += Str(r ? ", (?" : "(?", 3 * r + 1, ", ?", 3 * r + 2, ", ?", 3 * r + 3, ")");
+  sql += " ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+  return sql;
+}
+
+// Binds a key and its value to the upsert's parameters `first` to `first` + 2. The texts are
+// bound where they lie: the cache keeps them in place until the statement has run.
+void BindRow(sqlite3_stmt* stmt, int first, const std::string& key,
+             const std::variant<int32_t, float, std::string>& value) {
+  sqlite3_bind_text(stmt, first, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  if (const auto* i = std::get_if<int32_t>(&value)) {
+    sqlite3_bind_int(stmt, first + 1, kTypeInt);
+    sqlite3_bind_int(stmt, first + 2, *i);
+  } else if (const auto* f = std::get_if<float>(&value)) {
+    sqlite3_bind_int(stmt, first + 1, kTypeFloat);
+    sqlite3_bind_double(stmt, first + 2, static_cast<double>(*f));
+  } else {
+    const auto& s = std::get<std::string>(value);
+    sqlite3_bind_int(stmt, first + 1, kTypeText);
+    sqlite3_bind_text(stmt, first + 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+  }
+}
 
 fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
   fs::path result = file;
@@ -468,6 +497,7 @@ SqliteStore::OpenResult SqliteStore::TryOpen(std::string& error, Cache* salvage)
 
   Statement load;
   if (!Prepare(raw, kLoadSql, load, error) || !Prepare(raw, kUpsertSql, upsert_, error) ||
+      !Prepare(raw, UpsertRowsSql(kRowsPerStatement).c_str(), upsertRows_, error) ||
       !Prepare(raw, kEraseSql, erase_, error) || !Prepare(raw, "BEGIN IMMEDIATE", begin_, error) ||
       !Prepare(raw, "COMMIT", commit_, error) || !Prepare(raw, "ROLLBACK", rollback_, error)) {
     return fail(sqlite3_errcode(raw), true);
@@ -484,6 +514,7 @@ void SqliteStore::CloseDatabase() {
   commit_.reset();
   rollback_.reset();
   upsert_.reset();
+  upsertRows_.reset();
   erase_.reset();
   db_.reset();
 }
@@ -504,23 +535,16 @@ int SqliteStore::CommitPending(std::string& message) {
     sqlite3_bind_text(erase_.get(), 1, it->data(), static_cast<int>(it->size()), SQLITE_STATIC);
     run(erase_.get());
   }
-  for (auto it = written_.begin(); ok && it != written_.end(); ++it) {
-    const auto& [key, value] = **it;
-    sqlite3_stmt* stmt = upsert_.get();
-    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    {
-      if (const auto* i = std::get_if<int32_t>(&value)) {
-        sqlite3_bind_int(stmt, 2, kTypeInt);
-        sqlite3_bind_int(stmt, 3, *i);
-      } else if (const auto* f = std::get_if<float>(&value)) {
-        sqlite3_bind_int(stmt, 2, kTypeFloat);
-        sqlite3_bind_double(stmt, 3, static_cast<double>(*f));
-      } else {
-        const auto& s = std::get<std::string>(value);
-        sqlite3_bind_int(stmt, 2, kTypeText);
-        sqlite3_bind_text(stmt, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-      }
+  // The written keys go kRowsPerStatement to a statement, the last few one at a time.
+  for (size_t next = 0; ok && next < written_.size();) {
+    const bool whole = written_.size() - next >= kRowsPerStatement;
+    sqlite3_stmt* stmt = whole ? upsertRows_.get() : upsert_.get();
+    const size_t rows = whole ? kRowsPerStatement : 1;
+    for (size_t r = 0; r < rows; ++r) {
+      const auto& [key, value] = *written_[next + r];
+      BindRow(stmt, static_cast<int>(3 * r + 1), key, value);
     }
+    next += rows;
     run(stmt);
   }
   if (ok) {

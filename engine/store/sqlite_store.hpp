@@ -1,5 +1,6 @@
 #pragma once
 // Settings store kept in an SQLite file in the player's data folder, read from a cache in memory.
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,6 +54,11 @@ class SqliteStore final : public SettingsStore {
   void Save() override;
   void CommitFrame() override;
 
+  // A commit writes its keys this many to a statement, and the rest one at a time: a burst costs
+  // a fraction of the statement runs of one key each, and a frame of a few writes prepares and
+  // binds no more than it needs.
+  static constexpr size_t kRowsPerStatement = 32;
+
   // False when no store file could be made and the values live only as long as this run.
   bool persistent() const { return db_ != nullptr; }
   const std::filesystem::path& file() const { return file_; }
@@ -99,7 +105,8 @@ class SqliteStore final : public SettingsStore {
   std::filesystem::path file_;
   // Statements are declared after the connection so they are finalized before it closes.
   std::unique_ptr<sqlite3, DbCloser> db_;
-  Statement begin_, commit_, rollback_, upsert_, erase_;
+  // upsertRows_ writes kRowsPerStatement keys at once, upsert_ one.
+  Statement begin_, commit_, rollback_, upsert_, upsertRows_, erase_;
   // Committed values plus the pending writes: what the game reads.
   Cache cache_;
   // The cache entries written since the last commit, in the order first written, so a burst
