@@ -2,7 +2,9 @@
 // for the test): F11's switch makes the window cover the display and brings it back to where it
 // was, and the frame the game draws always has the window's real size, neither cropped nor blank.
 // Skipped where no X server can be started (Xvfb) or the window's size read (xwininfo).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,8 +16,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "backend/platform.hpp"
 #include "support/test_world.hpp"
@@ -40,6 +44,23 @@ std::optional<std::string> OnPath(const std::string& program) {
     start = end + 1;
   }
   return std::nullopt;
+}
+
+// The GL driver that SDL's renderer loads for this display keeps a little memory to the end, and
+// is unloaded when the window closes, before the leak check at exit could name what leaked. Kept
+// loaded, its leaks carry its name, which tests/lsan-suppressions.txt leaves out.
+void KeepGlDriversLoaded() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.ends_with("_dri.so"))
+          static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+        return 0;
+      },
+      &drivers);
+  for (const std::string& driver : drivers)
+    dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 class FullscreenWithoutWindowManager : public ::testing::Test {
@@ -126,6 +147,7 @@ TEST_F(FullscreenWithoutWindowManager, TheWindowCoversTheDisplayAndComesBack) {
   platform_ = Platform::Create(options, &error);
   ASSERT_NE(platform_, nullptr) << error;
   ASSERT_FALSE(platform_->headless());
+  KeepGlDriversLoaded();
   ASSERT_TRUE(WaitFor([&] { return RealSize().first > 0; })) << "the window never showed";
   const std::pair<int, int> windowed = RealSize();
   ASSERT_LT(windowed.first, kDisplayWidth);
