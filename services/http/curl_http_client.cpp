@@ -1,13 +1,12 @@
 #include "services/http/curl_http_client.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <utility>
 
 #include "engine/util/log.hpp"
+#include "services/http/desktop/curl_library.hpp"
 #include "services/http/url_check.hpp"
 
 namespace heelwell::services {
@@ -19,14 +18,9 @@ namespace {
 
 constexpr const char* kAllowedProtocols = "http,https";
 
-void InitCurlOnce() {
-  // libcurl's global set-up is not safe to race with the first easy handle; do it once, early.
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct CurlEasyFree {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  const CurlLibrary* curl;
+  void operator()(CURL* easy) const { curl->easyCleanup(easy); }
 };
 
 }  // namespace
@@ -45,6 +39,7 @@ struct CurlHttpClient::Request {
 namespace {
 
 struct Transfer {
+  const CurlLibrary* curl = nullptr;
   CURL* easy = nullptr;
   std::string body;
   size_t cap = 0;
@@ -79,7 +74,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t bytes = size * count;
   long status = 0;
-  curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+  transfer->curl->easyGetinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
   if (IsRedirect(status)) return bytes;  // the body of a redirect is not the answer
   if (bytes > transfer->cap - transfer->body.size()) {
     transfer->overCap = true;
@@ -94,38 +89,63 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return (transfer->stopping->load() || transfer->cancelled->load()) ? 1 : 0;
 }
 
-// Everything of a transfer but its address and time-out, which each hop sets.
-void SetTransferOptions(CURL* h, const HttpOptions& options, const std::string& trusted,
-                        char* errorText, Transfer& transfer) {
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+// Everything of a transfer but its address and time-out, which each hop sets. False when the
+// library cannot hold a transfer to http and https (a libcurl older than 7.85).
+bool SetTransferOptions(const CurlLibrary& curl, CURL* h, const HttpOptions& options,
+                        const std::string& trusted, char* errorText, Transfer& transfer) {
+  if (curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) != CURLE_OK) return false;
   // Redirects are followed here, hop by hop, so that each target is checked before it is asked.
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "heelwell/" HEELWELL_VERSION);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbort);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-  if (!trusted.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, trusted.c_str());
+  curl.easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easySetopt(h, CURLOPT_USERAGENT, "heelwell/" HEELWELL_VERSION);
+  curl.easySetopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl.easySetopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl.easySetopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl.easySetopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+  curl.easySetopt(h, CURLOPT_XFERINFODATA, &transfer);
+  if (!trusted.empty()) curl.easySetopt(h, CURLOPT_CAINFO, trusted.c_str());
   // Refuses an announced oversized body before it is read; 0 would mean "no limit" to libcurl.
   if (transfer.cap > 0) {
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap));
+    curl.easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap));
   }
+  return true;
+}
+
+// Why libcurl's own parser, the one that fetches the address, would not fetch it, or empty: the
+// address must parse and name a host by its reading too.
+std::string CurlParserRefusal(const CurlLibrary& curl, const std::string& url) {
+  struct UrlFree {
+    const CurlLibrary* curl;
+    void operator()(CURLU* parsed) const { curl->urlCleanup(parsed); }
+  };
+  struct TextFree {
+    const CurlLibrary* curl;
+    void operator()(char* text) const { curl->free(text); }
+  };
+  std::unique_ptr<CURLU, UrlFree> parsed(curl.url(), UrlFree{&curl});
+  if (!parsed) return "out of memory";
+  if (curl.urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return "malformed address";
+  char* rawHost = nullptr;
+  if (curl.urlGet(parsed.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK || rawHost == nullptr)
+    return "address has no host";
+  std::unique_ptr<char, TextFree> host(rawHost, TextFree{&curl});
+  if (host.get()[0] == '\0') return "address has no host";
+  return {};
 }
 
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery delivery,
                                std::shared_ptr<ServiceClock> frameClock,
-                               std::string trustedCertificates)
+                               std::string trustedCertificates, std::string curlLibrary)
     : mainThread_(mainThread),
       delivery_(frameClock ? delivery : Delivery::Posted),
       frameClock_(std::move(frameClock)),
-      trustedCertificates_(std::move(trustedCertificates)) {
-  InitCurlOnce();
+      trustedCertificates_(std::move(trustedCertificates)),
+      curlLibrary_(std::move(curlLibrary)) {
   if (delivery_ != Delivery::Posted)
     clockListener_ = frameClock_->AddListener("http", [this] { HandOver(); });
   worker_ = std::thread([this] { WorkerLoop(); });
@@ -203,12 +223,21 @@ void CurlHttpClient::WorkerLoop() {
 
 HttpResult CurlHttpClient::Perform(Request& request) {
   HttpResult result;
-  std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());
+  // The library is opened by the first request, here on the worker: a start that fetches
+  // nothing never loads it, and the main thread never waits for it.
+  std::string unavailable;
+  const CurlLibrary* curl = CurlLibrary::Open(curlLibrary_, &unavailable);
+  if (!curl) {
+    result.error = Str("HTTP is unavailable: ", unavailable);
+    return result;
+  }
+  std::unique_ptr<CURL, CurlEasyFree> easy(curl->easyInit(), CurlEasyFree{curl});
   if (!easy) {
     result.error = "could not start a transfer";
     return result;
   }
   Transfer transfer;
+  transfer.curl = curl;
   transfer.easy = easy.get();
   transfer.cap = request.options.maxBodyBytes;
   transfer.stopping = &stopping_;
@@ -216,7 +245,10 @@ HttpResult CurlHttpClient::Perform(Request& request) {
   char errorText[CURL_ERROR_SIZE] = {};
 
   CURL* h = easy.get();
-  SetTransferOptions(h, request.options, trustedCertificates_, errorText, transfer);
+  if (!SetTransferOptions(*curl, h, request.options, trustedCertificates_, errorText, transfer)) {
+    result.error = "this libcurl cannot limit a transfer to http and https";
+    return result;
+  }
 
   // The total time-out covers every hop.
   const auto deadline = std::chrono::steady_clock::now() + request.options.totalTimeout;
@@ -225,16 +257,23 @@ HttpResult CurlHttpClient::Perform(Request& request) {
   for (int redirects = 0;; ++redirects) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
+    if (const std::string refusal = CurlParserRefusal(*curl, url); !refusal.empty()) {
+      result.error = redirects == 0 ? Str("refused: ", refusal)
+                                    : Str("redirected to ", UrlForLog(url),
+                                          ", which is not fetched (", refusal, ")");
+      return result;
+    }
+    curl->easySetopt(h, CURLOPT_URL, url.c_str());
+    curl->easySetopt(h, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<int64_t>(1, left.count())));
     transfer.body.clear();
     errorText[0] = '\0';
-    code = curl_easy_perform(h);
+    code = curl->easyPerform(h);
     result.status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    curl->easyGetinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
     const char* location = nullptr;
     if (code != CURLE_OK || !IsRedirect(result.status) ||
-        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+        curl->easyGetinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
       break;
     if (redirects == kMaxRedirects) {
       result.error = Str("more than ", kMaxRedirects, " redirects");
@@ -252,7 +291,7 @@ HttpResult CurlHttpClient::Perform(Request& request) {
     result.error = stopping_ ? "aborted at shutdown" : "cancelled";
   } else if (code != CURLE_OK) {
     result.error =
-        errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
+        errorText[0] != '\0' ? std::string(errorText) : std::string(curl->easyStrerror(code));
   } else if (result.status < 200 || result.status > 299) {
     result.error = Str("status ", result.status);
   } else {
