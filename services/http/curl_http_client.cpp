@@ -205,6 +205,9 @@ void CurlHttpClient::Cancel(HttpRequestId id) {
 }
 
 void CurlHttpClient::WorkerLoop() {
+  // The library is opened here, as the worker starts: off the main thread, while the rest of the
+  // game starts, and before the first request (which a game makes in its first frame) needs it.
+  curl_ = CurlLibrary::Open(curlLibrary_, &curlUnavailable_);
   for (;;) {
     std::shared_ptr<Request> request;
     {
@@ -223,12 +226,9 @@ void CurlHttpClient::WorkerLoop() {
 
 HttpResult CurlHttpClient::Perform(Request& request) {
   HttpResult result;
-  // The library is opened by the first request, here on the worker: a start that fetches
-  // nothing never loads it, and the main thread never waits for it.
-  std::string unavailable;
-  const CurlLibrary* curl = CurlLibrary::Open(curlLibrary_, &unavailable);
+  const CurlLibrary* curl = curl_;
   if (!curl) {
-    result.error = Str("HTTP is unavailable: ", unavailable);
+    result.error = Str("HTTP is unavailable: ", curlUnavailable_);
     return result;
   }
   std::unique_ptr<CURL, CurlEasyFree> easy(curl->easyInit(), CurlEasyFree{curl});

@@ -1,6 +1,7 @@
 #pragma once
 // The game's real HTTP client: libcurl on one worker thread, results posted to the main thread.
-// libcurl is opened by the first request (services/http/desktop/curl_library.hpp).
+// libcurl is not linked: the worker opens it as it starts (services/http/desktop/curl_library.hpp),
+// so that neither the process's start nor the main thread waits for its chain of libraries.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -15,6 +16,8 @@
 #include "services/timing/service_clock.hpp"
 
 namespace heelwell::services {
+
+struct CurlLibrary;
 
 // Requests run one at a time, in the order asked. Only http and https are fetched (redirects
 // included), at most kMaxRedirects redirects are followed, a request made with https is only ever
@@ -69,6 +72,9 @@ class CurlHttpClient final : public HttpClient {
   const std::shared_ptr<ServiceClock> frameClock_;
   const std::string trustedCertificates_;
   const std::string curlLibrary_;
+  // The worker's own: the library it opened as it started, or why it could not.
+  const CurlLibrary* curl_ = nullptr;
+  std::string curlUnavailable_;
   int clockListener_ = 0;
   // AtFrame and Lockstep: asked for and not yet handed over, in the order asked.
   std::deque<std::shared_ptr<Request>> undelivered_;

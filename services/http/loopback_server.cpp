@@ -73,7 +73,7 @@ loopback::MakeListenerFunction OpenModule(const std::filesystem::path& module, s
   auto found = opened->find(module);
   if (found == opened->end()) {
     Opened result;
-    if (void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (void* handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
       // A pointer to function from dlsym is how POSIX hands functions out.
       result.make =
           reinterpret_cast<loopback::MakeListenerFunction>(dlsym(handle, loopback::kMakeListener));

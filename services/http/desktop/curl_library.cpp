@@ -31,7 +31,7 @@ bool Resolve(void* handle, const char* name, Function& function, std::string& mi
 Opened OpenLibrary(const std::string& soname) {
   Opened opened;
   // Never closed: libcurl and its TLS library register handlers that outlive any caller.
-  void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(soname.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
     opened.error = Str(soname, " could not be opened (", why ? why : "unknown reason", ")");
