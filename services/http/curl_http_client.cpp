@@ -264,8 +264,7 @@ HttpResult CurlHttpClient::Perform(Request& request) {
       return result;
     }
     curl->easySetopt(h, CURLOPT_URL, url.c_str());
-    curl->easySetopt(h, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(std::max<int64_t>(1, left.count())));
+    curl->easySetopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
     transfer.body.clear();
     errorText[0] = '\0';
     code = curl->easyPerform(h);

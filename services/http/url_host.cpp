@@ -39,9 +39,9 @@ std::string CheckHost(std::string_view url) {
   }
   if (!authority.empty()) {
     const std::string_view port = authority.substr(1);
-    if (authority.front() != ':' ||
-        !std::all_of(port.begin(), port.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (authority.front() != ':' || !std::all_of(port.begin(), port.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        }))
       return "malformed address";
     const size_t digits = port.find_first_not_of('0');
     if (digits != std::string_view::npos &&

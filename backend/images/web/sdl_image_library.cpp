@@ -3,7 +3,8 @@
 
 namespace heelwell::backend {
 
-const SdlImageLibrary* SdlImageLibrary::Open(const std::string& /*soname*/, std::string* /*error*/) {
+const SdlImageLibrary* SdlImageLibrary::Open(const std::string& /*soname*/,
+                                             std::string* /*error*/) {
   static const SdlImageLibrary linked{&IMG_Load, &IMG_LoadPNG_RW, &IMG_LoadJPG_RW,
                                       &IMG_LoadSizedSVG_RW};
   return &linked;

@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 // What the process's start must not load: each name a part of a library's file name.
 const std::vector<std::string> kOpenedWhenNeeded = {
-    "libcurl.so",  "libssl.so",      "libcrypto.so",  "libgssapi_krb5.so", "libldap",
-    "libssh2.so",  "libcpp-httplib", "libbrotlienc",  "heelwell-loopback", "libSDL2_image",
-    "libtiff.so",  "libwebp.so",     "libjpeg.so",
+    "libcurl.so", "libssl.so",      "libcrypto.so", "libgssapi_krb5.so", "libldap",
+    "libssh2.so", "libcpp-httplib", "libbrotlienc", "heelwell-loopback", "libSDL2_image",
+    "libtiff.so", "libwebp.so",     "libjpeg.so",
 };
 
 struct LoaderAccount {
@@ -33,7 +33,8 @@ struct LoaderAccount {
 LoaderAccount RunAccounted(const std::string& args, const fs::path& scratch, int* exitCode) {
   const fs::path prefix = scratch / "loader";
   const testing::HeelwellRun run = testing::RunHeelwellAt(
-      "env", "LD_DEBUG=libs LD_DEBUG_OUTPUT=\"" + prefix.string() + "\" \"" HEELWELL_BINARY "\" " + args,
+      "env",
+      "LD_DEBUG=libs LD_DEBUG_OUTPUT=\"" + prefix.string() + "\" \"" HEELWELL_BINARY "\" " + args,
       scratch);
   *exitCode = run.exitCode;
   LoaderAccount account;
@@ -75,9 +76,10 @@ TEST(StartLibraries, AStartLoadsNoLibraryTheGameOpensWhenNeeded) {
     const char* args;
     bool opensNone;  // nothing of them even later: the run fetches, serves and draws nothing
   };
-  for (const Case& c : {Case{"version", "--version", true},
-                        Case{"headless first frame",
-                             "--headless --frames 1 --data-dir data --screenshot first.png", false}}) {
+  for (const Case& c :
+       {Case{"version", "--version", true},
+        Case{"headless first frame", "--headless --frames 1 --data-dir data --screenshot first.png",
+             false}}) {
     testing::ScratchDir scratch;
     int exitCode = -1;
     const LoaderAccount account = RunAccounted(c.args, scratch.path(), &exitCode);

@@ -412,8 +412,11 @@ TEST(SdlPictureDecoderWithoutLibrary, EveryPictureFailsWithOneErrorLine) {
                         Case{"libz.so.1", "has no IMG_Load"}}) {
     engine::LogCapture log;
     const SdlPictureDecoder decoder(services::kMaxPictureSide, c.library);
-    for (const std::string& picture :
-         {PngBytes(2, 2, [](int, int) { return Pixel{1, 2, 3, 255}; }), SvgBytes(8, 8, "#00F")}) {
+    for (const std::string& picture : {PngBytes(2, 2,
+                                                [](int, int) {
+                                                  return Pixel{1, 2, 3, 255};
+                                                }),
+                                       SvgBytes(8, 8, "#00F")}) {
       std::string error;
       EXPECT_FALSE(decoder.Decode(picture, &error).has_value()) << c.library;
       EXPECT_NE(error.find("pictures cannot be decoded"), std::string::npos) << error;
