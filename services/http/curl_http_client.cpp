@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "engine/util/log.hpp"
@@ -113,6 +114,24 @@ bool SetTransferOptions(const CurlLibrary& curl, CURL* h, const HttpOptions& opt
   return true;
 }
 
+// The outcome of the last hop's transfer, its body kept only for a 2xx answer within its cap.
+void Conclude(const CurlLibrary& curl, CURLcode code, const char* errorText, Transfer& transfer,
+              HttpResult& result) {
+  if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    result.error = Str("body over its cap of ", transfer.cap, " bytes");
+  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+    result.error = transfer.stopping->load() ? "aborted at shutdown" : "cancelled";
+  } else if (code != CURLE_OK) {
+    result.error =
+        errorText[0] != '\0' ? std::string(errorText) : std::string(curl.easyStrerror(code));
+  } else if (result.status < 200 || result.status > 299) {
+    result.error = Str("status ", result.status);
+  } else {
+    result.ok = true;
+    result.body = std::move(transfer.body);
+  }
+}
+
 // Why libcurl's own parser, the one that fetches the address, would not fetch it, or empty: the
 // address must parse and name a host by its reading too.
 std::string CurlParserRefusal(const CurlLibrary& curl, const std::string& url) {
@@ -134,6 +153,45 @@ std::string CurlParserRefusal(const CurlLibrary& curl, const std::string& url) {
   std::unique_ptr<char, TextFree> host(rawHost, TextFree{&curl});
   if (host.get()[0] == '\0') return "address has no host";
   return {};
+}
+
+// Asks `url` and follows its redirects, each checked before it is asked, within `deadline`: the
+// code of the last hop's transfer, or nothing with `result.error` saying why a hop was refused.
+std::optional<CURLcode> AskFollowingRedirects(const CurlLibrary& curl, CURL* h, std::string url,
+                                              std::chrono::steady_clock::time_point deadline,
+                                              char* errorText, Transfer& transfer,
+                                              HttpResult& result) {
+  CURLcode code = CURLE_OK;
+  for (int redirects = 0;; ++redirects) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (const std::string refusal = CurlParserRefusal(curl, url); !refusal.empty()) {
+      result.error = redirects == 0 ? Str("refused: ", refusal)
+                                    : Str("redirected to ", UrlForLog(url),
+                                          ", which is not fetched (", refusal, ")");
+      return std::nullopt;
+    }
+    curl.easySetopt(h, CURLOPT_URL, url.c_str());
+    curl.easySetopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
+    transfer.body.clear();
+    errorText[0] = '\0';
+    code = curl.easyPerform(h);
+    result.status = 0;
+    curl.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    const char* location = nullptr;
+    if (code != CURLE_OK || !IsRedirect(result.status) ||
+        curl.easyGetinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+      break;
+    if (redirects == kMaxRedirects) {
+      result.error = Str("more than ", kMaxRedirects, " redirects");
+      return std::nullopt;
+    }
+    const std::string next = location;
+    result.error = RedirectRefusal(url, next);
+    if (!result.error.empty()) return std::nullopt;
+    url = next;
+  }
+  return code;
 }
 
 }  // namespace
@@ -252,51 +310,9 @@ HttpResult CurlHttpClient::Perform(Request& request) {
 
   // The total time-out covers every hop.
   const auto deadline = std::chrono::steady_clock::now() + request.options.totalTimeout;
-  std::string url = request.url;
-  CURLcode code = CURLE_OK;
-  for (int redirects = 0;; ++redirects) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (const std::string refusal = CurlParserRefusal(*curl, url); !refusal.empty()) {
-      result.error = redirects == 0 ? Str("refused: ", refusal)
-                                    : Str("redirected to ", UrlForLog(url),
-                                          ", which is not fetched (", refusal, ")");
-      return result;
-    }
-    curl->easySetopt(h, CURLOPT_URL, url.c_str());
-    curl->easySetopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
-    transfer.body.clear();
-    errorText[0] = '\0';
-    code = curl->easyPerform(h);
-    result.status = 0;
-    curl->easyGetinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
-    const char* location = nullptr;
-    if (code != CURLE_OK || !IsRedirect(result.status) ||
-        curl->easyGetinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
-      break;
-    if (redirects == kMaxRedirects) {
-      result.error = Str("more than ", kMaxRedirects, " redirects");
-      return result;
-    }
-    const std::string next = location;
-    result.error = RedirectRefusal(url, next);
-    if (!result.error.empty()) return result;
-    url = next;
-  }
-
-  if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED) {
-    result.error = Str("body over its cap of ", transfer.cap, " bytes");
-  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-    result.error = stopping_ ? "aborted at shutdown" : "cancelled";
-  } else if (code != CURLE_OK) {
-    result.error =
-        errorText[0] != '\0' ? std::string(errorText) : std::string(curl->easyStrerror(code));
-  } else if (result.status < 200 || result.status > 299) {
-    result.error = Str("status ", result.status);
-  } else {
-    result.ok = true;
-    result.body = std::move(transfer.body);
-  }
+  const std::optional<CURLcode> code =
+      AskFollowingRedirects(*curl, h, request.url, deadline, errorText, transfer, result);
+  if (code) Conclude(*curl, *code, errorText, transfer, result);
   return result;
 }
 
