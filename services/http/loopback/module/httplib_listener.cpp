@@ -43,13 +43,23 @@ class HttplibListener final : public Listener {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!server_.is_running() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (server_.is_running()) return true;
+    if (server_.is_running()) {
+      serving_ = true;
+      return true;
+    }
     if (error) *error = "did not start listening";
     Stop();
     return false;
   }
 
   void Stop() override {
+    if (!thread_.joinable()) return;
+    if (serving_) {
+      // The accept loop ran when Serve returned, so stop() takes (or the loop has ended).
+      server_.stop();
+      thread_.join();
+      return;
+    }
     while (thread_.joinable()) {
       server_.stop();
       // The accept loop may still be starting; stop() only takes once it runs.
@@ -120,6 +130,7 @@ class HttplibListener final : public Listener {
   Site& site_;
   AdoptingServer<Server> server_;
   std::thread thread_;
+  bool serving_ = false;  // the accept loop was seen running
 };
 
 template <typename Made>
