@@ -1,13 +1,14 @@
 #include "backend/images/image.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <png.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "backend/images/sdl_image_library.hpp"
 
 namespace heelwell::backend {
 
@@ -19,7 +20,13 @@ Rgba Image::At(int x, int y) const {
 }
 
 std::optional<Image> LoadImageFile(const std::filesystem::path& file, std::string* error) {
-  SDL_Surface* loaded = IMG_Load(file.c_str());
+  std::string unavailable;
+  const SdlImageLibrary* images = SdlImageLibrary::Open(&unavailable);
+  if (!images) {
+    if (error) *error = unavailable;
+    return std::nullopt;
+  }
+  SDL_Surface* loaded = images->load(file.c_str());
   if (!loaded) {
     if (error) *error = SDL_GetError();
     return std::nullopt;

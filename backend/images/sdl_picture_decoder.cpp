@@ -1,7 +1,6 @@
 #include "backend/images/sdl_picture_decoder.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "backend/images/picture_checks.hpp"
+#include "backend/images/sdl_image_library.hpp"
 #include "backend/images/sdl_image_lock.hpp"
 #include "engine/util/log.hpp"
 
@@ -193,6 +193,9 @@ std::optional<services::DecodedPicture> SdlPictureDecoder::Decode(std::string_vi
     if (!reason.empty()) return fail(std::move(reason));
   }
 
+  std::string unavailable;
+  const SdlImageLibrary* images = SdlImageLibrary::Open(library_, &unavailable);
+  if (!images) return fail(Str("pictures cannot be decoded: ", unavailable));
   SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!source) return fail(Str("could not read the picture: ", SDL_GetError()));
   SurfacePtr decoded;
@@ -200,11 +203,11 @@ std::optional<services::DecodedPicture> SdlPictureDecoder::Decode(std::string_vi
     std::lock_guard lock(SdlImageMutex());
     // The loader of the checked format itself, so nothing else guesses the format again.
     if (std::strcmp(header.format, "PNG") == 0) {
-      decoded.reset(IMG_LoadPNG_RW(source));
+      decoded.reset(images->loadPng(source));
     } else if (std::strcmp(header.format, "JPG") == 0) {
-      decoded.reset(IMG_LoadJPG_RW(source));
+      decoded.reset(images->loadJpg(source));
     } else {
-      decoded.reset(IMG_LoadSizedSVG_RW(source, header.width, header.height));
+      decoded.reset(images->loadSizedSvg(source, header.width, header.height));
     }
   }
   SDL_RWclose(source);

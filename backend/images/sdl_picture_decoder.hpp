@@ -1,5 +1,8 @@
 #pragma once
 // Decodes downloaded pictures with SDL2_image, from memory: PNG, JPEG, GIF and SVG.
+#include <string>
+#include <utility>
+
 #include "services/images/picture_decoder.hpp"
 
 namespace heelwell::backend {
@@ -12,13 +15,20 @@ namespace heelwell::backend {
 // drawn at exactly the checked size. Other formats are refused. Safe to call from any thread.
 class SdlPictureDecoder final : public services::PictureDecoder {
  public:
-  explicit SdlPictureDecoder(int maxSide = services::kMaxPictureSide) : maxSide_(maxSide) {}
+  // `library` names the SDL2_image to open when the first picture is decoded (a test names one
+  // that is not there: every picture then fails, as a picture that cannot be read does).
+  explicit SdlPictureDecoder(int maxSide = services::kMaxPictureSide,
+                             std::string library = kLibrary)
+      : maxSide_(maxSide), library_(std::move(library)) {}
+
+  static constexpr const char* kLibrary = "libSDL2_image-2.0.so.0";
 
   std::optional<services::DecodedPicture> Decode(std::string_view bytes,
                                                  std::string* error) const override;
 
  private:
   int maxSide_;
+  std::string library_;
 };
 
 // What the header of a picture says, without decoding it: the format SDL2_image names ("PNG",

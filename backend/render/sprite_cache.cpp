@@ -1,12 +1,12 @@
 #include "backend/render/sprite_cache.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "backend/images/sdl_image_library.hpp"
 #include "engine/util/log.hpp"
 
 namespace heelwell::backend {
@@ -154,10 +154,17 @@ std::unique_ptr<PaintTexture> SpriteCache::Rasterize(const engine::Sprite& sprit
   const float side = byWidth ? authored.x : authored.y;
   const int request =
       std::clamp(static_cast<int>(std::lround(side * scale)), 1, painter_.maxTextureSize());
+  // SDL2_image is opened by the first picture rasterised; without it no sprite is drawn, and the
+  // library's one error line says why.
+  const SdlImageLibrary* images = SdlImageLibrary::Open(nullptr);
+  if (!images) {
+    entry.failed = true;
+    return {};
+  }
   SDL_RWops* rw = SDL_RWFromFile(sprite.file().c_str(), "rb");
   SDL_Surface* surface = nullptr;
   if (rw) {
-    surface = byWidth ? IMG_LoadSizedSVG_RW(rw, request, 0) : IMG_LoadSizedSVG_RW(rw, 0, request);
+    surface = byWidth ? images->loadSizedSvg(rw, request, 0) : images->loadSizedSvg(rw, 0, request);
     SDL_RWclose(rw);
   }
   if (!surface) {

@@ -1,13 +1,13 @@
 #include "services/http/curl_http_client.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "engine/util/log.hpp"
+#include "services/http/desktop/curl_library.hpp"
 #include "services/http/url_check.hpp"
 
 namespace heelwell::services {
@@ -19,14 +19,9 @@ namespace {
 
 constexpr const char* kAllowedProtocols = "http,https";
 
-void InitCurlOnce() {
-  // libcurl's global set-up is not safe to race with the first easy handle; do it once, early.
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct CurlEasyFree {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  const CurlLibrary* curl;
+  void operator()(CURL* easy) const { curl->easyCleanup(easy); }
 };
 
 }  // namespace
@@ -45,6 +40,7 @@ struct CurlHttpClient::Request {
 namespace {
 
 struct Transfer {
+  const CurlLibrary* curl = nullptr;
   CURL* easy = nullptr;
   std::string body;
   size_t cap = 0;
@@ -79,7 +75,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t bytes = size * count;
   long status = 0;
-  curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+  transfer->curl->easyGetinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
   if (IsRedirect(status)) return bytes;  // the body of a redirect is not the answer
   if (bytes > transfer->cap - transfer->body.size()) {
     transfer->overCap = true;
@@ -94,38 +90,120 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return (transfer->stopping->load() || transfer->cancelled->load()) ? 1 : 0;
 }
 
-// Everything of a transfer but its address and time-out, which each hop sets.
-void SetTransferOptions(CURL* h, const HttpOptions& options, const std::string& trusted,
-                        char* errorText, Transfer& transfer) {
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+// Everything of a transfer but its address and time-out, which each hop sets. False when the
+// library cannot hold a transfer to http and https (a libcurl older than 7.85).
+bool SetTransferOptions(const CurlLibrary& curl, CURL* h, const HttpOptions& options,
+                        const std::string& trusted, char* errorText, Transfer& transfer) {
+  if (curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) != CURLE_OK) return false;
   // Redirects are followed here, hop by hop, so that each target is checked before it is asked.
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "heelwell/" HEELWELL_VERSION);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbort);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-  if (!trusted.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, trusted.c_str());
+  curl.easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easySetopt(h, CURLOPT_USERAGENT, "heelwell/" HEELWELL_VERSION);
+  curl.easySetopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl.easySetopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl.easySetopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl.easySetopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+  curl.easySetopt(h, CURLOPT_XFERINFODATA, &transfer);
+  if (!trusted.empty()) curl.easySetopt(h, CURLOPT_CAINFO, trusted.c_str());
   // Refuses an announced oversized body before it is read; 0 would mean "no limit" to libcurl.
   if (transfer.cap > 0) {
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap));
+    curl.easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap));
   }
+  return true;
+}
+
+// The outcome of the last hop's transfer, its body kept only for a 2xx answer within its cap.
+void Conclude(const CurlLibrary& curl, CURLcode code, const char* errorText, Transfer& transfer,
+              HttpResult& result) {
+  if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    result.error = Str("body over its cap of ", transfer.cap, " bytes");
+  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+    result.error = transfer.stopping->load() ? "aborted at shutdown" : "cancelled";
+  } else if (code != CURLE_OK) {
+    result.error =
+        errorText[0] != '\0' ? std::string(errorText) : std::string(curl.easyStrerror(code));
+  } else if (result.status < 200 || result.status > 299) {
+    result.error = Str("status ", result.status);
+  } else {
+    result.ok = true;
+    result.body = std::move(transfer.body);
+  }
+}
+
+// Why libcurl's own parser, the one that fetches the address, would not fetch it, or empty: the
+// address must parse and name a host by its reading too.
+std::string CurlParserRefusal(const CurlLibrary& curl, const std::string& url) {
+  struct UrlFree {
+    const CurlLibrary* curl;
+    void operator()(CURLU* parsed) const { curl->urlCleanup(parsed); }
+  };
+  struct TextFree {
+    const CurlLibrary* curl;
+    void operator()(char* text) const { curl->free(text); }
+  };
+  std::unique_ptr<CURLU, UrlFree> parsed(curl.url(), UrlFree{&curl});
+  if (!parsed) return "out of memory";
+  if (curl.urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return "malformed address";
+  char* rawHost = nullptr;
+  if (curl.urlGet(parsed.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK || rawHost == nullptr)
+    return "address has no host";
+  std::unique_ptr<char, TextFree> host(rawHost, TextFree{&curl});
+  if (host.get()[0] == '\0') return "address has no host";
+  return {};
+}
+
+// Asks `url` and follows its redirects, each checked before it is asked, within `deadline`: the
+// code of the last hop's transfer, or nothing with `result.error` saying why a hop was refused.
+std::optional<CURLcode> AskFollowingRedirects(const CurlLibrary& curl, CURL* h, std::string url,
+                                              std::chrono::steady_clock::time_point deadline,
+                                              char* errorText, Transfer& transfer,
+                                              HttpResult& result) {
+  CURLcode code = CURLE_OK;
+  for (int redirects = 0;; ++redirects) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (const std::string refusal = CurlParserRefusal(curl, url); !refusal.empty()) {
+      result.error = redirects == 0 ? Str("refused: ", refusal)
+                                    : Str("redirected to ", UrlForLog(url),
+                                          ", which is not fetched (", refusal, ")");
+      return std::nullopt;
+    }
+    curl.easySetopt(h, CURLOPT_URL, url.c_str());
+    curl.easySetopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
+    transfer.body.clear();
+    errorText[0] = '\0';
+    code = curl.easyPerform(h);
+    result.status = 0;
+    curl.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    const char* location = nullptr;
+    if (code != CURLE_OK || !IsRedirect(result.status) ||
+        curl.easyGetinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+      break;
+    if (redirects == kMaxRedirects) {
+      result.error = Str("more than ", kMaxRedirects, " redirects");
+      return std::nullopt;
+    }
+    const std::string next = location;
+    result.error = RedirectRefusal(url, next);
+    if (!result.error.empty()) return std::nullopt;
+    url = next;
+  }
+  return code;
 }
 
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery delivery,
                                std::shared_ptr<ServiceClock> frameClock,
-                               std::string trustedCertificates)
+                               std::string trustedCertificates, std::string curlLibrary)
     : mainThread_(mainThread),
       delivery_(frameClock ? delivery : Delivery::Posted),
       frameClock_(std::move(frameClock)),
-      trustedCertificates_(std::move(trustedCertificates)) {
-  InitCurlOnce();
+      trustedCertificates_(std::move(trustedCertificates)),
+      curlLibrary_(std::move(curlLibrary)) {
   if (delivery_ != Delivery::Posted)
     clockListener_ = frameClock_->AddListener("http", [this] { HandOver(); });
   worker_ = std::thread([this] { WorkerLoop(); });
@@ -185,6 +263,9 @@ void CurlHttpClient::Cancel(HttpRequestId id) {
 }
 
 void CurlHttpClient::WorkerLoop() {
+  // The library is opened here, as the worker starts: off the main thread, while the rest of the
+  // game starts, and before the first request (which a game makes in its first frame) needs it.
+  curl_ = CurlLibrary::Open(curlLibrary_, &curlUnavailable_);
   for (;;) {
     std::shared_ptr<Request> request;
     {
@@ -203,12 +284,18 @@ void CurlHttpClient::WorkerLoop() {
 
 HttpResult CurlHttpClient::Perform(Request& request) {
   HttpResult result;
-  std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());
+  const CurlLibrary* curl = curl_;
+  if (!curl) {
+    result.error = Str("HTTP is unavailable: ", curlUnavailable_);
+    return result;
+  }
+  std::unique_ptr<CURL, CurlEasyFree> easy(curl->easyInit(), CurlEasyFree{curl});
   if (!easy) {
     result.error = "could not start a transfer";
     return result;
   }
   Transfer transfer;
+  transfer.curl = curl;
   transfer.easy = easy.get();
   transfer.cap = request.options.maxBodyBytes;
   transfer.stopping = &stopping_;
@@ -216,49 +303,16 @@ HttpResult CurlHttpClient::Perform(Request& request) {
   char errorText[CURL_ERROR_SIZE] = {};
 
   CURL* h = easy.get();
-  SetTransferOptions(h, request.options, trustedCertificates_, errorText, transfer);
+  if (!SetTransferOptions(*curl, h, request.options, trustedCertificates_, errorText, transfer)) {
+    result.error = "this libcurl cannot limit a transfer to http and https";
+    return result;
+  }
 
   // The total time-out covers every hop.
   const auto deadline = std::chrono::steady_clock::now() + request.options.totalTimeout;
-  std::string url = request.url;
-  CURLcode code = CURLE_OK;
-  for (int redirects = 0;; ++redirects) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
-    transfer.body.clear();
-    errorText[0] = '\0';
-    code = curl_easy_perform(h);
-    result.status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
-    const char* location = nullptr;
-    if (code != CURLE_OK || !IsRedirect(result.status) ||
-        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
-      break;
-    if (redirects == kMaxRedirects) {
-      result.error = Str("more than ", kMaxRedirects, " redirects");
-      return result;
-    }
-    const std::string next = location;
-    result.error = RedirectRefusal(url, next);
-    if (!result.error.empty()) return result;
-    url = next;
-  }
-
-  if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED) {
-    result.error = Str("body over its cap of ", transfer.cap, " bytes");
-  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-    result.error = stopping_ ? "aborted at shutdown" : "cancelled";
-  } else if (code != CURLE_OK) {
-    result.error =
-        errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
-  } else if (result.status < 200 || result.status > 299) {
-    result.error = Str("status ", result.status);
-  } else {
-    result.ok = true;
-    result.body = std::move(transfer.body);
-  }
+  const std::optional<CURLcode> code =
+      AskFollowingRedirects(*curl, h, request.url, deadline, errorText, transfer, result);
+  if (code) Conclude(*curl, *code, errorText, transfer, result);
   return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The game's real HTTP client: libcurl on one worker thread, results posted to the main thread.
+// libcurl is not linked: the worker opens it as it starts (services/http/desktop/curl_library.hpp),
+// so that neither the process's start nor the main thread waits for its chain of libraries.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -15,12 +17,15 @@
 
 namespace heelwell::services {
 
+struct CurlLibrary;
+
 // Requests run one at a time, in the order asked. Only http and https are fetched (redirects
 // included), at most kMaxRedirects redirects are followed, a request made with https is only ever
 // redirected to https (http may go on to https), and a non-2xx status, a time-out, a refused
 // redirect or a body over its cap fails the request; every failure is one line in the log.
 // Destruction aborts the transfer under way, drops the queued ones and joins the worker: no
-// callback runs after that.
+// callback runs after that. When libcurl cannot be opened, that is one error line in the log and
+// every request fails ("HTTP is unavailable: ...") as any failed request does.
 class CurlHttpClient final : public HttpClient {
  public:
   // How answers reach the main thread's queue.
@@ -37,12 +42,17 @@ class CurlHttpClient final : public HttpClient {
 
   // `frameClock` is required for AtFrame and Lockstep. `trustedCertificates`, a PEM file of
   // certificate authorities, replaces the system's (a test's own loopback server with TLS).
+  // `curlLibrary` is the name of the libcurl to open (a test names one that is not there).
   explicit CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery delivery = Delivery::Posted,
                           std::shared_ptr<ServiceClock> frameClock = nullptr,
-                          std::string trustedCertificates = {});
+                          std::string trustedCertificates = {},
+                          std::string curlLibrary = kCurlLibrary);
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  // The libcurl the game fetches with (its ABI, soname 4, is stable).
+  static constexpr const char* kCurlLibrary = "libcurl.so.4";
 
   HttpRequestId Get(std::string url, HttpOptions options, HttpCallback callback) override;
   void Cancel(HttpRequestId id) override;
@@ -61,6 +71,10 @@ class CurlHttpClient final : public HttpClient {
   const Delivery delivery_;
   const std::shared_ptr<ServiceClock> frameClock_;
   const std::string trustedCertificates_;
+  const std::string curlLibrary_;
+  // The worker's own: the library it opened as it started, or why it could not.
+  const CurlLibrary* curl_ = nullptr;
+  std::string curlUnavailable_;
   int clockListener_ = 0;
   // AtFrame and Lockstep: asked for and not yet handed over, in the order asked.
   std::deque<std::shared_ptr<Request>> undelivered_;

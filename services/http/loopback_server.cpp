@@ -1,18 +1,26 @@
 #include "services/http/loopback_server.hpp"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "engine/util/log.hpp"
+#include "services/http/loopback/loopback_module.hpp"
 
 namespace heelwell::services {
 
@@ -51,26 +59,103 @@ const char* ContentTypeFor(const std::filesystem::path& file) {
   return "application/octet-stream";
 }
 
+// The module's entry point, loaded once per module file for the life of the process (the TLS
+// library it brings registers handlers that outlive any server). Null, with the reason, if the
+// module cannot be loaded.
+loopback::MakeListenerFunction OpenModule(const std::filesystem::path& module, std::string* error) {
+  struct Opened {
+    loopback::MakeListenerFunction make = nullptr;
+    std::string error;
+  };
+  static std::mutex mutex;
+  static auto* opened = new std::map<std::filesystem::path, Opened>;
+  std::lock_guard lock(mutex);
+  auto found = opened->find(module);
+  if (found == opened->end()) {
+    Opened result;
+    if (void* handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+      // A pointer to function from dlsym is how POSIX hands functions out.
+      result.make =
+          reinterpret_cast<loopback::MakeListenerFunction>(dlsym(handle, loopback::kMakeListener));
+      if (!result.make) result.error = Str(module.string(), " has no ", loopback::kMakeListener);
+    } else {
+      const char* why = dlerror();
+      result.error =
+          Str(module.string(), " could not be loaded (", why ? why : "unknown reason", ")");
+    }
+    found = opened->emplace(module, std::move(result)).first;
+  }
+  if (!found->second.make && error) *error = found->second.error;
+  return found->second.make;
+}
+
+// A socket listening on a free port of 127.0.0.1, and that port; -1 and the reason if none.
+int ListenOnLoopback(int* port, std::string* error) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *error = Str("no socket (", std::strerror(errno), ")");
+    return -1;
+  }
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  // Connections made before the HTTP library answers wait in the backlog.
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    *error = Str("no free port on 127.0.0.1 (", std::strerror(errno), ")");
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
 }  // namespace
 
-struct LoopbackServer::Impl {
-  // A plain server, or one that speaks TLS.
-  explicit Impl(std::unique_ptr<httplib::Server> s) : serverPtr(std::move(s)), server(*serverPtr) {}
-
+struct LoopbackServer::Impl final : loopback::Site {
   std::filesystem::path root;
-  bool tls = false;
-  std::unique_ptr<httplib::Server> serverPtr;
-  httplib::Server& server;
-  std::thread thread;
+  std::optional<LoopbackTls> tls;
+  std::filesystem::path module;
   int port = -1;
+  // Bound and listening until the listener takes it (or Stop closes it); the loader thread's own
+  // until it is joined.
+  int socket = -1;
+  bool started = false;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> failed{false};
+  std::thread loader;
+  std::unique_ptr<loopback::Listener> listener;  // the loader's until it is joined
   mutable std::mutex mutex;
   std::map<std::string, Route, std::less<>> routes;
   std::map<std::string, int, std::less<>> counts;
   int total = 0;
 
-  // Waits in short steps so Stop() is never held up by a slow answer.
-  bool Pause(std::chrono::milliseconds pause) const {
+  // On the loader thread: the module loaded, its listener answering on the socket.
+  void Load() {
+    std::string error;
+    const loopback::MakeListenerFunction make = OpenModule(module, &error);
+    if (stopping) return;
+    if (make) {
+      const std::string certificate = tls ? tls->certificateFile.string() : std::string();
+      const std::string key = tls ? tls->keyFile.string() : std::string();
+      listener.reset(make(this, certificate.c_str(), key.c_str(), &error));
+    }
+    if (listener) {
+      const int handed = std::exchange(socket, -1);
+      if (listener->Serve(handed, &error)) return;
+      listener.reset();
+    }
+    failed = true;
+    // The port closes, so that every request to it fails at once instead of waiting.
+    if (socket >= 0) close(std::exchange(socket, -1));
+    Log::Error(Str("loopback server on port ", port, ": ", error, "; it answers nothing"));
+  }
+
+  bool Pause(std::chrono::milliseconds pause) override {
     auto until = std::chrono::steady_clock::now() + pause;
     while (std::chrono::steady_clock::now() < until) {
       if (stopping) return false;
@@ -78,149 +163,127 @@ struct LoopbackServer::Impl {
     }
     return !stopping;
   }
+  bool Stopping() const override { return stopping; }
 
-  void Answer(const httplib::Request& request, httplib::Response& response) {
+  loopback::Reply Answer(const std::string& path) override {
     std::optional<Route> route;
     {
       std::lock_guard lock(mutex);
       ++total;
-      ++counts[request.path];
-      if (auto found = routes.find(request.path); found != routes.end()) route = found->second;
+      ++counts[path];
+      if (auto found = routes.find(path); found != routes.end()) route = found->second;
     }
-    if (route) {
-      std::visit([&](const auto& r) { AnswerRoute(r, response); }, *route);
-      return;
-    }
-    ServeFile(request.path, response);
+    if (route) return std::visit([](const auto& r) { return ReplyFor(r); }, *route);
+    return ServeFile(path);
   }
 
-  void AnswerRoute(const TextRoute& r, httplib::Response& response) {
-    response.status = r.status;
-    response.set_content(r.body, r.contentType.c_str());
+  static loopback::Reply ReplyFor(const TextRoute& r) {
+    loopback::Reply reply;
+    reply.status = r.status;
+    reply.contentType = r.contentType;
+    reply.body = r.body;
+    return reply;
   }
-  void AnswerRoute(const RedirectRoute& r, httplib::Response& response) {
-    response.set_redirect(r.location, r.status);
+  static loopback::Reply ReplyFor(const RedirectRoute& r) {
+    loopback::Reply reply;
+    reply.kind = loopback::Reply::Kind::Redirect;
+    reply.status = r.status;
+    reply.location = r.location;
+    return reply;
   }
-  void AnswerRoute(const SlowRoute& r, httplib::Response& response) {
-    auto body = std::make_shared<std::string>(r.body);
-    size_t chunk = std::max<size_t>(1, r.chunkBytes);
-    auto pause = r.pause;
-    response.set_chunked_content_provider(
-        "text/plain", [this, body, chunk, pause](size_t offset, httplib::DataSink& sink) {
-          if (!Pause(pause)) return false;
-          if (offset >= body->size()) {
-            sink.done();
-            return true;
-          }
-          size_t n = std::min(chunk, body->size() - offset);
-          return sink.write(body->data() + offset, n);
-        });
+  static loopback::Reply ReplyFor(const SlowRoute& r) {
+    loopback::Reply reply;
+    reply.kind = loopback::Reply::Kind::Slow;
+    reply.status = 200;
+    reply.body = r.body;
+    reply.chunkBytes = r.chunkBytes;
+    reply.pause = r.pause;
+    return reply;
   }
-  void AnswerRoute(const BigRoute& r, httplib::Response& response) {
-    static const std::string kBlock(16 * 1024, 'x');
-    size_t bytes = r.bytes;
-    auto piece = [this, bytes](size_t offset, httplib::DataSink& sink) {
-      if (stopping) return false;
-      if (offset >= bytes) {
-        sink.done();
-        return true;
-      }
-      return sink.write(kBlock.data(), std::min(kBlock.size(), bytes - offset));
-    };
-    if (r.announceLength) {
-      response.set_content_provider(
-          bytes, "text/plain",
-          [piece](size_t offset, size_t, httplib::DataSink& sink) { return piece(offset, sink); });
-    } else {
-      response.set_chunked_content_provider("text/plain", piece);
-    }
+  static loopback::Reply ReplyFor(const BigRoute& r) {
+    loopback::Reply reply;
+    reply.kind = loopback::Reply::Kind::Big;
+    reply.status = 200;
+    reply.bigBytes = r.bytes;
+    reply.announceLength = r.announceLength;
+    return reply;
   }
 
-  void ServeFile(const std::string& path, httplib::Response& response) {
-    response.status = 404;
-    if (root.empty() || path.empty() || path.front() != '/') return;
+  loopback::Reply ServeFile(const std::string& path) const {
+    loopback::Reply notFound;
+    if (root.empty() || path.empty() || path.front() != '/') return notFound;
     std::filesystem::path relative(path.substr(1));
     for (const auto& part : relative) {
-      if (part == "..") return;
+      if (part == "..") return notFound;
     }
     std::error_code error;
     auto base = std::filesystem::canonical(root, error);
-    if (error) return;
+    if (error) return notFound;
     auto file = std::filesystem::weakly_canonical(base / relative, error);
-    if (error) return;
+    if (error) return notFound;
     auto [rootEnd, fileAt] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-    if (rootEnd != base.end() || !std::filesystem::is_regular_file(file, error)) return;
+    if (rootEnd != base.end() || !std::filesystem::is_regular_file(file, error)) return notFound;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return;
+    if (!in) return notFound;
     std::ostringstream content;
     content << in.rdbuf();
-    response.status = 200;
-    response.set_content(content.str(), ContentTypeFor(file));
+    loopback::Reply reply;
+    reply.status = 200;
+    reply.body = content.str();
+    reply.contentType = ContentTypeFor(file);
+    return reply;
   }
 };
 
-LoopbackServer::LoopbackServer(std::filesystem::path root, std::optional<LoopbackTls> tls)
-    : impl_(std::make_unique<Impl>(tls ? std::make_unique<httplib::SSLServer>(
-                                             tls->certificateFile.c_str(), tls->keyFile.c_str())
-                                       : std::make_unique<httplib::Server>())) {
+LoopbackServer::LoopbackServer(std::filesystem::path root, std::optional<LoopbackTls> tls,
+                               std::filesystem::path module)
+    : impl_(std::make_unique<Impl>()) {
   impl_->root = std::move(root);
-  impl_->tls = tls.has_value();
-  impl_->server.Get(
-      ".*", [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
-        impl->Answer(request, response);
-      });
+  impl_->tls = std::move(tls);
+  impl_->module = std::move(module);
 }
 
 LoopbackServer::~LoopbackServer() {
   Stop();
 }
 
+std::filesystem::path LoopbackServer::DefaultModule() {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path folder = error ? std::filesystem::path() : executable.parent_path();
+  return folder / ".." / "lib" / "heelwell" / "heelwell-loopback.so";
+}
+
 bool LoopbackServer::Start() {
   if (Running()) return true;
-  if (impl_->thread.joinable()) {
+  if (impl_->started) {
     Log::Error("loopback server: a stopped server cannot start again");
     return false;
   }
-  if (!impl_->server.is_valid()) {
-    Log::Error("loopback server: its certificate or key cannot be used");
+  std::string error;
+  impl_->socket = ListenOnLoopback(&impl_->port, &error);
+  if (impl_->socket < 0) {
+    Log::Error(Str("loopback server: ", error));
     return false;
   }
-  impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-  if (impl_->port < 0) {
-    Log::Error("loopback server: no free port on 127.0.0.1");
-    return false;
-  }
-  impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
-  // stop() is ignored until the accept loop runs, so wait for it before anyone may call Stop().
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!impl_->server.is_running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!impl_->server.is_running()) {
-    Log::Error("loopback server: did not start listening");
-    Stop();
-    return false;
-  }
+  impl_->started = true;
+  impl_->loader = std::thread([impl = impl_.get()] { impl->Load(); });
   Log::Info(Str("loopback server: listening on 127.0.0.1:", impl_->port));
   return true;
 }
 
 void LoopbackServer::Stop() {
-  if (!impl_->thread.joinable()) return;
+  if (!impl_->loader.joinable()) return;
   impl_->stopping = true;
-  while (impl_->thread.joinable()) {
-    impl_->server.stop();
-    // The accept loop may still be starting; stop() only takes once it runs.
-    if (!impl_->server.is_running()) {
-      impl_->thread.join();
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  // At most the module's load and the listener's start.
+  impl_->loader.join();
+  if (impl_->listener) impl_->listener->Stop();
+  impl_->listener.reset();
+  if (impl_->socket >= 0) close(std::exchange(impl_->socket, -1));
 }
 
 bool LoopbackServer::Running() const {
-  return impl_->thread.joinable() && impl_->server.is_running();
+  return impl_->loader.joinable() && !impl_->stopping && !impl_->failed;
 }
 
 int LoopbackServer::Port() const {

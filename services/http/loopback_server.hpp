@@ -1,5 +1,7 @@
 #pragma once
-// A small web server on 127.0.0.1: serves the cross-promotion demo folder and the HTTP tests.
+// A small web server on 127.0.0.1: serves the cross-promotion demo folder and the HTTP tests. The
+// HTTP library it answers with lives in a module of its own (loopback/loopback_module.hpp), loaded
+// when a server starts, so that a game that serves nothing never loads it.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -21,17 +23,26 @@ struct LoopbackTls {
 // segments, links pointing outside) is refused. Routes may be added while running. Thread-safe.
 class LoopbackServer {
  public:
-  // `root` empty serves no files. With `tls` the server answers https only.
+  // `root` empty serves no files. With `tls` the server answers https only. `module` is the
+  // shared object that holds the HTTP library (a test names one that is not there).
   explicit LoopbackServer(std::filesystem::path root = {},
-                          std::optional<LoopbackTls> tls = std::nullopt);
+                          std::optional<LoopbackTls> tls = std::nullopt,
+                          std::filesystem::path module = DefaultModule());
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  // Listens on a free port of 127.0.0.1; false, with an error logged, if it cannot.
+  // The module beside the executable: <folder of the executable>/../lib/heelwell/.
+  static std::filesystem::path DefaultModule();
+
+  // Listens on a free port of 127.0.0.1 at once; false, with an error logged, if it cannot. The
+  // HTTP library is loaded and set to answer on the server's own thread: a request made before
+  // it answers waits for it. If the module cannot be loaded, that is one error line, the port is
+  // closed and every request to it fails.
   bool Start();
   // Ends slow answers early and joins the server's threads. Safe to call twice.
   void Stop();
+  // Started, not stopped, and not failed to load its module.
   bool Running() const;
   int Port() const;
   // "http://127.0.0.1:<port>" (https with TLS) followed by `path` (which starts with '/').

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "backend/images/picture_checks.hpp"
+#include "engine/util/log.hpp"
 #include "support/encoded_pictures.hpp"
 #include "support/hostile_pictures.hpp"
 #include "support/picture_bytes.hpp"
@@ -396,6 +399,35 @@ INSTANTIATE_TEST_SUITE_P(
         SvgTrapCase{"DashesInAStyle",
                     Svg(30, "<line x2=\"9\" style=\"stroke:#000;stroke-dasharray:1\"/>"), false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// SDL2_image is opened when the first picture is decoded. Without it (not there, or a library
+// that is not SDL2_image), every picture fails as an unreadable one does, and the reason is one
+// error line however many pictures ask.
+TEST(SdlPictureDecoderWithoutLibrary, EveryPictureFailsWithOneErrorLine) {
+  struct Case {
+    const char* library;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"libheelwell-absent-image.so.0", "could not be opened"},
+                        Case{"libz.so.1", "has no IMG_Load"}}) {
+    engine::LogCapture log;
+    const SdlPictureDecoder decoder(services::kMaxPictureSide, c.library);
+    for (const std::string& picture : {PngBytes(2, 2,
+                                                [](int, int) {
+                                                  return Pixel{1, 2, 3, 255};
+                                                }),
+                                       SvgBytes(8, 8, "#00F")}) {
+      std::string error;
+      EXPECT_FALSE(decoder.Decode(picture, &error).has_value()) << c.library;
+      EXPECT_NE(error.find("pictures cannot be decoded"), std::string::npos) << error;
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(log.CountContaining(c.library, engine::LogLevel::Error), 1) << c.library;
+  }
+  // The game's own library still decodes.
+  std::string error;
+  EXPECT_TRUE(SdlPictureDecoder().Decode(SvgBytes(8, 8, "#00F"), &error).has_value()) << error;
+}
 
 }  // namespace
 }  // namespace heelwell::backend

@@ -160,7 +160,9 @@ TEST_F(CurlHttpClientTest, RefusesOtherSchemesWithoutAnyRequest) {
            "file:///etc/hostname", "ftp://127.0.0.1:" + port + "/target",
            "gopher://127.0.0.1:" + port + "/target", "dict://127.0.0.1:" + port + "/",
            "127.0.0.1:" + port + "/target", std::string(), "http://127.0.0.1:" + port + "/tar get",
-           "http://127.0.0.1:" + port + "/target\r\nX: y"}) {
+           "http://127.0.0.1:" + port + "/target\r\nX: y",
+           // Passes the check of the address, but libcurl's own parser reads no host in it.
+           "http://a%20b:" + port + "/target"}) {
     HttpResult result = Fetch(url, Capped(kSettingsTextBodyCap));
     EXPECT_FALSE(result.ok) << url;
     EXPECT_EQ(result.status, 0) << url;
@@ -297,6 +299,44 @@ TEST_F(CurlHttpClientTlsTest, AnUnknownCertificateFails) {
   HttpResult result = Fetch(https.Url("/target"), Capped(kSettingsTextBodyCap));
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(log.CountContaining("", engine::LogLevel::Warning), 1);
+}
+
+// A libcurl that is not there, or a library that is not libcurl: every request fails as any
+// failed request does, the reason is one error line however many ask, and the game goes on.
+TEST(CurlHttpClientWithoutLibraryTest, EveryRequestFailsWithOneErrorLine) {
+  struct Case {
+    const char* library;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"libheelwell-absent-curl.so.4", "could not be opened"},
+                        Case{"libz.so.1", "has no curl_global_init"}}) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.Start());
+    server.ServeText("/target", "ok");
+    engine::LogCapture log;
+    engine::MainThreadQueue queue;
+    CurlHttpClient client(queue, CurlHttpClient::Delivery::Posted, nullptr, {}, c.library);
+    std::vector<HttpResult> answers;
+    HttpOptions options;
+    options.maxBodyBytes = 16;
+    for (int i = 0; i < 2; ++i)
+      client.Get(server.Url("/target"), options,
+                 [&](HttpResult result) { answers.push_back(std::move(result)); });
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (answers.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      queue.RunAll();
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(answers.size(), 2u) << c.library;
+    for (const HttpResult& answer : answers) {
+      EXPECT_FALSE(answer.ok) << c.library;
+      EXPECT_EQ(answer.status, 0) << c.library;
+      EXPECT_NE(answer.error.find("HTTP is unavailable"), std::string::npos) << answer.error;
+      EXPECT_NE(answer.error.find(c.reason), std::string::npos) << answer.error;
+    }
+    EXPECT_EQ(log.CountContaining(c.library, engine::LogLevel::Error), 1) << c.library;
+    EXPECT_EQ(server.RequestCount(), 0) << c.library;
+  }
 }
 
 TEST(CurlHttpClientShutdownTest, DestroyingAbortsPendingRequestsWithoutCallbacks) {

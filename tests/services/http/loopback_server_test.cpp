@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+
+#include "engine/util/log.hpp"
 
 namespace heelwell::services {
 namespace {
@@ -119,6 +122,28 @@ TEST(LoopbackServerLifeTest, ListensOnLoopbackOnlyAndStopsTwiceSafely) {
   server.Stop();
   EXPECT_FALSE(server.Running());
   EXPECT_EQ(RawGet(server.Url("/a")).status, 0) << "a stopped server must not answer";
+}
+
+// A module that is not there, or a library that is not the module: the server's port closes, so
+// a request fails at once instead of waiting, and the reason is one error line.
+TEST(LoopbackServerLifeTest, WithoutItsModuleEveryRequestFailsWithOneErrorLine) {
+  struct Case {
+    const char* module;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"/nonexistent/heelwell-loopback.so", "could not be loaded"},
+                        Case{"libz.so.1", "has no heelwell_make_loopback_listener"}}) {
+    engine::LogCapture log;
+    LoopbackServer server({}, std::nullopt, c.module);
+    server.ServeText("/a", "never sent");
+    ASSERT_TRUE(server.Start()) << c.module;
+    EXPECT_EQ(RawGet(server.Url("/a")).status, 0) << c.module;
+    server.Stop();
+    EXPECT_FALSE(server.Running());
+    EXPECT_EQ(server.RequestCount(), 0) << c.module;
+    EXPECT_EQ(log.CountContaining(c.reason, engine::LogLevel::Error), 1) << c.module;
+    EXPECT_EQ(log.CountContaining("", engine::LogLevel::Error), 1) << c.module;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The host check of an address in the page: the authority between "://" and the first '/', '?'
-// or '#', without its user part and port, must be a host name, an IPv4 address or a bracketed
-// IPv6 address. The browser's fetch parses the address again and refuses what it cannot read.
+// The host check of an address: the authority between "://" and the first '/', '?' or '#',
+// without its user part and port, must be a host name, an IPv4 address or a bracketed IPv6
+// address, and a port a number up to 65535.
 #include "services/http/url_host.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace heelwell::services {
 
@@ -37,10 +38,15 @@ std::string CheckHost(std::string_view url) {
       return "malformed address";
   }
   if (!authority.empty()) {
-    if (authority.front() != ':' ||
-        !std::all_of(authority.begin() + 1, authority.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    const std::string_view port = authority.substr(1);
+    if (authority.front() != ':' || !std::all_of(port.begin(), port.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        }))
       return "malformed address";
+    const size_t digits = port.find_first_not_of('0');
+    if (digits != std::string_view::npos &&
+        (port.size() - digits > 5 || std::stoul(std::string(port.substr(digits))) > 65535))
+      return "address has a port over 65535";
   }
   if (host.empty()) return "address has no host";
   return {};
