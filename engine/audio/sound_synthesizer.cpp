@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -544,8 +545,13 @@ void AddInto(float* mix, const float* samples, std::int64_t count, int channels,
   }
 }
 
-std::unique_ptr<AudioClip> Render(const Recipe& recipe, std::string_view origin) {
-  const auto frames = static_cast<std::int64_t>(std::llround(recipe.duration * kRate));
+std::int64_t FramesOf(const Recipe& recipe) {
+  return static_cast<std::int64_t>(std::llround(recipe.duration * kRate));
+}
+
+std::vector<float> RenderSamples(const Recipe& recipe, std::string_view origin,
+                                 const std::atomic<bool>* stop) {
+  const std::int64_t frames = FramesOf(recipe);
   const int channels = recipe.channels;
   std::vector<float> mix(static_cast<size_t>(frames * channels), 0.0f);
   std::vector<float> strikeSamples;
@@ -556,6 +562,7 @@ std::unique_ptr<AudioClip> Render(const Recipe& recipe, std::string_view origin)
     const float gains[2] = {channels == 2 ? static_cast<float>(std::cos(angle)) : 1.0f,
                             channels == 2 ? static_cast<float>(std::sin(angle)) : 1.0f};
     for (const Strike& strike : layer.strikes) {
+      if (stop && stop->load(std::memory_order_relaxed)) throw SoundMakingStopped();
       strikeSeed = strikeSeed * 1664525u + 1013904223u;
       RenderStrike(layer, strike, strikeSeed, strikeSamples);
       const auto at = static_cast<std::int64_t>(std::llround(strike.start * kRate));
@@ -574,7 +581,7 @@ std::unique_ptr<AudioClip> Render(const Recipe& recipe, std::string_view origin)
     throw SoundRecipeError(Str(origin, ": sound \"", recipe.name, "\" is silent"));
   const float scale = static_cast<float>(recipe.peak) / loudest;
   for (float& sample : mix) sample *= scale;
-  return std::make_unique<AudioClip>(recipe.name, channels, std::move(mix));
+  return mix;
 }
 
 }  // namespace
@@ -605,10 +612,19 @@ std::vector<PendingSound> ParseSoundRecipes(std::string_view text, std::string_v
   std::vector<PendingSound> sounds;
   sounds.reserve(recipes.size());
   for (Recipe& recipe : recipes) {
-    std::string name = recipe.name;
-    sounds.push_back({std::move(name), [recipe = std::move(recipe), where = std::string(origin)] {
-                        return Render(recipe, where);
-                      }});
+    PendingSound sound;
+    sound.name = recipe.name;
+    sound.channels = recipe.channels;
+    sound.frames = FramesOf(recipe);
+    auto shared = std::make_shared<const Recipe>(std::move(recipe));
+    sound.render = [shared, where = std::string(origin)](const std::atomic<bool>* stop) {
+      return RenderSamples(*shared, where, stop);
+    };
+    sound.make = [shared, where = std::string(origin)] {
+      return std::make_unique<AudioClip>(shared->name, shared->channels,
+                                         RenderSamples(*shared, where, nullptr));
+    };
+    sounds.push_back(std::move(sound));
   }
   return sounds;
 }
