@@ -225,8 +225,9 @@ TEST(AudioSystemRecipesTest, GoingWhileASoundIsMadeStopsTheWorker) {
     // Whatever the worker had got to, no clip is ready with less than all of its samples.
     for (const std::string& name : audio.ClipNames()) {
       const AudioClip* clip = audio.FindClip(name);
-      if (clip->Ready())
+      if (clip->Ready()) {
         EXPECT_EQ(clip->Samples().size(), static_cast<size_t>(clip->Frames() * clip->Channels()));
+      }
     }
   }
 }
