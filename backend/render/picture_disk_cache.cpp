@@ -127,7 +127,7 @@ std::filesystem::path PictureDiskCache::FileOf(const Key& key) const {
   return folder_ / (key.Hex() + kSuffix);
 }
 
-SDL_Surface* PictureDiskCache::Load(const Key& key, int request, bool byWidth) {
+SDL_Surface* PictureDiskCache::Load(const Key& key) {
   const std::filesystem::path path = FileOf(key);
   auto miss = [&](const char* why) -> SDL_Surface* {
     ++misses_;
@@ -142,9 +142,10 @@ SDL_Surface* PictureDiskCache::Load(const Key& key, int request, bool byWidth) {
   if (std::fread(&header, sizeof header, 1, file.get()) != 1) return miss("is cut short");
   if (header.magic != kMagic) return miss("is not a picture of this cache");
   if (header.keyHigh != key.high || header.keyLow != key.low) return miss("holds another key");
-  const uint32_t side = byWidth ? header.width : header.height;
+  // The rasteriser may round the side asked for by a pixel, so the key (which holds it) is what
+  // ties the picture to the request; the size only has to be one a picture can have.
   if (header.width == 0 || header.height == 0 || header.width > static_cast<uint32_t>(maxSide_) ||
-      header.height > static_cast<uint32_t>(maxSide_) || side != static_cast<uint32_t>(request))
+      header.height > static_cast<uint32_t>(maxSide_))
     return miss("has the wrong size");
   if (SDL_BYTESPERPIXEL(header.format) != 4 || SDL_ISPIXELFORMAT_FOURCC(header.format))
     return miss("has an unknown pixel format");

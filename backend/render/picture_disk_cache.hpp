@@ -42,9 +42,9 @@ class PictureDiskCache {
   // The key of the picture made from `source` (an SVG's bytes) at `request` pixels wide
   // (`byWidth`) or high, by this build's rasteriser.
   static Key KeyFor(std::span<const uint8_t> source, int request, bool byWidth);
-  // The picture stored under `key`, which must be `request` pixels wide (`byWidth`) or high, as a
-  // new surface the caller frees; null when there is none or it does not check out.
-  SDL_Surface* Load(const Key& key, int request, bool byWidth);
+  // The picture stored under `key`, as a new surface the caller frees; null when there is none or
+  // it does not check out.
+  SDL_Surface* Load(const Key& key);
   // Stores `surface` (32 bits a pixel) under `key`. A failure is logged once; the game goes on.
   void Store(const Key& key, SDL_Surface* surface);
 

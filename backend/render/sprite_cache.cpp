@@ -176,7 +176,7 @@ std::unique_ptr<PaintTexture> SpriteCache::Rasterize(const engine::Sprite& sprit
   SDL_Surface* surface = nullptr;
   if (disk_ && ReadWhole(sprite.file(), source)) {
     key = PictureDiskCache::KeyFor(source, request, byWidth);
-    surface = disk_->Load(*key, request, byWidth);
+    surface = disk_->Load(*key);
   }
   if (!surface) {
     // SDL2_image is opened by the first picture rasterised; without it no sprite is drawn, and

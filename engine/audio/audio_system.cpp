@@ -34,7 +34,11 @@ void AudioSystem::LoadRecipes(const std::filesystem::path& recipesFile) {
     if (clips_.count(sound.name))
       throw std::invalid_argument(Str("audio clip \"", sound.name, "\": name already taken"));
   for (PendingSound& sound : sounds) {
-    auto make = [render = std::move(sound.render), stop = &stopMaking_] { return render(stop); };
+    // On the worker a long sound (the music) is made with helpers: the first frame that plays
+    // it may be waiting for it (headless).
+    auto make = [render = std::move(sound.render), stop = &stopMaking_, this] {
+      return render(stop, onWorker_ ? kMakingThreads : 1);
+    };
     auto clip =
         std::make_unique<AudioClip>(sound.name, sound.channels, sound.frames, std::move(make));
     clips_.emplace(std::move(sound.name), std::move(clip));

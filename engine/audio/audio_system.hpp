@@ -86,6 +86,9 @@ class AudioSystem {
   bool IsOwnClipPlaying(SourceId source) const;
 
  private:
+  // Threads that make one long sound on the worker.
+  static constexpr int kMakingThreads = 4;
+
   // Before the clip is started: made here, or queued for the worker.
   void Prepare(const AudioClip* clip);
   void MakeQueued();
@@ -99,7 +102,7 @@ class AudioSystem {
   std::mutex makeMutex_;
   std::condition_variable makeWake_;
   std::deque<const AudioClip*> toMake_;
-  bool onWorker_ = false;
+  std::atomic<bool> onWorker_{false};
   std::thread maker_;
   std::unordered_map<SourceId, VoiceId> ownVoices_;
   SourceId nextSource_ = 1;

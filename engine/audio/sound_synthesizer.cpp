@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "engine/content/content_file.hpp"
@@ -549,12 +550,24 @@ std::int64_t FramesOf(const Recipe& recipe) {
   return static_cast<std::int64_t>(std::llround(recipe.duration * kRate));
 }
 
+// Strikes rendered on helper threads when the sound is long enough to be worth them: each
+// strike's samples depend on the strike alone, and they are added in their order either way, so
+// the sound is the same to the bit however many threads make it.
+constexpr std::int64_t kFramesWorthHelpers = 200000;
+
 std::vector<float> RenderSamples(const Recipe& recipe, std::string_view origin,
-                                 const std::atomic<bool>* stop) {
+                                 const std::atomic<bool>* stop, int threads) {
   const std::int64_t frames = FramesOf(recipe);
   const int channels = recipe.channels;
   std::vector<float> mix(static_cast<size_t>(frames * channels), 0.0f);
-  std::vector<float> strikeSamples;
+  struct Job {
+    const Layer* layer;
+    const Strike* strike;
+    std::uint32_t seed;
+    float gains[2];
+  };
+  std::vector<Job> jobs;
+  std::int64_t strikeFrames = 0;
   std::uint32_t strikeSeed = recipe.seed;
   for (const Layer& layer : recipe.layers) {
     // Equal-power pan; a mono sound takes the layer as it is.
@@ -562,17 +575,45 @@ std::vector<float> RenderSamples(const Recipe& recipe, std::string_view origin,
     const float gains[2] = {channels == 2 ? static_cast<float>(std::cos(angle)) : 1.0f,
                             channels == 2 ? static_cast<float>(std::sin(angle)) : 1.0f};
     for (const Strike& strike : layer.strikes) {
-      if (stop && stop->load(std::memory_order_relaxed)) throw SoundMakingStopped();
       strikeSeed = strikeSeed * 1664525u + 1013904223u;
-      RenderStrike(layer, strike, strikeSeed, strikeSamples);
-      const auto at = static_cast<std::int64_t>(std::llround(strike.start * kRate));
-      const auto count = static_cast<std::int64_t>(strikeSamples.size());
-      // Up to the end of the sound, then (looping sounds) the tail over its start.
-      const std::int64_t head = std::min(count, frames - at);
-      AddInto(mix.data() + at * channels, strikeSamples.data(), head, channels, gains);
-      if (recipe.loop && head < count)
-        AddInto(mix.data(), strikeSamples.data() + head, std::min(count - head, frames), channels,
-                gains);
+      jobs.push_back({&layer, &strike, strikeSeed, {gains[0], gains[1]}});
+      strikeFrames += std::llround(strike.length * kRate);
+    }
+  }
+  auto add = [&](const Job& job, const std::vector<float>& strikeSamples) {
+    const auto at = static_cast<std::int64_t>(std::llround(job.strike->start * kRate));
+    const auto count = static_cast<std::int64_t>(strikeSamples.size());
+    // Up to the end of the sound, then (looping sounds) the tail over its start.
+    const std::int64_t head = std::min(count, frames - at);
+    AddInto(mix.data() + at * channels, strikeSamples.data(), head, channels, job.gains);
+    if (recipe.loop && head < count)
+      AddInto(mix.data(), strikeSamples.data() + head, std::min(count - head, frames), channels,
+              job.gains);
+  };
+  auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+  if (threads <= 1 || jobs.size() < 2 || strikeFrames < kFramesWorthHelpers) {
+    std::vector<float> strikeSamples;
+    for (const Job& job : jobs) {
+      if (stopped()) throw SoundMakingStopped();
+      RenderStrike(*job.layer, *job.strike, job.seed, strikeSamples);
+      add(job, strikeSamples);
+    }
+  } else {
+    std::vector<std::vector<float>> rendered(jobs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i = next++; i < jobs.size() && !stopped(); i = next++)
+        RenderStrike(*jobs[i].layer, *jobs[i].strike, jobs[i].seed, rendered[i]);
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min(static_cast<size_t>(threads), jobs.size()) - 1;
+    for (size_t i = 0; i < wanted; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (stopped()) throw SoundMakingStopped();
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      add(jobs[i], rendered[i]);
+      std::vector<float>().swap(rendered[i]);
     }
   }
   float loudest = 0.0f;
@@ -617,12 +658,13 @@ std::vector<PendingSound> ParseSoundRecipes(std::string_view text, std::string_v
     sound.channels = recipe.channels;
     sound.frames = FramesOf(recipe);
     auto shared = std::make_shared<const Recipe>(std::move(recipe));
-    sound.render = [shared, where = std::string(origin)](const std::atomic<bool>* stop) {
-      return RenderSamples(*shared, where, stop);
+    sound.render = [shared, where = std::string(origin)](const std::atomic<bool>* stop,
+                                                         int threads) {
+      return RenderSamples(*shared, where, stop, threads);
     };
     sound.make = [shared, where = std::string(origin)] {
       return std::make_unique<AudioClip>(shared->name, shared->channels,
-                                         RenderSamples(*shared, where, nullptr));
+                                         RenderSamples(*shared, where, nullptr, 1));
     };
     sounds.push_back(std::move(sound));
   }

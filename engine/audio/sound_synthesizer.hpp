@@ -39,13 +39,15 @@ class SoundMakingStopped : public std::exception {
 
 // A sound whose recipe has been read and checked, made when asked: make() renders its clip and
 // render() only its samples (`channels` * `frames` of them; the same samples whenever either
-// runs); both throw SoundRecipeError when the sound comes out silent. render() looks at `stop`
-// (when given) between the parts of the sound and throws SoundMakingStopped once it is set.
+// runs, on however many threads); both throw SoundRecipeError when the sound comes out silent.
+// render() makes a long sound on up to `threads` threads (its caller's among them), looks at
+// `stop` (when given) between the parts of the sound and throws SoundMakingStopped once it is
+// set.
 struct PendingSound {
   std::string name;
   int channels = 1;
   std::int64_t frames = 0;
-  std::function<std::vector<float>(const std::atomic<bool>* stop)> render;
+  std::function<std::vector<float>(const std::atomic<bool>* stop, int threads)> render;
   std::function<std::unique_ptr<AudioClip>()> make;
 };
 // Every recipe of the file, in file order, read and checked but not yet made. Throws

@@ -85,6 +85,9 @@ class PictureDiskCacheTest : public FrameTest {
     list.items.push_back(SpriteItem(art, {-1, 2}, {1, 1}, Color{1, 1, 1, 0.6f}));
     list.items.push_back(SpriteItem(triangle, {1, -2}, {1.7f, 1.7f}));
     list.items.back().flipX = true;
+    // Squeezed, so rasterised by its height, which the rasteriser may round by a pixel.
+    const engine::Sprite& tall = WriteSvg("tall", 37, 101, kTriangle);
+    list.items.push_back(SpriteItem(tall, {-2, -3}, {0.61f, 1.93f}));
     return list;
   }
 
@@ -106,18 +109,18 @@ TEST_F(PictureDiskCacheTest, AFrameFromTheWarmCacheIsTheRasterisedFrameToTheByte
 
     auto cold = HeadlessCached(folder);
     const Image fromCold = Shoot(*cold, list);
-    EXPECT_EQ(cold->pictureCache()->writes(), 3u) << "three pictures at their sizes";
+    EXPECT_EQ(cold->pictureCache()->writes(), 4u) << "four pictures at their sizes";
     EXPECT_EQ(cold->pictureCache()->hits(), 0u);
 
     auto warm = HeadlessCached(folder);
     const Image fromWarm = Shoot(*warm, list);
-    EXPECT_EQ(warm->pictureCache()->hits(), 3u);
+    EXPECT_EQ(warm->pictureCache()->hits(), 4u);
     EXPECT_EQ(warm->pictureCache()->writes(), 0u);
-    EXPECT_EQ(warm->rasterizations(), 3u) << "read back counts as made";
+    EXPECT_EQ(warm->rasterizations(), 4u) << "read back counts as made";
 
     EXPECT_EQ(fromCold.rgba, rasterised.rgba);
     EXPECT_EQ(fromWarm.rgba, rasterised.rgba);
-    EXPECT_EQ(FilesIn(folder).size(), 3u) << "no temporary file left";
+    EXPECT_EQ(FilesIn(folder).size(), 4u) << "no temporary file left";
   });
 }
 
@@ -174,7 +177,7 @@ TEST_F(PictureDiskCacheTest, ADamagedFileIsAMissAndThePictureIsRasterisedAgain) 
     WriteBytes(file, bytes);
 
     PictureDiskCache cache(folder);
-    EXPECT_EQ(Surface(cache.Load(key, kSide, true)), nullptr);
+    EXPECT_EQ(Surface(cache.Load(key)), nullptr);
     EXPECT_EQ(cache.misses(), 1u);
 
     // Through the sprite cache: drawn as rasterised, and the file mended.
@@ -183,7 +186,7 @@ TEST_F(PictureDiskCacheTest, ADamagedFileIsAMissAndThePictureIsRasterisedAgain) 
     sprites.UseDiskCache(std::make_unique<PictureDiskCache>(folder));
     ASSERT_NE(sprites.Get(art, kSide, kSide, false, false), nullptr);
     EXPECT_EQ(sprites.diskCache()->writes(), 1u);
-    const Surface mended(PictureDiskCache(folder).Load(key, kSide, true));
+    const Surface mended(PictureDiskCache(folder).Load(key));
     ASSERT_TRUE(mended);
     EXPECT_EQ(PixelsOf(mended.get()), expected);
   }
@@ -191,7 +194,7 @@ TEST_F(PictureDiskCacheTest, ADamagedFileIsAMissAndThePictureIsRasterisedAgain) 
   const fs::path folder = dir_ / "folder-in-the-way";
   fs::create_directories(folder / (key.Hex() + ".pic"));
   PictureDiskCache cache(folder);
-  EXPECT_EQ(Surface(cache.Load(key, kSide, true)), nullptr);
+  EXPECT_EQ(Surface(cache.Load(key)), nullptr);
   cache.Store(key, rasterised.get());
   EXPECT_EQ(cache.writes(), 0u) << "not written over";
 }
@@ -224,7 +227,7 @@ TEST_F(PictureDiskCacheTest, WritersAndReadersAtOnceSeeWholePicturesOnly) {
       PictureDiskCache cache(folder);
       for (int i = 0; i < 40; ++i) {
         cache.Store(key, rasterised.get());
-        const Surface back(cache.Load(key, 64, true));
+        const Surface back(cache.Load(key));
         if (back) ++read;
         if (back && PixelsOf(back.get()) != expected) ++wrong;
       }
