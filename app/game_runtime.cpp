@@ -53,13 +53,13 @@ double NowSeconds() {
 }
 
 // What a replay needs to build this same game: everything but the store and the consent answer,
-// which the recorder reads when the first frame is about to run.
-SessionHeader RecordingHeader(const AppOptions& options, const std::filesystem::path& content,
+// which the recorder reads when the first frame is about to run, and the content's fingerprint,
+// which it takes on the side while the game starts.
+SessionHeader RecordingHeader(const AppOptions& options,
                               const services::SimulationConfig& simulation,
                               const CrossPromoDemo* demo, const std::string& language) {
   SessionHeader header;
   header.gameVersion = HEELWELL_VERSION;
-  header.contentFingerprint = ContentFingerprint(content);
   header.seed = options.seed.value_or(engine::Random::kDefaultSeed);
   // The ad network exactly as this game has it, headless or not.
   std::string ads = options.ads;
@@ -265,11 +265,11 @@ void GameRuntime::JoinWorld(const std::filesystem::path& content,
   game::GameLanguage::Install(world, options_.language, game::SystemLanguage());
   game::access::FollowAccessSettings(world);
   if (!options_.record.empty()) {
-    SessionHeader header = RecordingHeader(options_, content, simulation, crossPromoDemo_.get(),
+    SessionHeader header = RecordingHeader(options_, simulation, crossPromoDemo_.get(),
                                            world.content().strings().language());
     recorder_ = std::make_unique<SessionRecorder>(
         options_.record, std::move(header),
-        dataDir_ / services::SimulatedConsentFacility::kFileName, recordLimit_);
+        dataDir_ / services::SimulatedConsentFacility::kFileName, recordLimit_, content);
     SessionRecorder* recorder = recorder_.get();
     http_ = std::make_unique<RecordingHttpClient>(
         std::move(http_),
