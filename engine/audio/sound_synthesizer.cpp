@@ -550,6 +550,50 @@ std::int64_t FramesOf(const Recipe& recipe) {
   return static_cast<std::int64_t>(std::llround(recipe.duration * kRate));
 }
 
+// One strike of the sound, in the order the sound adds them, with its noise seed and pan.
+struct Job {
+  const Layer* layer;
+  const Strike* strike;
+  std::uint32_t seed;
+  float gains[2];
+};
+
+std::vector<Job> ListStrikes(const Recipe& recipe, std::int64_t* strikeFrames) {
+  std::vector<Job> jobs;
+  std::uint32_t strikeSeed = recipe.seed;
+  for (const Layer& layer : recipe.layers) {
+    // Equal-power pan; a mono sound takes the layer as it is.
+    const double angle = (layer.pan + 1.0) * kTwoPi / 8.0;
+    const bool stereo = recipe.channels == 2;
+    const float left = stereo ? static_cast<float>(std::cos(angle)) : 1.0f;
+    const float right = stereo ? static_cast<float>(std::sin(angle)) : 1.0f;
+    for (const Strike& strike : layer.strikes) {
+      strikeSeed = strikeSeed * 1664525u + 1013904223u;
+      jobs.push_back({&layer, &strike, strikeSeed, {left, right}});
+      *strikeFrames += std::llround(strike.length * kRate);
+    }
+  }
+  return jobs;
+}
+
+// Every strike rendered at once, on `threads` threads (this one among them); empty when stopped.
+std::vector<std::vector<float>> RenderAll(const std::vector<Job>& jobs, int threads,
+                                          const std::function<bool()>& stopped) {
+  std::vector<std::vector<float>> rendered(jobs.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < jobs.size() && !stopped(); i = next++)
+      RenderStrike(*jobs[i].layer, *jobs[i].strike, jobs[i].seed, rendered[i]);
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min(static_cast<size_t>(threads), jobs.size()) - 1;
+  for (size_t i = 0; i < wanted; ++i) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (stopped()) rendered.clear();
+  return rendered;
+}
+
 // Strikes rendered on helper threads when the sound is long enough to be worth them: each
 // strike's samples depend on the strike alone, and they are added in their order either way, so
 // the sound is the same to the bit however many threads make it.
@@ -560,26 +604,8 @@ std::vector<float> RenderSamples(const Recipe& recipe, std::string_view origin,
   const std::int64_t frames = FramesOf(recipe);
   const int channels = recipe.channels;
   std::vector<float> mix(static_cast<size_t>(frames * channels), 0.0f);
-  struct Job {
-    const Layer* layer;
-    const Strike* strike;
-    std::uint32_t seed;
-    float gains[2];
-  };
-  std::vector<Job> jobs;
   std::int64_t strikeFrames = 0;
-  std::uint32_t strikeSeed = recipe.seed;
-  for (const Layer& layer : recipe.layers) {
-    // Equal-power pan; a mono sound takes the layer as it is.
-    const double angle = (layer.pan + 1.0) * kTwoPi / 8.0;
-    const float gains[2] = {channels == 2 ? static_cast<float>(std::cos(angle)) : 1.0f,
-                            channels == 2 ? static_cast<float>(std::sin(angle)) : 1.0f};
-    for (const Strike& strike : layer.strikes) {
-      strikeSeed = strikeSeed * 1664525u + 1013904223u;
-      jobs.push_back({&layer, &strike, strikeSeed, {gains[0], gains[1]}});
-      strikeFrames += std::llround(strike.length * kRate);
-    }
-  }
+  const std::vector<Job> jobs = ListStrikes(recipe, &strikeFrames);
   auto add = [&](const Job& job, const std::vector<float>& strikeSamples) {
     const auto at = static_cast<std::int64_t>(std::llround(job.strike->start * kRate));
     const auto count = static_cast<std::int64_t>(strikeSamples.size());
@@ -590,7 +616,9 @@ std::vector<float> RenderSamples(const Recipe& recipe, std::string_view origin,
       AddInto(mix.data(), strikeSamples.data() + head, std::min(count - head, frames), channels,
               job.gains);
   };
-  auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+  const std::function<bool()> stopped = [stop] {
+    return stop && stop->load(std::memory_order_relaxed);
+  };
   if (threads <= 1 || jobs.size() < 2 || strikeFrames < kFramesWorthHelpers) {
     std::vector<float> strikeSamples;
     for (const Job& job : jobs) {
@@ -599,18 +627,8 @@ std::vector<float> RenderSamples(const Recipe& recipe, std::string_view origin,
       add(job, strikeSamples);
     }
   } else {
-    std::vector<std::vector<float>> rendered(jobs.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t i = next++; i < jobs.size() && !stopped(); i = next++)
-        RenderStrike(*jobs[i].layer, *jobs[i].strike, jobs[i].seed, rendered[i]);
-    };
-    std::vector<std::thread> helpers;
-    const size_t wanted = std::min(static_cast<size_t>(threads), jobs.size()) - 1;
-    for (size_t i = 0; i < wanted; ++i) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
-    if (stopped()) throw SoundMakingStopped();
+    std::vector<std::vector<float>> rendered = RenderAll(jobs, threads, stopped);
+    if (rendered.empty()) throw SoundMakingStopped();
     for (size_t i = 0; i < jobs.size(); ++i) {
       add(jobs[i], rendered[i]);
       std::vector<float>().swap(rendered[i]);
