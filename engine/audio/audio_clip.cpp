@@ -27,7 +27,6 @@ AudioClip::AudioClip(std::string name, int channels, std::vector<float> samples)
     if (!std::isfinite(sample))
       throw std::invalid_argument(Str("audio clip \"", this->name(), "\": a sample is not finite"));
   frames_ = static_cast<std::int64_t>(samples_.size()) / channels_;
-  std::call_once(madeOnce_, [] {});
   ready_.store(true, std::memory_order_release);
 }
 
@@ -39,24 +38,27 @@ AudioClip::AudioClip(std::string name, int channels, std::int64_t frames, Sample
 }
 
 void AudioClip::MakeSamples() const {
-  std::call_once(madeOnce_, [this] {
-    const auto expected = static_cast<size_t>(frames_) * static_cast<size_t>(channels_);
-    std::vector<float> made;
-    try {
-      made = make_();
-    } catch (const std::runtime_error& error) {
-      Log::Error(error.what());
-      made.assign(expected, 0.0f);
-    }
-    if (made.size() != expected ||
-        !std::all_of(made.begin(), made.end(), [](float s) { return std::isfinite(s); })) {
-      Log::Error(Str("audio clip \"", name(), "\": made ", made.size(), " samples, expected ",
-                     expected, " finite ones; it stays silent"));
-      made.assign(expected, 0.0f);
-    }
-    samples_ = std::move(made);
-    ready_.store(true, std::memory_order_release);
-  });
+  if (Ready()) return;
+  // A mutex rather than std::call_once: a maker that is called off throws, and call_once is not
+  // left in a state every threading library can take up again after an exception.
+  const std::lock_guard lock(making_);
+  if (Ready()) return;
+  const auto expected = static_cast<size_t>(frames_) * static_cast<size_t>(channels_);
+  std::vector<float> made;
+  try {
+    made = make_();
+  } catch (const std::runtime_error& error) {
+    Log::Error(error.what());
+    made.assign(expected, 0.0f);
+  }
+  if (made.size() != expected ||
+      !std::all_of(made.begin(), made.end(), [](float s) { return std::isfinite(s); })) {
+    Log::Error(Str("audio clip \"", name(), "\": made ", made.size(), " samples, expected ",
+                   expected, " finite ones; it stays silent"));
+    made.assign(expected, 0.0f);
+  }
+  samples_ = std::move(made);
+  ready_.store(true, std::memory_order_release);
 }
 
 }  // namespace heelwell::engine

@@ -53,7 +53,8 @@ class AudioClip : public Asset {
   std::int64_t frames_;
   SampleMaker make_;
   mutable std::vector<float> samples_;
-  mutable std::once_flag madeOnce_;
+  // Held while the samples are made: a second caller waits for the first.
+  mutable std::mutex making_;
   mutable std::atomic<bool> ready_{false};
 };
 
