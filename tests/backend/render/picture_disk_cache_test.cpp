@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "backend/frame_fixture.hpp"
-#include "backend/images/sdl_image_library.hpp"
 #include "backend/render/soft_painter.hpp"
 #include "backend/render/sprite_cache.hpp"
 
@@ -57,13 +56,18 @@ std::vector<uint8_t> PixelsOf(SDL_Surface* s) {
 
 class PictureDiskCacheTest : public FrameTest {
  protected:
-  Surface Rasterise(const engine::Sprite& sprite, int request) {
-    const SdlImageLibrary* images = SdlImageLibrary::Open(nullptr);
-    if (!images) return nullptr;
-    SDL_RWops* rw = SDL_RWFromFile(sprite.file().c_str(), "rb");
-    Surface surface(images->loadSizedSvg(rw, request, 0));
-    SDL_RWclose(rw);
-    return surface;
+  // The picture the rasteriser makes of a square `sprite` `side` pixels wide, as the sprite
+  // cache stores it (the rasteriser's own functions are the backend's to open).
+  Surface Rasterise(const engine::Sprite& sprite, int side) {
+    const fs::path folder = dir_ / ("rasterised-" + std::to_string(side));
+    SoftPainter painter(16, 16);
+    SpriteCache sprites(painter);
+    sprites.UseDiskCache(std::make_unique<PictureDiskCache>(folder));
+    EXPECT_NE(sprites.Get(sprite, static_cast<float>(side), static_cast<float>(side), false, false),
+              nullptr);
+    EXPECT_EQ(sprites.diskCache()->writes(), 1u);
+    return Surface(PictureDiskCache(folder).Load(
+        PictureDiskCache::KeyFor(ReadBytes(sprite.file()), side, true)));
   }
 
   std::unique_ptr<Platform> HeadlessCached(const fs::path& folder) {
