@@ -53,13 +53,13 @@ double NowSeconds() {
 }
 
 // What a replay needs to build this same game: everything but the store and the consent answer,
-// which the recorder reads when the first frame is about to run.
-SessionHeader RecordingHeader(const AppOptions& options, const std::filesystem::path& content,
+// which the recorder reads when the first frame is about to run, and the content's fingerprint,
+// which it takes on the side while the game starts.
+SessionHeader RecordingHeader(const AppOptions& options,
                               const services::SimulationConfig& simulation,
                               const CrossPromoDemo* demo, const std::string& language) {
   SessionHeader header;
   header.gameVersion = HEELWELL_VERSION;
-  header.contentFingerprint = ContentFingerprint(content);
   header.seed = options.seed.value_or(engine::Random::kDefaultSeed);
   // The ad network exactly as this game has it, headless or not.
   std::string ads = options.ads;
@@ -160,6 +160,9 @@ bool GameRuntime::OpenPlatform(std::string* error) {
   po.fullscreen = options_.fullscreen;
   // The player's own window is remembered where it was left; a replay's or an autoplay's is not.
   if (options_.replay.empty() && !options_.autoplay) po.placementFile = dataDir_ / "window.json";
+  // Pictures drawn in an earlier run are read back, not rasterised again; what is drawn is the
+  // same either way, so every run shares the one cache.
+  po.pictureCache = host::PictureCacheDir();
   platform_ = backend::Platform::Create(po, error);
   return platform_ != nullptr;
 }
@@ -188,6 +191,9 @@ bool GameRuntime::StartSound(const std::filesystem::path& content, std::string* 
     *error = e.what();
     return false;
   }
+  // The first frame does not wait for a sound to be made: the splash's music is synthesised while
+  // that frame is drawn (a headless mix waits for it, so it is heard the same either way).
+  if (host::MakesSoundsOnAWorker()) audio_->MakeSoundsOnAWorker();
   bool soundOut = false;
   if (!platform_->headless() && !options_.mute)
     soundOut = audio_->UseDevice(std::make_unique<backend::SdlAudioDevice>());
@@ -259,11 +265,11 @@ void GameRuntime::JoinWorld(const std::filesystem::path& content,
   game::GameLanguage::Install(world, options_.language, game::SystemLanguage());
   game::access::FollowAccessSettings(world);
   if (!options_.record.empty()) {
-    SessionHeader header = RecordingHeader(options_, content, simulation, crossPromoDemo_.get(),
+    SessionHeader header = RecordingHeader(options_, simulation, crossPromoDemo_.get(),
                                            world.content().strings().language());
     recorder_ = std::make_unique<SessionRecorder>(
         options_.record, std::move(header),
-        dataDir_ / services::SimulatedConsentFacility::kFileName, recordLimit_);
+        dataDir_ / services::SimulatedConsentFacility::kFileName, recordLimit_, content);
     SessionRecorder* recorder = recorder_.get();
     http_ = std::make_unique<RecordingHttpClient>(
         std::move(http_),
@@ -330,8 +336,10 @@ bool GameRuntime::Frame(bool draw, std::optional<float> step) {
   if (recorder_) recorder_->BeforeStep(world, dt);
   world.Step(dt);
   ++frames_;
+  if (!headless() || draw) Draw();
   if (nullAudio_) {
-    // Headless sound still plays out, so one-shots end and the mixer never backs up.
+    // Headless sound still plays out, so one-shots end and the mixer never backs up. After the
+    // drawing, so that a sound first played in this frame is made while the frame is drawn.
     // At most a second of it a frame, however long the frame: a longer one has no sound to catch
     // up on, and its mix would be work and memory in proportion to the time.
     audioFramesDue_ = std::min(audioFramesDue_ + dt * 44100.0, 44100.0);
@@ -339,7 +347,6 @@ bool GameRuntime::Frame(bool draw, std::optional<float> step) {
     audioFramesDue_ -= frames;
     if (frames > 0) nullAudio_->Advance(frames);
   }
-  if (!headless() || draw) Draw();
   // The state as a replay of this frame will see it.
   if (recorder_) recorder_->AfterStep(world);
   // After the frame is shown, so the check never holds a picture up.

@@ -43,6 +43,14 @@ engine::FolderLock::Attempt HoldDataFolder(const std::filesystem::path& dataDir)
 // and replay"): on the desktop, where the player picks the file up to send it; not in the page,
 // whose files live in the browser's storage, out of the player's reach.
 bool KeepsFlightRecordings();
+// Whether sounds are synthesised on a worker thread when first played (engine::AudioSystem::
+// MakeSoundsOnAWorker): on the desktop; the page has no threads, so there playing makes them.
+bool MakesSoundsOnAWorker();
+// Where rasterised pictures are kept between runs (backend/render/picture_disk_cache.hpp): on the
+// desktop the user's cache folder, `$XDG_CACHE_HOME/heelwell/pictures` (`~/.cache` without it),
+// whatever the data folder, since a picture is named by all it is made from; empty in the page,
+// whose storage is the player's progress, and where no home is known.
+std::filesystem::path PictureCacheDir();
 
 }  // namespace host
 }  // namespace heelwell::app

@@ -12,6 +12,7 @@
 
 #include "backend/png_writer_thread.hpp"
 #include "backend/render/frame_renderer.hpp"
+#include "backend/render/picture_disk_cache.hpp"
 #include "backend/render/sdl_painter.hpp"
 #include "backend/render/soft_painter.hpp"
 #include "backend/window_manager.hpp"
@@ -293,8 +294,15 @@ struct Platform::Impl {
     }
     subsystem = SDL_INIT_VIDEO;
     painter = std::make_unique<SdlPainter>(renderer);
-    drawer = std::make_unique<FrameRenderer>(*painter, options.fontDirs);
+    MakeDrawer();
     return true;
+  }
+
+  void MakeDrawer() {
+    drawer = std::make_unique<FrameRenderer>(*painter, options.fontDirs);
+    if (!options.pictureCache.empty())
+      drawer->sprites().UseDiskCache(
+          std::make_unique<PictureDiskCache>(options.pictureCache, painter->maxTextureSize()));
   }
 
   bool MakeOffscreen(int w, int h, std::string* error) {
@@ -319,7 +327,7 @@ struct Platform::Impl {
     } else {
       painter = std::make_unique<SoftPainter>(w, h);
     }
-    drawer = std::make_unique<FrameRenderer>(*painter, options.fontDirs);
+    MakeDrawer();
     drawn = false;
     return true;
   }
@@ -535,6 +543,10 @@ bool Platform::SaveScreenshotLater(const std::filesystem::path& file) {
 
 bool Platform::FinishScreenshots() {
   return impl_->writer.Finish();
+}
+
+const PictureDiskCache* Platform::pictureCache() const {
+  return impl_->drawer ? impl_->drawer->sprites().diskCache() : nullptr;
 }
 
 size_t Platform::rasterizations() const {

@@ -20,6 +20,8 @@ class World;
 
 namespace heelwell::backend {
 
+class PictureDiskCache;
+
 struct PlatformOptions {
   bool headless = false;  // force the offscreen frame even with a display
   int width = 540;        // window (or offscreen frame) size in pixels; portrait by default
@@ -35,6 +37,9 @@ struct PlatformOptions {
   // without a usable one the window takes the largest portrait size that fits the display.
   std::filesystem::path placementFile;
   bool fullscreen = false;  // start fullscreen (the desktop's resolution)
+  // Rasterised pictures are kept here between runs (backend/render/picture_disk_cache.hpp);
+  // empty: every picture is rasterised.
+  std::filesystem::path pictureCache;
 };
 
 class Platform {
@@ -80,6 +85,8 @@ class Platform {
 
   // SVG rasterisations and text renderings since creation (the caches make these rare).
   size_t rasterizations() const;
+  // The pictures kept between runs (PlatformOptions::pictureCache), or null without one.
+  const PictureDiskCache* pictureCache() const;
   size_t textRenders() const;
   bool hasFont() const;
   // The size a label takes as the frames draw it (see TextCache::Measure); zero without a font.

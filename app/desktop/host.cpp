@@ -1,6 +1,8 @@
 // The desktop: worker threads on the lockstep clock, libcurl, the loopback demo server, xdg-open.
 #include "app/host.hpp"
 
+#include <cstdlib>
+
 #include "app/crosspromo_demo.hpp"
 #include "services/http/curl_http_client.hpp"
 
@@ -35,6 +37,27 @@ engine::FolderLock::Attempt HoldDataFolder(const std::filesystem::path& dataDir)
 
 bool KeepsFlightRecordings() {
   return true;
+}
+
+bool MakesSoundsOnAWorker() {
+  return true;
+}
+
+std::filesystem::path PictureCacheDir() {
+  // Relative folders are ignored, as the base directory convention asks.
+  auto absolute = [](const char* name) -> std::filesystem::path {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return {};
+    std::filesystem::path path(value);
+    return path.is_absolute() ? path : std::filesystem::path();
+  };
+  std::filesystem::path base = absolute("XDG_CACHE_HOME");
+  if (base.empty()) {
+    const std::filesystem::path home = absolute("HOME");
+    if (home.empty()) return {};
+    base = home / ".cache";
+  }
+  return base / "heelwell" / "pictures";
 }
 
 }  // namespace heelwell::app::host

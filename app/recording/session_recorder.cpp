@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "engine/core/world.hpp"
 #include "engine/store/settings_store.hpp"
@@ -35,29 +36,32 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& event) {
 }  // namespace session_events
 
 SessionRecorder::SessionRecorder(std::filesystem::path file, SessionHeader header,
-                                 std::filesystem::path consentFile, uint64_t maxBytes)
+                                 std::filesystem::path consentFile, uint64_t maxBytes,
+                                 const std::filesystem::path& contentDir)
     : file_(std::move(file)),
       header_(std::move(header)),
       consentFile_(std::move(consentFile)),
-      maxBytes_(maxBytes) {}
+      maxBytes_(maxBytes) {
+  if (contentDir.empty()) return;
+  // Reading the whole content folder takes milliseconds the first frame does not need.
+  auto take = [contentDir] { return ContentFingerprint(contentDir); };
+  try {
+    fingerprint_ = std::async(std::launch::async, take);
+  } catch (const std::system_error&) {
+    fingerprint_ = std::async(std::launch::deferred, take);  // no thread to be had
+  }
+}
 
 void SessionRecorder::BeforeStep(engine::World& world, float dt) {
   if (failed_) return;
-  if (!writer_) {
+  if (!headerTaken_) {
+    headerTaken_ = true;
     header_.store = world.store().Entries();
     if (std::ifstream in{consentFile_, std::ios::binary}) {
       std::ostringstream text;
       text << in.rdbuf();
       header_.consent = text.str();
     }
-    std::string error;
-    writer_ = SessionWriter::Create(file_, header_, &error);
-    if (!writer_) {
-      failed_ = true;
-      Log::Error(Str("recording: ", error, "; the game goes on without recording"));
-      return;
-    }
-    Log::Info(Str("recording: the session goes to ", file_.string()));
   }
   frame_.dt = dt;
   const engine::PointerInput& p = world.pointer();
@@ -72,7 +76,20 @@ void SessionRecorder::BeforeStep(engine::World& world, float dt) {
   }
 }
 
+void SessionRecorder::Open() {
+  if (fingerprint_.valid()) header_.contentFingerprint = fingerprint_.get();
+  std::string error;
+  writer_ = SessionWriter::Create(file_, header_, &error);
+  if (!writer_) {
+    failed_ = true;
+    Log::Error(Str("recording: ", error, "; the game goes on without recording"));
+    return;
+  }
+  Log::Info(Str("recording: the session goes to ", file_.string()));
+}
+
 void SessionRecorder::AfterStep(engine::World& world) {
+  if (!writer_ && headerTaken_ && !failed_) Open();
   if (!writer_) {
     frame_ = {};
     return;
@@ -94,6 +111,7 @@ void SessionRecorder::AfterStep(engine::World& world) {
 }
 
 bool SessionRecorder::Finish(engine::World& world) {
+  if (!writer_ && headerTaken_ && !failed_) Open();
   if (!writer_) return false;
   digest_.Capture(world);
   std::string error;

@@ -5,6 +5,7 @@
 // state at the end.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,13 @@ inline constexpr uint64_t kCheckpointFrames = 60;
 class SessionRecorder {
  public:
   // `header` without the store and consent, which the first frame fills in. With `maxBytes` the
-  // recording ends complete at the first digest that takes the file past it.
+  // recording ends complete at the first digest that takes the file past it. With `contentDir`
+  // the header's content fingerprint is taken from that folder on a thread of its own while the
+  // game starts, and the file is opened and its header written after the first frame is shown
+  // (the frame's record is the same either way).
   SessionRecorder(std::filesystem::path file, SessionHeader header,
-                  std::filesystem::path consentFile, uint64_t maxBytes = 0);
+                  std::filesystem::path consentFile, uint64_t maxBytes = 0,
+                  const std::filesystem::path& contentDir = {});
 
   void NoteEvent(std::string event) { frame_.keys.push_back(std::move(event)); }
   void NoteAnswer(const RecordedHttpAnswer& answer) { frame_.http.push_back(answer); }
@@ -55,8 +60,13 @@ class SessionRecorder {
   bool Finish(engine::World& world);
 
  private:
+  // Opens the file with the header as the first frame found it.
+  void Open();
+
   std::filesystem::path file_;
   SessionHeader header_;
+  bool headerTaken_ = false;
+  std::future<uint64_t> fingerprint_;
   std::filesystem::path consentFile_;
   uint64_t maxBytes_ = 0;
   std::unique_ptr<SessionWriter> writer_;

@@ -142,9 +142,16 @@ int PlayFrames(GameRuntime& game, const AppOptions& options) {
   const uint64_t frames = options.frames ? static_cast<uint64_t>(*options.frames) : 0;
   const uint64_t every = static_cast<uint64_t>(options.screenshotEvery);
   bool shotsWritten = true;
+  // Headless, the last frame is drawn in its frame when --screenshot wants it, so that a sound it
+  // starts is made while it is drawn, and the picture is written from that drawing. (A window's
+  // shown frame is drawn again: what a window holds after it is shown is not to be read.)
+  const bool shotFromLastFrame = game.headless() && frames > 0 && !options.screenshot.empty();
+  bool lastDrawn = false;
   while (frames == 0 || game.framesRun() < frames) {
     const bool everyShot = every > 0 && (game.framesRun() + 1) % every == 0;
-    if (!game.Frame(everyShot)) break;
+    const bool last = shotFromLastFrame && game.framesRun() + 1 == frames;
+    if (!game.Frame(everyShot || last)) break;
+    lastDrawn = last;
     if (everyShot) {
       // Named by the frame they show, so a sequence sorts and says when each was taken; written
       // while the game goes on.
@@ -157,7 +164,10 @@ int PlayFrames(GameRuntime& game, const AppOptions& options) {
   }
   if (!game.platform().FinishScreenshots()) shotsWritten = false;
   if (game.contentBroken()) return 1;
-  if (!options.screenshot.empty() && !game.Screenshot(options.screenshot)) shotsWritten = false;
+  if (!options.screenshot.empty() &&
+      !(lastDrawn ? game.platform().SaveScreenshot(options.screenshot)
+                  : game.Screenshot(options.screenshot)))
+    shotsWritten = false;
   return shotsWritten ? 0 : 1;
 }
 

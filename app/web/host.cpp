@@ -37,4 +37,12 @@ bool KeepsFlightRecordings() {
   return false;
 }
 
+bool MakesSoundsOnAWorker() {
+  return false;
+}
+
+std::filesystem::path PictureCacheDir() {
+  return {};
+}
+
 }  // namespace heelwell::app::host

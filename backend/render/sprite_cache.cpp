@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "backend/images/sdl_image_library.hpp"
 #include "engine/util/log.hpp"
@@ -37,6 +40,19 @@ void FlipSurface(SDL_Surface* s, uint8_t flips) {
     }
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
+// The whole of a picture's file, up to a size no picture of the game comes near (a larger one is
+// rasterised from the file as it stands, uncached).
+bool ReadWhole(const std::filesystem::path& file, std::vector<uint8_t>& out) {
+  constexpr std::uintmax_t kLargest = std::uintmax_t{16} << 20;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || size > kLargest) return false;
+  std::ifstream in(file, std::ios::binary);
+  out.resize(static_cast<size_t>(size));
+  return in && in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size)) &&
+         in.peek() == std::char_traits<char>::eof();
 }
 
 size_t BytesOf(const PaintTexture& t) {
@@ -154,18 +170,30 @@ std::unique_ptr<PaintTexture> SpriteCache::Rasterize(const engine::Sprite& sprit
   const float side = byWidth ? authored.x : authored.y;
   const int request =
       std::clamp(static_cast<int>(std::lround(side * scale)), 1, painter_.maxTextureSize());
-  // SDL2_image is opened by the first picture rasterised; without it no sprite is drawn, and the
-  // library's one error line says why.
-  const SdlImageLibrary* images = SdlImageLibrary::Open(nullptr);
-  if (!images) {
-    entry.failed = true;
-    return {};
-  }
-  SDL_RWops* rw = SDL_RWFromFile(sprite.file().c_str(), "rb");
+  // With a disk cache the file is read once, for its key and, on a miss, for the rasteriser.
+  std::vector<uint8_t> source;
+  std::optional<PictureDiskCache::Key> key;
   SDL_Surface* surface = nullptr;
-  if (rw) {
-    surface = byWidth ? images->loadSizedSvg(rw, request, 0) : images->loadSizedSvg(rw, 0, request);
-    SDL_RWclose(rw);
+  if (disk_ && ReadWhole(sprite.file(), source)) {
+    key = PictureDiskCache::KeyFor(source, request, byWidth);
+    surface = disk_->Load(*key);
+  }
+  if (!surface) {
+    // SDL2_image is opened by the first picture rasterised; without it no sprite is drawn, and
+    // the library's one error line says why.
+    const SdlImageLibrary* images = SdlImageLibrary::Open(nullptr);
+    if (!images) {
+      entry.failed = true;
+      return {};
+    }
+    SDL_RWops* rw = key ? SDL_RWFromConstMem(source.data(), static_cast<int>(source.size()))
+                        : SDL_RWFromFile(sprite.file().c_str(), "rb");
+    if (rw) {
+      surface =
+          byWidth ? images->loadSizedSvg(rw, request, 0) : images->loadSizedSvg(rw, 0, request);
+      SDL_RWclose(rw);
+    }
+    if (surface && key) disk_->Store(*key, surface);
   }
   if (!surface) {
     engine::Log::Error(engine::Str("sprite '", sprite.name(), "' could not be drawn from ",

@@ -8,7 +8,8 @@
 // downloaded one) has no sizes: it is uploaded once per pixel buffer and flip, and scaled. Flipped
 // pictures are flipped once at rasterisation, which keeps the software renderer on its plain blit
 // path. Textures beyond the byte budget are dropped least recently used first, never within the
-// frame that used them.
+// frame that used them. With a disk cache (PictureDiskCache) a picture rasterised in an earlier
+// run is read back instead of rasterised again, identical to the byte.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "backend/render/painter.hpp"
+#include "backend/render/picture_disk_cache.hpp"
 #include "engine/render/sprite.hpp"
 
 namespace heelwell::backend {
@@ -33,10 +35,15 @@ class SpriteCache {
   const PaintTexture* Get(const engine::Sprite& sprite, float drawnWidth, float drawnHeight,
                           bool flipX, bool flipY);
 
+  // Pictures are looked for in, and written to, `cache` from now on (null: none).
+  void UseDiskCache(std::unique_ptr<PictureDiskCache> cache) { disk_ = std::move(cache); }
+  const PictureDiskCache* diskCache() const { return disk_.get(); }
+
   // Marks the start of a frame (for least-recently-used eviction) and trims to the budget.
   void BeginFrame();
   void Clear();
 
+  // Pictures made from SVG, rasterised or read back from the disk cache.
   size_t rasterizations() const { return rasterizations_; }
   size_t uploads() const { return uploads_; }  // in-memory pictures made into textures
   size_t textureCount() const;
@@ -69,6 +76,7 @@ class SpriteCache {
 
   Painter& painter_;
   size_t byteBudget_;
+  std::unique_ptr<PictureDiskCache> disk_;
   std::unordered_map<const engine::Sprite*, Entry> entries_;
   std::vector<Upload> uploadsCache_;
   size_t rasterizations_ = 0;

@@ -1,12 +1,18 @@
 #pragma once
 // The game's sound: the mixer, the clips by name, the output device and the audio sources that
 // components play through. Main thread only (the mixer itself is what the device thread sees).
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -31,12 +37,21 @@ class AudioSystem {
   const AudioClip& AddClip(std::unique_ptr<AudioClip> clip);
   void AddClips(std::vector<std::unique_ptr<AudioClip>> clips);
   // Reads and checks every recipe of the file (ParseSoundRecipes' errors pass on, and a name
-  // already taken throws as AddClip does); each clip is synthesised the first time it is looked
-  // up, so start-up makes only the sounds it plays. A sound that comes out silent is logged and
-  // found as no clip (--check-content synthesises every sound and fails on it).
+  // already taken throws as AddClip does). Each becomes a clip made later: found at once, its
+  // samples synthesised when it is first played, so start-up makes only the sounds it plays and
+  // looking a sound up costs nothing. A sound that comes out silent is logged when it is made and
+  // plays silence (--check-content synthesises every sound and fails on it).
   void LoadRecipes(const std::filesystem::path& recipesFile);
   const AudioClip* FindClip(std::string_view name) const;
   std::vector<std::string> ClipNames() const;
+  // How many of the clips held have their samples made.
+  std::size_t MadeClipCount() const;
+  // From now on a clip first played is synthesised on a worker thread of the system's own rather
+  // than by the caller of Play, so playing never waits for it. The mixer starts such a voice once
+  // its clip is made; a device that mixes on the game's thread (NullAudioDevice: headless runs,
+  // tests) waits for it instead, so what is heard never depends on the worker's speed. Without
+  // it (the default, and the page, which has no threads) Play makes the clip before it starts.
+  void MakeSoundsOnAWorker();
 
   // --- Output. Stops any earlier device and starts this one. If it cannot start, the error is
   // logged, the game goes on silent (voices still start and end as if heard) and false returns.
@@ -71,9 +86,24 @@ class AudioSystem {
   bool IsOwnClipPlaying(SourceId source) const;
 
  private:
+  // Threads that make one long sound on the worker.
+  static constexpr int kMakingThreads = 4;
+
+  // Before the clip is started: made here, or queued for the worker.
+  void Prepare(const AudioClip* clip);
+  void MakeQueued();
+  void StopMaking();
+
+  // Raised when the system goes: a sound being made stops between its parts.
+  std::atomic<bool> stopMaking_{false};
   Mixer mixer_;
-  mutable std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
-  mutable std::map<std::string, std::function<std::unique_ptr<AudioClip>()>, std::less<>> pending_;
+  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
+  // The sound maker's queue, guarded by makeMutex_.
+  std::mutex makeMutex_;
+  std::condition_variable makeWake_;
+  std::deque<const AudioClip*> toMake_;
+  std::atomic<bool> onWorker_{false};
+  std::thread maker_;
   std::unordered_map<SourceId, VoiceId> ownVoices_;
   SourceId nextSource_ = 1;
   // Declared last: destroyed first, so the device has stopped before the mixer and clips go.

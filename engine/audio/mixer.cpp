@@ -194,7 +194,7 @@ void Mixer::StartVoiceLocked(const Command& command) {
   voice.id = command.voice;
   voice.source = command.source;
   voice.clip = &clip;
-  voice.samples = clip.Samples().data();
+  voice.samples = clip.Ready() ? clip.Samples().data() : nullptr;
   voice.frames = clip.Frames();
   voice.channels = clip.Channels();
   voice.loop = command.loop;
@@ -309,7 +309,13 @@ void Mixer::Mix(float* interleavedStereo, int frames) {
     groups[g] = master * groupGains_[g].load(std::memory_order_relaxed);
   const std::uint64_t blockStart = FramesMixed();
   bool anyEnded = false;
+  const bool waits = waitsForClips_.load(std::memory_order_relaxed);
   for (Voice& voice : voices_) {
+    if (voice.samples == nullptr) {
+      // Its clip is still being made: it starts from its beginning once it is.
+      if (!voice.clip->Ready() && !waits) continue;
+      voice.samples = voice.clip->Samples().data();
+    }
     const float target = groups[static_cast<int>(voice.group)] * voice.sourceVolume * voice.volume;
     if (target != voice.target) {
       voice.target = target;

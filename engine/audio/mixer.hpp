@@ -76,7 +76,9 @@ class Mixer {
   Mixer& operator=(const Mixer&) = delete;
 
   // Starts `clip` at `volume` (clamped to [0, 1]) on `source`; a looping voice repeats until
-  // stopped. The clip must outlive the voice. A null or empty clip plays nothing: kNoVoice.
+  // stopped. The clip must outlive the voice. A null or empty clip plays nothing: kNoVoice. A
+  // clip whose samples are not made yet (AudioClip::Ready) is held at its start until they are,
+  // unless the mixer waits for clips (SetWaitsForClips), when Mix makes or waits for them.
   VoiceId Play(const AudioClip* clip, float volume, bool loop, SourceId source);
   void Stop(VoiceId voice);
   // Silences every voice of the source: its own clip and all its one-shots.
@@ -101,6 +103,11 @@ class Mixer {
   bool IsPlaying(VoiceId voice) const;
   bool IsSourcePlaying(SourceId source) const;
   int PlayingVoiceCount() const;
+
+  // Whether Mix waits for a clip that is not made yet: yes for a device that mixes on the game's
+  // thread on demand (so its output is the same however fast the clips are made); never for a
+  // real-time device, whose thread must not wait.
+  void SetWaitsForClips(bool waits) { waitsForClips_.store(waits, std::memory_order_relaxed); }
 
   // Audio thread: fills `frames` frames of interleaved stereo in [-1, 1].
   void Mix(float* interleavedStereo, int frames);
@@ -133,7 +140,7 @@ class Mixer {
     VoiceId id;
     SourceId source;
     const AudioClip* clip;
-    const float* samples;
+    const float* samples;  // null until the clip is made
     std::int64_t frames;
     int channels;
     bool loop;
@@ -180,6 +187,7 @@ class Mixer {
   std::atomic<float> master_{1.0f};
   std::atomic<float> groupGains_[kSoundGroupCount] = {1.0f, 1.0f};
   std::atomic<std::uint64_t> framesMixed_{0};
+  std::atomic<bool> waitsForClips_{false};
 };
 
 }  // namespace heelwell::engine

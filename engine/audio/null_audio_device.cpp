@@ -6,6 +6,16 @@
 
 namespace heelwell::engine {
 
+void NullAudioDevice::Start(Mixer& mixer) {
+  mixer_ = &mixer;
+  mixer_->SetWaitsForClips(true);
+}
+
+void NullAudioDevice::Stop() {
+  if (mixer_ != nullptr) mixer_->SetWaitsForClips(false);
+  mixer_ = nullptr;
+}
+
 std::span<const float> NullAudioDevice::Advance(int frames) {
   frames = std::max(frames, 0);
   output_.assign(static_cast<std::size_t>(frames) * Mixer::kOutputChannels, 0.0f);

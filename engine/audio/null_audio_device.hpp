@@ -12,8 +12,9 @@ class NullAudioDevice : public AudioDevice {
   // Mix blocks as a sound card's callback would hand them out; the output does not depend on it.
   static constexpr int kBlockFrames = 512;
 
-  void Start(Mixer& mixer) override { mixer_ = &mixer; }
-  void Stop() override { mixer_ = nullptr; }
+  // Mixing on the caller's thread, it waits for clips still being made (Mixer::SetWaitsForClips).
+  void Start(Mixer& mixer) override;
+  void Stop() override;
   bool Running() const { return mixer_ != nullptr; }
 
   // Mixes the next `frames` frames on the calling thread and keeps them as Output(); headless

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "engine/content/content_file.hpp"
@@ -544,28 +546,92 @@ void AddInto(float* mix, const float* samples, std::int64_t count, int channels,
   }
 }
 
-std::unique_ptr<AudioClip> Render(const Recipe& recipe, std::string_view origin) {
-  const auto frames = static_cast<std::int64_t>(std::llround(recipe.duration * kRate));
-  const int channels = recipe.channels;
-  std::vector<float> mix(static_cast<size_t>(frames * channels), 0.0f);
-  std::vector<float> strikeSamples;
+std::int64_t FramesOf(const Recipe& recipe) {
+  return static_cast<std::int64_t>(std::llround(recipe.duration * kRate));
+}
+
+// One strike of the sound, in the order the sound adds them, with its noise seed and pan.
+struct Job {
+  const Layer* layer;
+  const Strike* strike;
+  std::uint32_t seed;
+  float gains[2];
+};
+
+std::vector<Job> ListStrikes(const Recipe& recipe, std::int64_t* strikeFrames) {
+  std::vector<Job> jobs;
   std::uint32_t strikeSeed = recipe.seed;
   for (const Layer& layer : recipe.layers) {
     // Equal-power pan; a mono sound takes the layer as it is.
     const double angle = (layer.pan + 1.0) * kTwoPi / 8.0;
-    const float gains[2] = {channels == 2 ? static_cast<float>(std::cos(angle)) : 1.0f,
-                            channels == 2 ? static_cast<float>(std::sin(angle)) : 1.0f};
+    const bool stereo = recipe.channels == 2;
+    const float left = stereo ? static_cast<float>(std::cos(angle)) : 1.0f;
+    const float right = stereo ? static_cast<float>(std::sin(angle)) : 1.0f;
     for (const Strike& strike : layer.strikes) {
       strikeSeed = strikeSeed * 1664525u + 1013904223u;
-      RenderStrike(layer, strike, strikeSeed, strikeSamples);
-      const auto at = static_cast<std::int64_t>(std::llround(strike.start * kRate));
-      const auto count = static_cast<std::int64_t>(strikeSamples.size());
-      // Up to the end of the sound, then (looping sounds) the tail over its start.
-      const std::int64_t head = std::min(count, frames - at);
-      AddInto(mix.data() + at * channels, strikeSamples.data(), head, channels, gains);
-      if (recipe.loop && head < count)
-        AddInto(mix.data(), strikeSamples.data() + head, std::min(count - head, frames), channels,
-                gains);
+      jobs.push_back({&layer, &strike, strikeSeed, {left, right}});
+      *strikeFrames += std::llround(strike.length * kRate);
+    }
+  }
+  return jobs;
+}
+
+// Every strike rendered at once, on `threads` threads (this one among them); empty when stopped.
+std::vector<std::vector<float>> RenderAll(const std::vector<Job>& jobs, int threads,
+                                          const std::function<bool()>& stopped) {
+  std::vector<std::vector<float>> rendered(jobs.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < jobs.size() && !stopped(); i = next++)
+      RenderStrike(*jobs[i].layer, *jobs[i].strike, jobs[i].seed, rendered[i]);
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min(static_cast<size_t>(threads), jobs.size()) - 1;
+  for (size_t i = 0; i < wanted; ++i) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (stopped()) rendered.clear();
+  return rendered;
+}
+
+// Strikes rendered on helper threads when the sound is long enough to be worth them: each
+// strike's samples depend on the strike alone, and they are added in their order either way, so
+// the sound is the same to the bit however many threads make it.
+constexpr std::int64_t kFramesWorthHelpers = 200000;
+
+std::vector<float> RenderSamples(const Recipe& recipe, std::string_view origin,
+                                 const std::atomic<bool>* stop, int threads) {
+  const std::int64_t frames = FramesOf(recipe);
+  const int channels = recipe.channels;
+  std::vector<float> mix(static_cast<size_t>(frames * channels), 0.0f);
+  std::int64_t strikeFrames = 0;
+  const std::vector<Job> jobs = ListStrikes(recipe, &strikeFrames);
+  auto add = [&](const Job& job, const std::vector<float>& strikeSamples) {
+    const auto at = static_cast<std::int64_t>(std::llround(job.strike->start * kRate));
+    const auto count = static_cast<std::int64_t>(strikeSamples.size());
+    // Up to the end of the sound, then (looping sounds) the tail over its start.
+    const std::int64_t head = std::min(count, frames - at);
+    AddInto(mix.data() + at * channels, strikeSamples.data(), head, channels, job.gains);
+    if (recipe.loop && head < count)
+      AddInto(mix.data(), strikeSamples.data() + head, std::min(count - head, frames), channels,
+              job.gains);
+  };
+  const std::function<bool()> stopped = [stop] {
+    return stop && stop->load(std::memory_order_relaxed);
+  };
+  if (threads <= 1 || jobs.size() < 2 || strikeFrames < kFramesWorthHelpers) {
+    std::vector<float> strikeSamples;
+    for (const Job& job : jobs) {
+      if (stopped()) throw SoundMakingStopped();
+      RenderStrike(*job.layer, *job.strike, job.seed, strikeSamples);
+      add(job, strikeSamples);
+    }
+  } else {
+    std::vector<std::vector<float>> rendered = RenderAll(jobs, threads, stopped);
+    if (rendered.empty()) throw SoundMakingStopped();
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      add(jobs[i], rendered[i]);
+      std::vector<float>().swap(rendered[i]);
     }
   }
   float loudest = 0.0f;
@@ -574,7 +640,7 @@ std::unique_ptr<AudioClip> Render(const Recipe& recipe, std::string_view origin)
     throw SoundRecipeError(Str(origin, ": sound \"", recipe.name, "\" is silent"));
   const float scale = static_cast<float>(recipe.peak) / loudest;
   for (float& sample : mix) sample *= scale;
-  return std::make_unique<AudioClip>(recipe.name, channels, std::move(mix));
+  return mix;
 }
 
 }  // namespace
@@ -605,10 +671,20 @@ std::vector<PendingSound> ParseSoundRecipes(std::string_view text, std::string_v
   std::vector<PendingSound> sounds;
   sounds.reserve(recipes.size());
   for (Recipe& recipe : recipes) {
-    std::string name = recipe.name;
-    sounds.push_back({std::move(name), [recipe = std::move(recipe), where = std::string(origin)] {
-                        return Render(recipe, where);
-                      }});
+    PendingSound sound;
+    sound.name = recipe.name;
+    sound.channels = recipe.channels;
+    sound.frames = FramesOf(recipe);
+    auto shared = std::make_shared<const Recipe>(std::move(recipe));
+    sound.render = [shared, where = std::string(origin)](const std::atomic<bool>* stop,
+                                                         int threads) {
+      return RenderSamples(*shared, where, stop, threads);
+    };
+    sound.make = [shared, where = std::string(origin)] {
+      return std::make_unique<AudioClip>(shared->name, shared->channels,
+                                         RenderSamples(*shared, where, nullptr, 1));
+    };
+    sounds.push_back(std::move(sound));
   }
   return sounds;
 }

@@ -10,6 +10,9 @@
 // level, release s], "lowpass", "lowpassEnd" and "highpass" (Hz), "vibrato" and "tremolo"
 // [rate Hz, depth 0..1], "repeat" {"count", "every" (s), "pitchStep", "gainStep"} and "notes"
 // {"bpm", "seq": "C5:1 E5+G5:0.5 r:1", "legato"} in place of "freq".
+#include <atomic>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,10 +31,23 @@ class SoundRecipeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A sound whose recipe has been read and checked, made when asked: make() renders its clip (the
-// same samples whenever it runs) and throws SoundRecipeError when the sound comes out silent.
+// Thrown by a PendingSound's render when its `stop` flag was raised while it ran.
+class SoundMakingStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "making the sound was called off"; }
+};
+
+// A sound whose recipe has been read and checked, made when asked: make() renders its clip and
+// render() only its samples (`channels` * `frames` of them; the same samples whenever either
+// runs, on however many threads); both throw SoundRecipeError when the sound comes out silent.
+// render() makes a long sound on up to `threads` threads (its caller's among them), looks at
+// `stop` (when given) between the parts of the sound and throws SoundMakingStopped once it is
+// set.
 struct PendingSound {
   std::string name;
+  int channels = 1;
+  std::int64_t frames = 0;
+  std::function<std::vector<float>(const std::atomic<bool>* stop, int threads)> render;
   std::function<std::unique_ptr<AudioClip>()> make;
 };
 // Every recipe of the file, in file order, read and checked but not yet made. Throws

@@ -143,28 +143,93 @@ TEST(AudioSystemDeviceTest, TheDeviceIsStoppedWhenReplacedAndWhenTheSystemGoes) 
 namespace heelwell::engine {
 namespace {
 
-// The game's recipes made on first look-up give the same clips, sample for sample, as making
-// them all at once.
-TEST(AudioSystemRecipesTest, ClipsMadeWhenFirstLookedUpAreTheSameAsMadeAtOnce) {
+// The game's recipes are found at once and made only when first played: a sound looked up by a
+// scene costs nothing, and one played sounds exactly as if it had been made at start-up, whether
+// a worker makes it or the caller of Play does.
+TEST(AudioSystemRecipesTest, ASoundIsMadeOnlyWhenFirstPlayedAndSoundsTheSameAsMadeAtOnce) {
   const std::filesystem::path recipes =
       heelwell::testing::TestContentDir() / "sounds" / "sounds.json";
-  AudioSystem audio;
-  audio.LoadRecipes(recipes);
-  std::vector<std::string> names;
   const std::vector<std::unique_ptr<AudioClip>> atOnce = SynthesizeAll(recipes);
+  std::vector<std::string> names;
   for (const auto& clip : atOnce) names.push_back(clip->name());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(audio.ClipNames(), names) << "every sound is known before it is made";
-  for (const auto& clip : atOnce) {
-    const AudioClip* made = audio.FindClip(clip->name());
-    ASSERT_NE(made, nullptr) << clip->name();
-    EXPECT_EQ(made, audio.FindClip(clip->name())) << "made once";
-    EXPECT_EQ(made->Channels(), clip->Channels());
-    EXPECT_TRUE(std::equal(made->Samples().begin(), made->Samples().end(), clip->Samples().begin(),
-                           clip->Samples().end()))
-        << clip->name();
+  const std::vector<std::string> played = {"music", "buttonTap", "levelComplete"};
+
+  // What the made-at-once clips sound like, played the same way.
+  auto mix = [&played](AudioSystem& audio, NullAudioDevice& device) {
+    const SourceId source = audio.CreateSource();
+    audio.Play(source, audio.FindClip(played[0]), true);
+    for (size_t i = 1; i < played.size(); ++i)
+      audio.PlayOneShot(source, audio.FindClip(played[i]), 0.5f);
+    const auto out = device.Advance(30000);
+    return std::vector<float>(out.begin(), out.end());
+  };
+  AudioSystem eager;
+  auto eagerDevice = std::make_unique<NullAudioDevice>();
+  NullAudioDevice& eagerOut = *eagerDevice;
+  eager.UseDevice(std::move(eagerDevice));
+  for (const auto& clip : atOnce)
+    eager.AddClip(std::make_unique<AudioClip>(
+        clip->name(), clip->Channels(),
+        std::vector<float>(clip->Samples().begin(), clip->Samples().end())));
+  const std::vector<float> expected = mix(eager, eagerOut);
+
+  for (const bool onWorker : {false, true}) {
+    SCOPED_TRACE(onWorker ? "made on the worker" : "made by Play");
+    AudioSystem audio;
+    auto owned = std::make_unique<NullAudioDevice>();
+    NullAudioDevice& device = *owned;
+    audio.UseDevice(std::move(owned));
+    if (onWorker) audio.MakeSoundsOnAWorker();
+    audio.LoadRecipes(recipes);
+    EXPECT_EQ(audio.ClipNames(), names) << "every sound is known before it is made";
+    for (const std::string& name : names) {
+      const AudioClip* found = audio.FindClip(name);
+      ASSERT_NE(found, nullptr) << name;
+      EXPECT_EQ(found, audio.FindClip(name)) << "one clip per sound";
+      const auto& same = *std::find_if(atOnce.begin(), atOnce.end(),
+                                       [&](const auto& clip) { return clip->name() == name; });
+      EXPECT_EQ(found->Frames(), same->Frames()) << name << ": its length is known unmade";
+      EXPECT_EQ(found->Channels(), same->Channels()) << name;
+    }
+    EXPECT_EQ(audio.MadeClipCount(), 0u) << "looking sounds up makes none";
+
+    EXPECT_EQ(mix(audio, device), expected) << "heard sample for sample as made at once";
+    EXPECT_EQ(audio.MadeClipCount(), played.size()) << "only the sounds played are made";
+    for (const std::string& name : played) {
+      const auto& same = *std::find_if(atOnce.begin(), atOnce.end(),
+                                       [&](const auto& clip) { return clip->name() == name; });
+      const AudioClip* made = audio.FindClip(name);
+      EXPECT_TRUE(made->Ready()) << name;
+      EXPECT_TRUE(std::equal(made->Samples().begin(), made->Samples().end(),
+                             same->Samples().begin(), same->Samples().end()))
+          << name;
+    }
+    EXPECT_THROW(audio.LoadRecipes(recipes), std::invalid_argument) << "names already taken";
   }
-  EXPECT_THROW(audio.LoadRecipes(recipes), std::invalid_argument) << "names already taken";
+}
+
+// A system that goes while its worker is making sounds stops it there (its destructor returns)
+// and leaves no clip made in part.
+TEST(AudioSystemRecipesTest, GoingWhileASoundIsMadeStopsTheWorker) {
+  const std::filesystem::path recipes =
+      heelwell::testing::TestContentDir() / "sounds" / "sounds.json";
+  for (int round = 0; round < 3; ++round) {
+    AudioSystem audio;
+    audio.UseDevice(std::make_unique<NullAudioDevice>());
+    audio.MakeSoundsOnAWorker();
+    audio.LoadRecipes(recipes);
+    const SourceId source = audio.CreateSource();
+    for (const std::string& name : audio.ClipNames())
+      audio.PlayOneShot(source, audio.FindClip(name));
+    // Whatever the worker had got to, no clip is ready with less than all of its samples.
+    for (const std::string& name : audio.ClipNames()) {
+      const AudioClip* clip = audio.FindClip(name);
+      if (clip->Ready()) {
+        EXPECT_EQ(clip->Samples().size(), static_cast<size_t>(clip->Frames() * clip->Channels()));
+      }
+    }
+  }
 }
 
 }  // namespace

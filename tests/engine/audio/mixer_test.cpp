@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "audio_test_clips.hpp"
 #include "engine/audio/null_audio_device.hpp"
+#include "engine/util/log.hpp"
 
 namespace heelwell::engine {
 namespace {
@@ -401,6 +403,92 @@ TEST(MixerTraceTest, KeepsTheLatestEventsWhenFull) {
   EXPECT_EQ(trace[3].kind, Kind::Stopped);
   mixer.ClearTrace();
   EXPECT_TRUE(mixer.Trace().empty());
+}
+
+// A clip made later (AudioClip's maker) is held at its start until it is made when the mixer
+// cannot wait (a sound card's thread), and made on the spot when it can (headless): either way it
+// is heard from its first sample, and its voice plays from Play on.
+TEST(MixerClipsMadeLaterTest, AVoiceWaitsForItsClipOrMakesItWhenTheMixerWaits) {
+  const std::vector<float> ramp = {0.1f, 0.2f, 0.3f, 0.4f};
+  for (const bool waits : {false, true}) {
+    SCOPED_TRACE(waits ? "the mixer waits" : "the mixer does not wait");
+    std::atomic<int> made{0};
+    const AudioClip clip("later", 1, 4, [&] {
+      ++made;
+      return ramp;
+    });
+    Mixer mixer;
+    mixer.SetWaitsForClips(waits);
+    const VoiceId voice = mixer.Play(&clip, 1.0f, false, 1);
+    ASSERT_NE(voice, kNoVoice) << "its length is known before it is made";
+    std::vector<float> out(8);
+    mixer.Mix(out.data(), 4);
+    if (!waits) {
+      EXPECT_EQ(made, 0) << "the mixing thread never makes a clip";
+      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.0f; }));
+      EXPECT_TRUE(mixer.IsPlaying(voice)) << "held, not dropped";
+      clip.MakeSamples();
+      mixer.Mix(out.data(), 4);
+    }
+    EXPECT_EQ(made, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(At(out, i), ramp[static_cast<size_t>(i)]) << i;
+    mixer.Mix(out.data(), 1);
+    EXPECT_FALSE(mixer.IsPlaying(voice)) << "ended after its four frames were heard";
+  }
+}
+
+// What a maker gives that is not a sound: logged, and the clip stays silent at its length so
+// that a voice of it still starts and ends; a maker called off leaves the clip unmade.
+TEST(MixerClipsMadeLaterTest, AMakerThatFailsGivesASilentClip) {
+  struct Case {
+    const char* what;
+    AudioClip::SampleMaker make;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"a silent sound", []() -> std::vector<float> { throw std::runtime_error("pop is silent"); },
+       "pop is silent"},
+      {"too few samples", [] { return std::vector<float>(3, 0.5f); }, "made 3 samples"},
+      {"a sample not finite",
+       [] {
+         return std::vector<float>{0.1f, NAN, 0.1f, 0.1f};
+       },
+       "expected 4 finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    const AudioClip clip("later", 1, 4, c.make);
+    clip.MakeSamples();
+    EXPECT_TRUE(clip.Ready());
+    ASSERT_EQ(clip.Samples().size(), 4u);
+    EXPECT_TRUE(std::all_of(clip.Samples().begin(), clip.Samples().end(),
+                            [](float s) { return s == 0.0f; }));
+    EXPECT_EQ(log.CountContaining(c.logged, LogLevel::Error), 1);
+  }
+  struct CalledOff {};
+  int tries = 0;
+  const AudioClip clip("later", 1, 2, [&]() -> std::vector<float> {
+    if (++tries == 1) throw CalledOff{};
+    return {0.5f, 0.5f};
+  });
+  EXPECT_THROW(clip.MakeSamples(), CalledOff);
+  EXPECT_FALSE(clip.Ready());
+  EXPECT_FLOAT_EQ(clip.Samples()[1], 0.5f) << "made on the next need";
+}
+
+// Two threads needing one clip at once make it once.
+TEST(MixerClipsMadeLaterTest, AClipIsMadeOnceWhoeverNeedsItFirst) {
+  std::atomic<int> made{0};
+  const AudioClip clip("later", 2, 50000, [&] {
+    ++made;
+    return std::vector<float>(100000, 0.25f);
+  });
+  std::thread other([&] { clip.MakeSamples(); });
+  const float first = clip.Samples()[0];
+  other.join();
+  EXPECT_EQ(made, 1);
+  EXPECT_FLOAT_EQ(first, 0.25f);
 }
 
 TEST(NullAudioDeviceTest, IsSilentUntilStartedAndKeepsOnlyTheLastAdvance) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -162,6 +163,26 @@ TEST(SoundSynthesizerTest, TheSameRecipesGiveTheSameSamples) {
     ASSERT_EQ(first[i]->name(), second[i]->name());
     ASSERT_TRUE(std::ranges::equal(first[i]->Samples(), second[i]->Samples())) << first[i]->name();
   }
+}
+
+// Made on helper threads (as the music is on the sound worker) or on one, to the bit the same,
+// and a render called off says so instead of giving a part of the sound.
+TEST(SoundSynthesizerTest, ASoundMadeOnSeveralThreadsIsTheSameToTheBit) {
+  const auto once = SynthesizeAll(kRecipes);
+  const std::vector<PendingSound> pending = ParseSoundRecipes(kRecipes);
+  ASSERT_EQ(pending.size(), once.size());
+  for (size_t i = 0; i < pending.size(); ++i) {
+    EXPECT_EQ(pending[i].frames, once[i]->Frames()) << pending[i].name;
+    EXPECT_EQ(pending[i].channels, once[i]->Channels()) << pending[i].name;
+    for (int threads : {1, 3, 8}) {
+      const std::vector<float> made = pending[i].render(nullptr, threads);
+      EXPECT_TRUE(std::ranges::equal(made, once[i]->Samples()))
+          << pending[i].name << " on " << threads << " threads";
+    }
+  }
+  const std::atomic<bool> stop{true};
+  for (int threads : {1, 4})
+    EXPECT_THROW(pending.back().render(&stop, threads), SoundMakingStopped);
 }
 
 std::unique_ptr<AudioClip> One(const std::string& sound) {
