@@ -52,8 +52,11 @@ World::~World() {
 // -------------------------------------------------------------------------------------
 
 GameObject* World::NewObject(std::string name, GameObject* parent, bool isTemplate) {
-  objects_.push_back(
-      std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), isTemplate)));
+  {
+    const ObjectPool::Scope inWorld(pool_);
+    objects_.push_back(
+        std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), isTemplate)));
+  }
   GameObject* go = objects_.back().get();
   if (parent) {
     go->parent_ = parent;
@@ -88,13 +91,19 @@ std::vector<GameObject*> World::InstantiateAll(std::span<GameObject* const> orig
     dst->tag_ = src.tag_;
     dst->layer = src.layer;
     dst->activeSelf_ = src.activeSelf_;
-    dst->transform_.localPosition_ = src.transform_.localPosition_;
-    dst->transform_.localEulerAngles_ = src.transform_.localEulerAngles_;
-    dst->transform_.localScale_ = src.transform_.localScale_;
+    Transform& to = dst->transform();
+    const Transform& from = src.transform();
+    to.localPosition_ = from.localPosition_;
+    to.localEulerAngles_ = from.localEulerAngles_;
+    to.localScale_ = from.localScale_;
     ctx.remap[&src] = dst;
     for (const auto& c : src.components_) {
       if (!c || c->destroyMarked_ || !c->type_->create) continue;
-      std::unique_ptr<Component> made = c->type_->create();
+      std::unique_ptr<Component> made;
+      {
+        const ObjectPool::Scope inWorld(pool_);
+        made = c->type_->create();
+      }
       made->enabled_ = c->enabled_;
       Component* copy = dst->Attach(std::move(made), *c->type_);
       ctx.remap[c.get()] = copy;
@@ -134,7 +143,7 @@ void World::TakeMovedObjects(std::vector<Ref<GameObject>>& out) {
   out.clear();
   out.swap(moved_);
   for (const Ref<GameObject>& ref : out)
-    if (GameObject* go = ref.Get()) go->transform_.movedNoted_ = false;
+    if (GameObject* go = ref.Get()) go->transform().movedNoted_ = 0;
 }
 
 GameObject* World::FindByName(std::string_view name) const {
@@ -294,14 +303,14 @@ void World::RunStarts() {
 // waits on memory for each: the ones a few places ahead are asked for early, the component first
 // and, once it has arrived, its object's transform.
 void World::PrefetchAhead(const std::vector<Component*>& list, size_t i, size_t count) {
-  constexpr size_t kComponentAhead = 16, kObjectAhead = 8;
+  constexpr size_t kComponentAhead = 32, kObjectAhead = 16;
   if (i + kComponentAhead < count && list[i + kComponentAhead]) {
     const char* c = reinterpret_cast<const char*>(list[i + kComponentAhead]);
     __builtin_prefetch(c);
     __builtin_prefetch(c + sizeof(Component) - 1);  // its flags may lie in the next line
   }
   if (i + kObjectAhead < count && list[i + kObjectAhead])
-    __builtin_prefetch(&list[i + kObjectAhead]->gameObject_->transform_);
+    __builtin_prefetch(&list[i + kObjectAhead]->gameObject_->transform());
 }
 
 void World::RunUpdates(bool late) {
@@ -383,6 +392,7 @@ void World::FlushDestroyed() {
       scheduler_.StopSequencesOf(*c);
       if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
       if (!ref) continue;
+      for (auto& [t, s] : systems_) s->ComponentDestroyed(*c);
       for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_})
         std::replace(list->begin(), list->end(), c, static_cast<Component*>(nullptr));
       behavioursDirty_ = true;
