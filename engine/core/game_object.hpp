@@ -137,6 +137,7 @@ class GameObject : public Object, private Transform {
   bool isTemplate_ = false;
   bool destroyMarked_ = false;
   bool survivesSceneLoad_ = false;
+  bool deleting_ = false;  // in the batch the world is deleting now
   World* world_;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_set>
 
 #include "engine/store/settings_store.hpp"
 
@@ -362,9 +361,10 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
   for (auto& ref : doomedRefs)
     if (GameObject* go = ref.Get())
       for (auto& [t, s] : systems_) s->ObjectDestroyed(*go);
-  std::unordered_set<const GameObject*> gone;
+  // What is deleted now: the doomed objects that the callbacks left (a flag rather than a set, so
+  // that the sweeps below read each object once, in order).
   for (auto& ref : doomedRefs)
-    if (GameObject* go = ref.Get()) gone.insert(go);
+    if (GameObject* go = ref.Get()) go->deleting_ = true;
   for (auto& ref : keep)
     if (GameObject* root = ref.Get()) {
       if (root->parent_) std::erase(root->parent_->children_, root);
@@ -372,11 +372,11 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
     }
   for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_})
     for (Component*& c : *list)
-      if (c && gone.count(&c->gameObject())) {
+      if (c && c->gameObject().deleting_) {
         c = nullptr;
         behavioursDirty_ = true;
       }
-  std::erase_if(objects_, [&](const auto& go) { return gone.count(go.get()) > 0; });
+  std::erase_if(objects_, [](const auto& go) { return go->deleting_; });
 }
 
 void World::FlushDestroyed() {
