@@ -69,8 +69,8 @@ void* Object::operator new(std::size_t bytes, std::align_val_t align) {
   return ::operator new(bytes, align);
 }
 
-void Object::operator delete(void* block, std::size_t bytes, std::align_val_t align) {
-  ::operator delete(block, bytes, align);
+void Object::operator delete(void* block, std::size_t /*bytes*/, std::align_val_t align) {
+  ::operator delete(block, align);
 }
 
 }  // namespace heelwell::engine

@@ -55,7 +55,8 @@ struct ObjectPool::Chunk {
   static constexpr size_t kHeaderBytes = (sizeof(uint64_t) * (kWords + 4) + 63) / 64 * 64;
   char* blocks() { return reinterpret_cast<char*>(this) + kHeaderBytes; }
   static Chunk* Of(void* block) {
-    return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(block) & ~(kChunkBytes - 1));
+    char* p = static_cast<char*>(block);
+    return reinterpret_cast<Chunk*>(p - (reinterpret_cast<uintptr_t>(p) & (kChunkBytes - 1)));
   }
 };
 
