@@ -289,18 +289,21 @@ void World::Step(float unscaledDt) {
 void World::RunStarts() {
   // Components created by a Start start in this same pass.
   if (unstarted_.empty()) return;
+  const bool wasInPass = inComponentPass_;
+  inComponentPass_ = true;
   for (size_t i = 0; i < unstarted_.size(); ++i) {
     Component* c = unstarted_[i];
     if (!c || c->started_ || !c->awoken_ || c->destroyMarked_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     Guard(c, "Start", [&] { c->Start(); });
   }
+  inComponentPass_ = wasInPass;
   std::erase_if(unstarted_, [](const Component* c) { return !c || c->started_; });
 }
 
-// Components and their objects sit in blocks of their own all over the heap, so a pass over many
-// waits on memory for each: the ones a few places ahead are asked for early, the component first
-// and, once it has arrived, its object's transform.
+// Components and their objects lie in creation order (see object_pool.hpp), but in runs of their
+// own, so a pass over many still waits on memory: the ones a few places ahead are asked for
+// early, the component first and, once it has arrived, its object's transform.
 void World::PrefetchAhead(const std::vector<Component*>& list, size_t i, size_t count) {
   constexpr size_t kComponentAhead = 32, kObjectAhead = 16;
   if (i + kComponentAhead < count && list[i + kComponentAhead]) {
@@ -316,6 +319,8 @@ void World::RunUpdates(bool late) {
   // Components created during this pass wait for their Start in the next frame.
   const std::vector<Component*>& list = late ? lateUpdaters_ : updaters_;
   const size_t count = list.size();
+  const bool wasInPass = inComponentPass_;
+  inComponentPass_ = true;
   for (size_t i = 0; i < count; ++i) {
     PrefetchAhead(list, i, count);
     Component* c = list[i];
@@ -325,6 +330,7 @@ void World::RunUpdates(bool late) {
     else
       Guard(c, "Update", [&] { c->Update(); });
   }
+  inComponentPass_ = wasInPass;
 }
 
 void World::DestroySubtree(GameObject& go, std::vector<GameObject*>& out) {
@@ -377,6 +383,12 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
         behavioursDirty_ = true;
       }
   std::erase_if(objects_, [](const auto& go) { return go->deleting_; });
+  // Outside the frame's passes over them (objects destroyed between frames, or by a system or a
+  // sequence) the lists close their gaps now, so that many destroys between frames stay linear.
+  if (behavioursDirty_ && !inComponentPass_) {
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) std::erase(*list, nullptr);
+    behavioursDirty_ = false;
+  }
 }
 
 void World::FlushDestroyed() {

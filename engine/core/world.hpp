@@ -215,6 +215,7 @@ class World {
   std::vector<GameObject*> pendingObjectDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   bool behavioursDirty_ = false;
+  bool inComponentPass_ = false;  // Start, Update or LateUpdate is going through its list
   std::vector<Ref<GameObject>> moved_, movedScratch_;
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
   std::map<std::type_index, void*> services_;

@@ -5,8 +5,9 @@
 // drawing order: sorting order, then depth (larger z farther back, first), then the order they
 // were added. Each item is written straight where last frame's order puts the item of its place
 // in the collection, so a frame in which no item changed its place in the order moves nothing
-// afterwards, and one in which a few did moves only those; the order is put right by insertion
-// from last frame's, so a scene whose order barely changes sorts in linear time too.
+// afterwards, and one in which a few did moves only those. A frame whose items all keep last
+// frame's sorting orders and depths is not sorted at all; otherwise the order is put right by
+// insertion from last frame's, so a scene whose order barely changes sorts in linear time too.
 #include <cstdint>
 #include <vector>
 
