@@ -124,6 +124,20 @@ TEST(ObjectPoolTest, ABlockThatOutlivesItsPoolIsStillFreedSafely) {
   ObjectPool::Free(survivor, 48);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a freed block reads as freed memory until it is handed out again, and
+// the bytes after an object's own size as never its own.
+TEST(ObjectPoolDeathTest, AFreedBlockAndTheBytesPastAnObjectCannotBeRead) {
+  ObjectPool pool;
+  auto* freed = static_cast<volatile char*>(pool.Allocate(40));
+  ObjectPool::Free(const_cast<char*>(freed), 40);
+  EXPECT_DEATH((void)freed[0], "use-after-poison");
+  auto* live = static_cast<volatile char*>(pool.Allocate(40));
+  EXPECT_DEATH((void)live[40], "use-after-poison");
+  ObjectPool::Free(const_cast<char*>(live), 40);
+}
+#endif
+
 // ---- a world's objects -------------------------------------------------------------------------
 
 class Counter : public Component {
