@@ -17,19 +17,14 @@ Vec2 Rotate(Vec2 v, float degrees) {
 }
 }  // namespace
 
-bool Transform::SameBits(const Vec3& a, const Vec3& b) {
-  // The bits, on purpose: 0 to -0 is a move, and a NaN written again is not.
-  return std::memcmp(&a, &b, sizeof(Vec3)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
-}
-
-void Transform::Moved() {
-  if (movedNoted_ || owner_->moveWatchers() == 0) return;
-  movedNoted_ = true;
-  owner_->world().NoteMoved(*owner_);
+void Transform::NoteMoved() {
+  movedNoted_ = 1;
+  GameObject& go = gameObject();
+  go.world().NoteMoved(go);
 }
 
 Transform* Transform::parent() const {
-  GameObject* p = owner_->parent();
+  GameObject* p = gameObject().parent();
   return p ? &p->transform() : nullptr;
 }
 
@@ -87,8 +82,10 @@ Vec3 Transform::lossyScale() const {
 // ---- GameObject --------------------------------------------------------------------------------
 
 GameObject::GameObject(World& world, std::string name, bool isTemplate)
-    : world_(&world), name_(std::move(name)), isTemplate_(isTemplate) {
-  transform_.owner_ = this;
+    : isTemplate_(isTemplate), world_(&world), name_(std::move(name)) {}
+
+ObjectPool& GameObject::pool() const {
+  return world_->objectPool();
 }
 
 GameObject::~GameObject() = default;
@@ -128,18 +125,24 @@ void GameObject::SetParent(GameObject* parent) {
   parent_ = parent;
   for (GameObject* g = parent_; g; g = g->parent_) g->moveWatchers_ += moveWatchers_;
   if (parent_) parent_->children_.push_back(this);
-  transform_.Moved();                  // its world pose follows the new parent
+  Moved();                             // its world pose follows the new parent
   world_->OnActiveSelfChanged(*this);  // the effective active state may change with the parent
 }
 
 void GameObject::WatchMoves(int delta) {
   for (GameObject* g = this; g; g = g->parent_)
-    g->moveWatchers_ = static_cast<uint32_t>(static_cast<int64_t>(g->moveWatchers_) + delta);
+    g->moveWatchers_ =
+        static_cast<uint32_t>(static_cast<int64_t>(g->moveWatchers_) + delta) & 0x7fffffffu;
 }
 
 Component* GameObject::AddComponent(const TypeDesc& type) {
   if (!type.create) return nullptr;
-  return Attach(type.create(), type);
+  std::unique_ptr<Component> made;
+  {
+    const ObjectPool::Scope inWorld(pool());
+    made = type.create();
+  }
+  return Attach(std::move(made), type);
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeDesc& type) {

@@ -1,5 +1,6 @@
 #pragma once
 // A scene object: name, tag, active state, parent and ordered children, a transform, components.
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
+#include "engine/core/object_pool.hpp"
 #include "engine/core/reflection.hpp"
 
 namespace heelwell::engine {
@@ -34,28 +36,41 @@ class Transform {
   Vec3 lossyScale() const;
   Vec2 TransformPoint(Vec2 local) const;
   Vec2 InverseTransformPoint(Vec2 world) const;
-  GameObject& gameObject() const { return *owner_; }
+  GameObject& gameObject() const;
   Transform* parent() const;
 
  private:
+  // A transform is part of its game object, never made on its own.
   friend class GameObject;
   friend class World;
+  Transform() = default;
   void Write(Vec3& field, Vec3 v) {
-    if (SameBits(field, v)) return;
+    // The bits, on purpose: 0 to -0 is a move, and a NaN written again is not.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    if (std::memcmp(&field, &v, sizeof v) == 0) return;
     field = v;
     Moved();
   }
-  static bool SameBits(const Vec3& a, const Vec3& b);
-  void Moved();
+  void Moved() {
+    if (movedNoted_ || moveWatchers_ == 0) return;
+    NoteMoved();
+  }
+  void NoteMoved();
 
   Vec3 localPosition_{};
   Vec3 localEulerAngles_{};
   Vec3 localScale_{1, 1, 1};
-  bool movedNoted_ = false;  // in the world's list of moved objects
-  GameObject* owner_ = nullptr;
+  // The object's: components in its subtree that watch its moves, and whether it is in the
+  // world's list of moved objects. Kept here so that a pose and all a write of it reads share
+  // one line of memory.
+  uint32_t moveWatchers_ : 31 = 0;
+  uint32_t movedNoted_ : 1 = 0;
 };
 
-class GameObject : public Object {
+// The transform is a base rather than a member so that it finds its object without a pointer of
+// its own: an object's handle, pose and parent then fill one 64-byte line, which is all that a
+// frame's updates and drawing read of it.
+class GameObject : public Object, private Transform {
  public:
   ~GameObject() override;
 
@@ -73,8 +88,8 @@ class GameObject : public Object {
   bool isTemplate() const { return isTemplate_; }
   bool markedForDestroy() const { return destroyMarked_; }
 
-  Transform& transform() { return transform_; }
-  const Transform& transform() const { return transform_; }
+  Transform& transform() { return *this; }
+  const Transform& transform() const { return *this; }
   GameObject* parent() const { return parent_; }
   GameObject& root();
   const std::vector<GameObject*>& children() const { return children_; }
@@ -109,25 +124,32 @@ class GameObject : public Object {
   friend class World;
   GameObject(World& world, std::string name, bool isTemplate);
   Component* Attach(std::unique_ptr<Component> c, const TypeDesc& type);
+  ObjectPool& pool() const;  // the world's, where its components are made
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
-  World* world_;
-  std::string name_;
-  std::string tag_ = "Untagged";
+  friend class Transform;
+  // What a frame reads of every object (its pose, then its parent) comes first; its state,
+  // names, children and components after.
+  GameObject* parent_ = nullptr;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool isTemplate_ = false;
   bool destroyMarked_ = false;
   bool survivesSceneLoad_ = false;
-  uint32_t moveWatchers_ = 0;  // in this subtree
-  Transform transform_;
-  GameObject* parent_ = nullptr;
+  bool deleting_ = false;  // in the batch the world is deleting now
+  World* world_;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::string name_;
+  std::string tag_ = "Untagged";
 };
 
 // ---- templates ---------------------------------------------------------------------------------
+
+inline GameObject& Transform::gameObject() const {
+  return const_cast<GameObject&>(static_cast<const GameObject&>(*this));
+}
 
 template <class T>
 T* Component::GetComponent() const {
@@ -136,8 +158,12 @@ T* Component::GetComponent() const {
 
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
-  return static_cast<T*>(
-      Attach(std::make_unique<T>(std::forward<Args>(args)...), TypeRegistry::Of<T>()));
+  std::unique_ptr<T> made;
+  {
+    const ObjectPool::Scope inWorld(pool());
+    made = std::make_unique<T>(std::forward<Args>(args)...);
+  }
+  return static_cast<T*>(Attach(std::move(made), TypeRegistry::Of<T>()));
 }
 
 template <class T>

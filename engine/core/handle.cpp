@@ -3,6 +3,8 @@
 #include <cassert>
 #include <vector>
 
+#include "engine/core/object_pool.hpp"
+
 namespace heelwell::engine {
 namespace {
 
@@ -52,6 +54,23 @@ Object* HandleTable::Resolve(HandleId id) {
   if (id.generation == 0 || id.index >= t.slots.size()) return nullptr;
   const Slot& slot = t.slots[id.index];
   return slot.generation == id.generation ? slot.object : nullptr;
+}
+
+void* Object::operator new(std::size_t bytes) {
+  return ObjectPool::Current().Allocate(bytes);
+}
+
+void Object::operator delete(void* block, std::size_t bytes) {
+  ObjectPool::Free(block, bytes);
+}
+
+// Over-aligned objects (none of the engine's) come from the general heap.
+void* Object::operator new(std::size_t bytes, std::align_val_t align) {
+  return ::operator new(bytes, align);
+}
+
+void Object::operator delete(void* block, std::size_t /*bytes*/, std::align_val_t align) {
+  ::operator delete(block, align);
 }
 
 }  // namespace heelwell::engine

@@ -8,6 +8,7 @@
 // a test's world). Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 namespace heelwell::engine {
@@ -61,6 +62,13 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   HandleId handle() const { return handle_; }
+
+  // Objects are allocated from object pools (engine/core/object_pool.hpp), so that a world's
+  // objects lie together in the order they were made.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* block, std::size_t bytes);
+  static void* operator new(std::size_t bytes, std::align_val_t align);
+  static void operator delete(void* block, std::size_t bytes, std::align_val_t align);
 
  private:
   HandleId handle_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_set>
 
 #include "engine/store/settings_store.hpp"
 
@@ -52,8 +51,11 @@ World::~World() {
 // -------------------------------------------------------------------------------------
 
 GameObject* World::NewObject(std::string name, GameObject* parent, bool isTemplate) {
-  objects_.push_back(
-      std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), isTemplate)));
+  {
+    const ObjectPool::Scope inWorld(pool_);
+    objects_.push_back(
+        std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), isTemplate)));
+  }
   GameObject* go = objects_.back().get();
   if (parent) {
     go->parent_ = parent;
@@ -88,13 +90,19 @@ std::vector<GameObject*> World::InstantiateAll(std::span<GameObject* const> orig
     dst->tag_ = src.tag_;
     dst->layer = src.layer;
     dst->activeSelf_ = src.activeSelf_;
-    dst->transform_.localPosition_ = src.transform_.localPosition_;
-    dst->transform_.localEulerAngles_ = src.transform_.localEulerAngles_;
-    dst->transform_.localScale_ = src.transform_.localScale_;
+    Transform& to = dst->transform();
+    const Transform& from = src.transform();
+    to.localPosition_ = from.localPosition_;
+    to.localEulerAngles_ = from.localEulerAngles_;
+    to.localScale_ = from.localScale_;
     ctx.remap[&src] = dst;
     for (const auto& c : src.components_) {
       if (!c || c->destroyMarked_ || !c->type_->create) continue;
-      std::unique_ptr<Component> made = c->type_->create();
+      std::unique_ptr<Component> made;
+      {
+        const ObjectPool::Scope inWorld(pool_);
+        made = c->type_->create();
+      }
       made->enabled_ = c->enabled_;
       Component* copy = dst->Attach(std::move(made), *c->type_);
       ctx.remap[c.get()] = copy;
@@ -134,7 +142,7 @@ void World::TakeMovedObjects(std::vector<Ref<GameObject>>& out) {
   out.clear();
   out.swap(moved_);
   for (const Ref<GameObject>& ref : out)
-    if (GameObject* go = ref.Get()) go->transform_.movedNoted_ = false;
+    if (GameObject* go = ref.Get()) go->transform().movedNoted_ = 0;
 }
 
 GameObject* World::FindByName(std::string_view name) const {
@@ -281,33 +289,38 @@ void World::Step(float unscaledDt) {
 void World::RunStarts() {
   // Components created by a Start start in this same pass.
   if (unstarted_.empty()) return;
+  const bool wasInPass = inComponentPass_;
+  inComponentPass_ = true;
   for (size_t i = 0; i < unstarted_.size(); ++i) {
     Component* c = unstarted_[i];
     if (!c || c->started_ || !c->awoken_ || c->destroyMarked_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     Guard(c, "Start", [&] { c->Start(); });
   }
+  inComponentPass_ = wasInPass;
   std::erase_if(unstarted_, [](const Component* c) { return !c || c->started_; });
 }
 
-// Components and their objects sit in blocks of their own all over the heap, so a pass over many
-// waits on memory for each: the ones a few places ahead are asked for early, the component first
-// and, once it has arrived, its object's transform.
+// Components and their objects lie in creation order (see object_pool.hpp), but in runs of their
+// own, so a pass over many still waits on memory: the ones a few places ahead are asked for
+// early, the component first and, once it has arrived, its object's transform.
 void World::PrefetchAhead(const std::vector<Component*>& list, size_t i, size_t count) {
-  constexpr size_t kComponentAhead = 16, kObjectAhead = 8;
+  constexpr size_t kComponentAhead = 32, kObjectAhead = 16;
   if (i + kComponentAhead < count && list[i + kComponentAhead]) {
     const char* c = reinterpret_cast<const char*>(list[i + kComponentAhead]);
     __builtin_prefetch(c);
     __builtin_prefetch(c + sizeof(Component) - 1);  // its flags may lie in the next line
   }
   if (i + kObjectAhead < count && list[i + kObjectAhead])
-    __builtin_prefetch(&list[i + kObjectAhead]->gameObject_->transform_);
+    __builtin_prefetch(&list[i + kObjectAhead]->gameObject_->transform());
 }
 
 void World::RunUpdates(bool late) {
   // Components created during this pass wait for their Start in the next frame.
   const std::vector<Component*>& list = late ? lateUpdaters_ : updaters_;
   const size_t count = list.size();
+  const bool wasInPass = inComponentPass_;
+  inComponentPass_ = true;
   for (size_t i = 0; i < count; ++i) {
     PrefetchAhead(list, i, count);
     Component* c = list[i];
@@ -317,6 +330,7 @@ void World::RunUpdates(bool late) {
     else
       Guard(c, "Update", [&] { c->Update(); });
   }
+  inComponentPass_ = wasInPass;
 }
 
 void World::DestroySubtree(GameObject& go, std::vector<GameObject*>& out) {
@@ -353,9 +367,10 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
   for (auto& ref : doomedRefs)
     if (GameObject* go = ref.Get())
       for (auto& [t, s] : systems_) s->ObjectDestroyed(*go);
-  std::unordered_set<const GameObject*> gone;
+  // What is deleted now: the doomed objects that the callbacks left (a flag rather than a set, so
+  // that the sweeps below read each object once, in order).
   for (auto& ref : doomedRefs)
-    if (GameObject* go = ref.Get()) gone.insert(go);
+    if (GameObject* go = ref.Get()) go->deleting_ = true;
   for (auto& ref : keep)
     if (GameObject* root = ref.Get()) {
       if (root->parent_) std::erase(root->parent_->children_, root);
@@ -363,11 +378,17 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
     }
   for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_})
     for (Component*& c : *list)
-      if (c && gone.count(&c->gameObject())) {
+      if (c && c->gameObject().deleting_) {
         c = nullptr;
         behavioursDirty_ = true;
       }
-  std::erase_if(objects_, [&](const auto& go) { return gone.count(go.get()) > 0; });
+  std::erase_if(objects_, [](const auto& go) { return go->deleting_; });
+  // Outside the frame's passes over them (objects destroyed between frames, or by a system or a
+  // sequence) the lists close their gaps now, so that many destroys between frames stay linear.
+  if (behavioursDirty_ && !inComponentPass_) {
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) std::erase(*list, nullptr);
+    behavioursDirty_ = false;
+  }
 }
 
 void World::FlushDestroyed() {
@@ -383,6 +404,7 @@ void World::FlushDestroyed() {
       scheduler_.StopSequencesOf(*c);
       if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
       if (!ref) continue;
+      for (auto& [t, s] : systems_) s->ComponentDestroyed(*c);
       for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_})
         std::replace(list->begin(), list->end(), c, static_cast<Component*>(nullptr));
       behavioursDirty_ = true;

@@ -144,6 +144,8 @@ class World {
     screenHeight_ = h;
   }
   const std::filesystem::path& contentRoot() const { return contentRoot_; }
+  // Where the world's objects and components are made.
+  ObjectPool& objectPool() { return pool_; }
 
   // Engine systems by type (physics, pointer routing, rendering); the world owns them.
   template <class S>
@@ -191,6 +193,7 @@ class World {
   static void PrefetchAhead(const std::vector<Component*>& list, size_t i, size_t count);
   GameObject* NewObject(std::string name, GameObject* parent, bool isTemplate);
 
+  ObjectPool pool_;  // first, so that it outlives every object of the world
   std::filesystem::path contentRoot_;
   SettingsStore* store_;
   Time time_;
@@ -212,6 +215,7 @@ class World {
   std::vector<GameObject*> pendingObjectDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   bool behavioursDirty_ = false;
+  bool inComponentPass_ = false;  // Start, Update or LateUpdate is going through its list
   std::vector<Ref<GameObject>> moved_, movedScratch_;
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
   std::map<std::type_index, void*> services_;

@@ -17,8 +17,10 @@ class WorldSystem {
   // what they serve (renderers, cameras) learn of it once here instead of searching every frame.
   virtual void ComponentAttached(Component&) {}
   // An object is about to be deleted (end of frame or scene unload); drop anything that points to
-  // it.
+  // it or its components.
   virtual void ObjectDestroyed(GameObject&) {}
+  // A component alone is about to be deleted (its object stays).
+  virtual void ComponentDestroyed(Component&) {}
 };
 
 }  // namespace heelwell::engine

@@ -44,6 +44,7 @@ void Physics2D::Join(Collider2D& collider) {
     bodies_.emplace_back();
     near_.emplace_back();
   }
+  if (!IsColliderType(collider)) colliderTypes_.push_back(&collider.type());
   Body& b = bodies_[slot];
   b = Body{};
   near_[slot] = Near{};
@@ -66,8 +67,10 @@ void Physics2D::Leave(Collider2D& collider) {
   grid_.Remove(slot);
   pendingFree_.push_back(slot);
 
-  // The ends are reported now, while the receivers can still see the tag as it is.
-  std::vector<Contact> ended;
+  // The ends are reported now, while the receivers can still see the tag as it is. The list is
+  // the system's, borrowed while this runs (a receiver may make another collider leave).
+  std::vector<Contact> ended = std::move(endedScratch_);
+  ended.clear();
   for (uint32_t k = bodies_[slot].firstContact; k != kNoContact;) {
     Contact& c = contacts_[k];
     const int side = c.slotA == slot ? 0 : 1;
@@ -77,16 +80,23 @@ void Physics2D::Leave(Collider2D& collider) {
     ended.push_back(c);
   }
   for (const Contact& c : ended) Report(c, true);
+  endedScratch_ = std::move(ended);
 }
 
 void Physics2D::Refresh(const Collider2D& collider) {
   if (collider.bodySlot_ >= 0) MarkMoved(static_cast<uint32_t>(collider.bodySlot_));
 }
 
+// Whether a component is of a type whose colliders have joined: only those can hold a body, and
+// the type is compared instead of cast for every component of what moves or goes.
+bool Physics2D::IsColliderType(const Component& c) const {
+  return std::find(colliderTypes_.begin(), colliderTypes_.end(), &c.type()) != colliderTypes_.end();
+}
+
 void Physics2D::ObjectDestroyed(GameObject& go) {
   // Normally the colliders left in their OnDisable; this covers any that did not.
   for (const auto& c : go.components())
-    if (auto* collider = dynamic_cast<Collider2D*>(c.get())) Leave(*collider);
+    if (IsColliderType(*c)) Leave(static_cast<Collider2D&>(*c));
 }
 
 // ---- the step
@@ -108,8 +118,9 @@ void Physics2D::MarkMoved(uint32_t slot) {
 void Physics2D::MarkMovedTree(const GameObject& go) {
   if (go.moveWatchers() == 0) return;
   for (const auto& c : go.components())
-    if (const auto* collider = dynamic_cast<const Collider2D*>(c.get()))
-      if (collider->bodySlot_ >= 0) MarkMoved(static_cast<uint32_t>(collider->bodySlot_));
+    if (IsColliderType(*c))
+      if (const auto& collider = static_cast<const Collider2D&>(*c); collider.bodySlot_ >= 0)
+        MarkMoved(static_cast<uint32_t>(collider.bodySlot_));
   for (const GameObject* child : go.children()) MarkMovedTree(*child);
 }
 

@@ -61,6 +61,7 @@ class Physics2D : public WorldSystem {
 
  private:
   static constexpr uint32_t kNoContact = UINT32_MAX;
+  bool IsColliderType(const Component& c) const;
   struct Body {
     Collider2D* collider = nullptr;  // null: slot free or waiting to be freed
     HandleId handle;
@@ -113,7 +114,9 @@ class Physics2D : public WorldSystem {
   std::vector<uint32_t> stepMoved_;    // scratch: the moved bodies this step works on
   std::vector<Ref<GameObject>> movedObjects_;  // scratch: what the world says moved
   BroadphaseGrid grid_;
-  std::vector<Contact> contacts_;  // current set, sorted
+  std::vector<Contact> contacts_;               // current set, sorted
+  std::vector<Contact> endedScratch_;           // lent to Leave
+  std::vector<const TypeDesc*> colliderTypes_;  // the types of the colliders that ever joined
   // Each body's pairs in contacts_ as a list in set order, so a leaving collider finds its own
   // without looking at the others': contactLinks_[k] holds the next pair of contacts_[k]'s side
   // a and of its side b.

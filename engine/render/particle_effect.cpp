@@ -76,10 +76,10 @@ void ParticleEffect::Update() {
   if (loop && particles_.empty()) Play();
 }
 
-void ParticleEffect::CollectRenderItems(RenderList& list) const {
+void ParticleEffect::CollectRenderItems(RenderItemSink& out) const {
   const float depth = transform().position().z;
   for (const Particle& p : particles_) {
-    RenderItem item;
+    RenderItem& item = out.Add();
     item.kind = sprite ? RenderItem::Kind::Sprite : RenderItem::Kind::Rect;
     item.sprite = sprite;
     item.color = startColor;
@@ -89,7 +89,6 @@ void ParticleEffect::CollectRenderItems(RenderList& list) const {
     item.sortingOrder = sortingOrder;
     item.depth = depth;
     item.source = &gameObject();
-    list.items.push_back(item);
   }
 }
 

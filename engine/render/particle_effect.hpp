@@ -36,7 +36,7 @@ class ParticleEffect : public Component, public Renderable {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
-  void CollectRenderItems(RenderList& list) const override;
+  void CollectRenderItems(RenderItemSink& out) const override;
 
  private:
   struct Particle {

@@ -14,7 +14,7 @@ class Sprite;
 
 enum class RenderSpace { World, Canvas, Overlay };
 
-struct RenderItem {
+struct alignas(64) RenderItem {
   enum class Kind { Sprite, Rect, Text };
   Kind kind = Kind::Sprite;
   RenderSpace space = RenderSpace::World;
@@ -45,11 +45,24 @@ struct RenderList {
   void Clear() { items.clear(); }
 };
 
+// Where a renderer puts its items while the render list is built.
+class RenderItemSink {
+ public:
+  // A cleared item to fill, valid until the next Add. It is drawn when it shows anything: an item
+  // left fully transparent (alpha 0) is dropped.
+  virtual RenderItem& Add() = 0;
+  // The canvases' reference size, for items placed in canvas pixels.
+  virtual Vec2 canvasSize() const = 0;
+
+ protected:
+  ~RenderItemSink() = default;
+};
+
 // Anything that draws: components that add their items while the render list is built.
 class Renderable {
  public:
   virtual ~Renderable() = default;
-  virtual void CollectRenderItems(RenderList& list) const = 0;
+  virtual void CollectRenderItems(RenderItemSink& out) const = 0;
 };
 
 }  // namespace heelwell::engine

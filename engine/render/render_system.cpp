@@ -1,21 +1,12 @@
 #include "engine/render/render_system.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
 
 namespace heelwell::engine {
 namespace {
-
-// Clears an item for reuse, keeping its text storage.
-void ResetItem(RenderItem& item) {
-  std::string text = std::move(item.text);
-  text.clear();
-  item = RenderItem{};
-  item.text = std::move(text);
-}
 
 void CollectPreOrder(GameObject& go, std::vector<Component*>& out) {
   for (const auto& c : go.components()) out.push_back(c.get());
@@ -27,9 +18,6 @@ void CollectPreOrder(GameObject& go, std::vector<Component*>& out) {
 
 RenderSystem::RenderSystem() {
   list_.items.reserve(1024);
-  worldItems_.items.reserve(1024);
-  keys_.reserve(1024);
-  sorted_.reserve(1024);
 }
 
 void RenderSystem::ComponentAttached(Component& c) {
@@ -42,8 +30,26 @@ void RenderSystem::Register(Component& c) {
   } else if (canvasPass_ && canvasPass_->Claim(c)) {
     // The interface draws it (canvases, and their elements by walking them in hierarchy order).
   } else if (const auto* r = dynamic_cast<const Renderable*>(&c)) {
-    drawers_.push_back({Ref<Component>(&c), r});
+    drawers_.push_back({&c, r, c.handle()});
+    if (!IsDrawerType(c)) drawerTypes_.push_back(&c.type());
   }
+}
+
+bool RenderSystem::IsDrawerType(const Component& c) const {
+  return std::find(drawerTypes_.begin(), drawerTypes_.end(), &c.type()) != drawerTypes_.end();
+}
+
+void RenderSystem::ObjectDestroyed(GameObject& go) {
+  if (drawerDestroyed_) return;
+  for (const auto& c : go.components())
+    if (IsDrawerType(*c)) {
+      drawerDestroyed_ = true;
+      return;
+    }
+}
+
+void RenderSystem::ComponentDestroyed(Component& c) {
+  if (IsDrawerType(c)) drawerDestroyed_ = true;
 }
 
 void RenderSystem::RegisterExisting(World& world) {
@@ -75,46 +81,6 @@ void RenderSystem::Prune(std::vector<Ref<T>>& refs) {
     std::erase_if(refs, [](const Ref<T>& r) { return !r; });
 }
 
-// Lower sorting order first; within one, the farther (larger z) first; then creation order. The
-// order fills the high half (offset so that negative orders come first); the depth the low half,
-// its bits turned so that a larger z gives a smaller number. Both zeros are one depth.
-uint64_t RenderSystem::PackKey(int order, float depth) {
-  if (depth == 0) depth = 0;
-  uint32_t bits;
-  std::memcpy(&bits, &depth, sizeof bits);  // std::bit_cast, which not every library here has
-  const uint32_t ascending = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-  return (static_cast<uint64_t>(static_cast<uint32_t>(order) ^ 0x80000000u) << 32) | ~ascending;
-}
-
-void RenderSystem::SortWorldItems() {
-  keys_.clear();
-  const auto& items = worldItems_.items;
-  for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].color.a > 0)
-      keys_.push_back({PackKey(items[i].sortingOrder, items[i].depth), static_cast<uint32_t>(i),
-                       static_cast<uint32_t>(keys_.size())});
-  const size_t n = keys_.size();
-  sorted_.resize(n);
-  if (lastOrder_.size() == n) {
-    for (size_t r = 0; r < n; ++r) sorted_[r] = keys_[lastOrder_[r]];
-  } else {
-    std::copy(keys_.begin(), keys_.end(), sorted_.begin());
-  }
-  // Insertion from last frame's order; a big change (a scene just loaded) would make that
-  // quadratic, so past a budget of moves it sorts afresh.
-  const size_t budget = 4 * n + 64;
-  size_t moves = 0;
-  for (size_t i = 1; i < n && moves <= budget; ++i) {
-    const SortKey x = sorted_[i];
-    size_t j = i;
-    for (; j > 0 && x < sorted_[j - 1] && ++moves <= budget; --j) sorted_[j] = sorted_[j - 1];
-    sorted_[j] = x;
-  }
-  if (moves > budget) std::sort(sorted_.begin(), sorted_.end());
-  lastOrder_.resize(n);
-  for (size_t r = 0; r < n; ++r) lastOrder_[r] = sorted_[r].slot;
-}
-
 RenderItem& RenderSystem::NextItem() {
   if (used_ < list_.items.size()) return list_.items[used_++];
   ++used_;
@@ -123,47 +89,36 @@ RenderItem& RenderSystem::NextItem() {
 
 RenderItem& RenderSystem::TakeItem() {
   RenderItem& item = NextItem();
-  ResetItem(item);
+  ResetRenderItem(item);
   return item;
 }
 
 // World: every active, enabled renderer adds its items, which are then put in drawing order.
 void RenderSystem::AddWorldItems(World& world) {
-  worldItems_.items.clear();
-  bool dead = false;
-  // Each drawer and its object sit in blocks of their own: the ones a few places ahead are asked
-  // for early (see World::RunUpdates).
-  constexpr size_t kDrawerAhead = 16, kObjectAhead = 8;
-  for (size_t i = 0; i < drawers_.size(); ++i) {
-    if (i + kDrawerAhead < drawers_.size())
-      __builtin_prefetch(drawers_[i + kDrawerAhead].renderable);
-    if (i + kObjectAhead < drawers_.size())
-      if (const Component* ahead = drawers_[i + kObjectAhead].component.Get())
-        __builtin_prefetch(&ahead->transform());
-    const Drawer& d = drawers_[i];
-    Component* c = d.component.Get();
-    if (!c) {
-      dead = true;
-      continue;
+  if (drawerDestroyed_) {
+    std::erase_if(drawers_, [](const Drawer& d) { return !HandleTable::Resolve(d.handle); });
+    drawerDestroyed_ = false;
+  }
+  worldItems_.Begin(list_.items, used_, list_.canvasSize);
+  // Renderers and their objects lie in creation order (see object_pool.hpp), but apart: the ones
+  // a few places ahead are asked for early, the renderer first and, once it has arrived, its
+  // object.
+  constexpr size_t kDrawerAhead = 32, kObjectAhead = 16;
+  const size_t count = drawers_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kDrawerAhead < count) {
+      const char* ahead = reinterpret_cast<const char*>(drawers_[i + kDrawerAhead].component);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
     }
+    if (i + kObjectAhead < count)
+      __builtin_prefetch(&drawers_[i + kObjectAhead].component->gameObject());
+    const Drawer& d = drawers_[i];
+    Component* c = d.component;
     if (!c->isActiveAndEnabled()) continue;
     world.Guard(c, "CollectRenderItems", [&] { d.renderable->CollectRenderItems(worldItems_); });
   }
-  if (dead) std::erase_if(drawers_, [](const Drawer& d) { return !d.component; });
-
-  SortWorldItems();
-  const auto& items = worldItems_.items;
-  constexpr size_t kAhead = 8;  // the items are read out of order: fetch a few ahead
-  for (size_t r = 0; r < sorted_.size(); ++r) {
-    if (r + kAhead < sorted_.size()) {
-      const char* ahead = reinterpret_cast<const char*>(&items[sorted_[r + kAhead].index]);
-      for (size_t line = 0; line < sizeof(RenderItem); line += 64) __builtin_prefetch(ahead + line);
-      __builtin_prefetch(ahead + sizeof(RenderItem) - 1);
-    }
-    RenderItem& item = NextItem();
-    item = items[sorted_[r].index];
-    item.space = RenderSpace::World;
-  }
+  used_ += worldItems_.Finish();
 }
 
 // Overlays last, above everything. A source may add or remove sources while it runs.

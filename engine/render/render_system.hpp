@@ -1,9 +1,8 @@
 #pragma once
 // Builds each frame's render list at the end of the frame: world items sorted by sorting order,
-// depth (larger z further back) and creation order; then every canvas in hierarchy order (canvases
-// by their sorting order); then the overlays (ad and consent forms) on top. The world items start
-// from last frame's order and are put right by insertion, so a scene whose order barely changes
-// sorts in linear time.
+// depth (larger z further back) and creation order (built in place, see world_items.hpp); then
+// every canvas in hierarchy order (canvases by their sorting order); then the overlays (ad and
+// consent forms) on top.
 //
 // It learns of renderers and cameras once, when they are attached, and keeps them in creation
 // order, so that a frame never searches the world or casts to find what draws. The canvases are
@@ -17,12 +16,14 @@
 #include "engine/core/handle.hpp"
 #include "engine/core/world_system.hpp"
 #include "engine/render/render_list.hpp"
+#include "engine/render/world_items.hpp"
 
 namespace heelwell::engine {
 
 class Camera;
 class Component;
 class RenderSystem;
+struct TypeDesc;
 
 // The interface's part of the frame's list: what it claims is no world item, and it adds its
 // canvases' items after the world items and before the overlays.
@@ -67,23 +68,17 @@ class RenderSystem : public WorldSystem {
 
   void EndOfFrame(World& world) override { Build(world); }
   void ComponentAttached(Component& c) override;
+  void ObjectDestroyed(GameObject& go) override;
+  void ComponentDestroyed(Component& c) override;
 
  private:
+  // A world renderer, read directly each frame; the handle is only asked, to drop the destroyed
+  // ones, in a frame after something that draws was destroyed.
   struct Drawer {
-    Ref<Component> component;
+    Component* component;
     const Renderable* renderable;
+    HandleId handle;
   };
-  // Drawing order of a world item: sorting order and depth packed into one number that compares
-  // as they do, then the creation index; `slot` is the key's place in this frame's collection.
-  struct SortKey {
-    uint64_t key;
-    uint32_t index, slot;
-    friend bool operator<(const SortKey& a, const SortKey& b) {
-      return a.key != b.key ? a.key < b.key : a.index < b.index;
-    }
-  };
-  static uint64_t PackKey(int order, float depth);
-  void SortWorldItems();
   RenderItem& NextItem();
   // The parts of Build: the world's items in drawing order, then the overlays above everything.
   void AddWorldItems(World& world);
@@ -92,18 +87,20 @@ class RenderSystem : public WorldSystem {
   template <class T>
   static void Prune(std::vector<Ref<T>>& refs);
 
+  bool IsDrawerType(const Component& c) const;
+
   CanvasPass* canvasPass_ = nullptr;
   std::vector<Drawer> drawers_;
+  std::vector<const TypeDesc*> drawerTypes_;  // the types of what drawers_ holds
+  bool drawerDestroyed_ = false;
   std::vector<Ref<Camera>> cameras_;
   std::vector<std::pair<int, std::shared_ptr<OverlaySource>>> overlays_;
   int nextOverlayId_ = 1;
   bool drawingOverlays_ = false;
 
   RenderList list_;
-  size_t used_ = 0;        // items of list_ filled this frame
-  RenderList worldItems_;  // what world renderers add, before sorting
-  std::vector<SortKey> keys_, sorted_;
-  std::vector<uint32_t> lastOrder_;  // last frame's drawing order, as slots of its collection
+  size_t used_ = 0;  // items of list_ filled this frame
+  WorldItems worldItems_;
 };
 
 }  // namespace heelwell::engine

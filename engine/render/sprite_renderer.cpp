@@ -43,11 +43,11 @@ void SpriteRenderer::Describe(TypeInfo<SpriteRenderer>& t) {
       .Field("size", &SpriteRenderer::size);
 }
 
-void SpriteRenderer::CollectRenderItems(RenderList& list) const {
+void SpriteRenderer::CollectRenderItems(RenderItemSink& out) const {
   if (!sprite || color.a <= 0) return;
   const Vec2 base = (size.x > 0 && size.y > 0) ? size : sprite->worldSize();
   const Pose pose = WorldPose(gameObject());
-  RenderItem& item = list.items.emplace_back();
+  RenderItem& item = out.Add();
   item.kind = RenderItem::Kind::Sprite;
   item.space = RenderSpace::World;
   item.sprite = sprite;

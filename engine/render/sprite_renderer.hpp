@@ -20,7 +20,7 @@ class SpriteRenderer : public Component, public ColorTarget, public Renderable {
   static void Describe(TypeInfo<SpriteRenderer>& t);
   Color GetColor() const override { return color; }
   void SetColor(Color c) override { color = c; }
-  void CollectRenderItems(RenderList& list) const override;
+  void CollectRenderItems(RenderItemSink& out) const override;
 };
 
 }  // namespace heelwell::engine

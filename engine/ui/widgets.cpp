@@ -41,10 +41,10 @@ Color Graphic::DrawnColor() const {
   return Multiply(color, tint);
 }
 
-void Graphic::CollectOwnItem(RenderList& list) const {
-  RenderItem item;
-  if (FillCanvasItem(item, CanvasLayout::PlacementOf(gameObject(), list.canvasSize)))
-    list.items.push_back(std::move(item));
+void Graphic::CollectOwnItem(RenderItemSink& out) const {
+  RenderItem& item = out.Add();
+  if (!FillCanvasItem(item, CanvasLayout::PlacementOf(gameObject(), out.canvasSize())))
+    item.color.a = 0;
 }
 
 // ---- Image
@@ -304,10 +304,10 @@ bool ShineEffect::FillCanvasItem(RenderItem& item, const UiPlacement& where) con
   return true;
 }
 
-void ShineEffect::CollectRenderItems(RenderList& list) const {
-  RenderItem item;
-  if (FillCanvasItem(item, CanvasLayout::PlacementOf(gameObject(), list.canvasSize)))
-    list.items.push_back(std::move(item));
+void ShineEffect::CollectRenderItems(RenderItemSink& out) const {
+  RenderItem& item = out.Add();
+  if (!FillCanvasItem(item, CanvasLayout::PlacementOf(gameObject(), out.canvasSize())))
+    item.color.a = 0;
 }
 
 // Graphic is registered for its fields and as the type of button targets; it is never authored.

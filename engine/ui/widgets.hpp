@@ -34,7 +34,7 @@ class Graphic : public Component, public ColorTarget, public Renderable {
 
  protected:
   // Lays the graphic out on its own and adds its item (outside the render system's walk).
-  void CollectOwnItem(RenderList& list) const;
+  void CollectOwnItem(RenderItemSink& out) const;
 };
 
 class Image : public Graphic {
@@ -45,7 +45,7 @@ class Image : public Graphic {
   float fillAmount = 1;  // Filled: fraction shown, horizontally from the left
   bool preserveAspect = false;
   static void Describe(TypeInfo<Image>& t);
-  void CollectRenderItems(RenderList& list) const override { CollectOwnItem(list); }
+  void CollectRenderItems(RenderItemSink& out) const override { CollectOwnItem(out); }
   bool FillCanvasItem(RenderItem& item, const UiPlacement& where) const override;
   // Pictures downloaded at run time (cross-promotion icon): the image keeps its own sprite.
   void SetRuntimeSprite(std::unique_ptr<Sprite> sprite);
@@ -68,7 +68,7 @@ class Text : public Graphic {
   bool largeText = true;
   Text() { raycastTarget = false; }
   static void Describe(TypeInfo<Text>& t);
-  void CollectRenderItems(RenderList& list) const override { CollectOwnItem(list); }
+  void CollectRenderItems(RenderItemSink& out) const override { CollectOwnItem(out); }
   bool FillCanvasItem(RenderItem& item, const UiPlacement& where) const override;
 };
 
@@ -144,7 +144,7 @@ class ShineEffect : public Component, public Renderable {
   float phase() const { return phase_; }
   void OnEnable() override { phase_ = 0; }
   void Update() override;
-  void CollectRenderItems(RenderList& list) const override;
+  void CollectRenderItems(RenderItemSink& out) const override;
   // The stripe over the placed graphic of its object; false when none shows (edge of a sweep).
   bool FillCanvasItem(RenderItem& item, const UiPlacement& where) const;
 

@@ -103,6 +103,34 @@ TEST_F(WorldTest, ObjectCreatedDuringUpdateStartsBeforeItsOwnFirstUpdate) {
   EXPECT_EQ(j, (Journal{"spawned.Awake", "spawned.OnEnable", "spawned.Start", "spawned.Update"}));
 }
 
+// Destroyed at once from an Update, an object before the updating one and one after it: the
+// rest of the pass still updates every other object once and never the one just gone; destroyed
+// at once between frames, the next frame updates the others.
+TEST_F(WorldTest, DestroyNowDuringAndBetweenUpdatePassesLeavesTheOthersUpdatedOnce) {
+  std::vector<Probe*> probes;
+  std::vector<Ref<GameObject>> objects;
+  for (int i = 0; i < 6; ++i) {
+    GameObject* go = world().CreateGameObject("P" + std::to_string(i));
+    probes.push_back(AddProbe(go, "p" + std::to_string(i)));
+    objects.emplace_back(go);
+  }
+  std::vector<int> updates(probes.size(), 0);
+  for (size_t i = 0; i < probes.size(); ++i)
+    probes[i]->onUpdate = [&updates, i](Probe&) { ++updates[i]; };
+  probes[2]->onUpdate = [&, this](Probe&) {
+    ++updates[2];
+    if (updates[2] != 1) return;
+    world().DestroyNow(objects[0].Get());
+    world().DestroyNow(objects[4].Get());
+  };
+  Step();
+  EXPECT_EQ(updates, (std::vector<int>{1, 1, 1, 1, 0, 1}));
+  world().DestroyNow(objects[1].Get());
+  Step();
+  EXPECT_EQ(updates, (std::vector<int>{1, 1, 2, 2, 0, 2}));
+  EXPECT_FALSE(objects[0] || objects[1] || objects[4]);
+}
+
 TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndTakesTheChildren) {
   GameObject* parent = world().CreateGameObject("Parent");
   GameObject* child = world().CreateGameObject("Child", parent);

@@ -1,0 +1,84 @@
+#pragma once
+// Memory for a world's objects and components.
+//
+// Blocks of one size (16, 32, 48 or 64 bytes, then multiples of 64 up to kLargestBlock, so that a
+// larger object starts a line of memory) are carved from large chunks of their own, and a block is
+// always taken at the lowest free address of the earliest chunk with room. So what a world makes in
+// a row (a scene's objects, their sprites, their behaviours) lies in a row in memory, each size
+// apart from the others, even after earlier objects were freed; a frame's passes over objects in
+// creation order then read memory as a few streams instead of jumping between blocks all over the
+// heap.
+//
+// Every engine Object (game objects and components) is allocated here by Object's own operator
+// new: from the pool named by the innermost Scope (a world names its own while it makes objects),
+// else from a process-wide pool. A block goes back to the pool it came from, which it finds from
+// its chunk. Objects larger than kLargestBlock come from the general heap. Main thread only, as
+// the handle table.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace heelwell::engine {
+
+class ObjectPool {
+ public:
+  static constexpr size_t kChunkBytes = size_t{64} * 1024;
+  static constexpr size_t kLargestBlock = 1024;
+  static constexpr size_t kGrain = 16;
+
+  ObjectPool();
+  // Frees every chunk. A chunk with blocks still in use is left to them (and freed when its last
+  // block is), so an object that outlives its pool by mistake does not write into freed memory.
+  ~ObjectPool();
+  ObjectPool(const ObjectPool&) = delete;
+  ObjectPool& operator=(const ObjectPool&) = delete;
+
+  void* Allocate(size_t bytes);
+  // Gives a block back to the pool it came from; `bytes` as it was allocated.
+  static void Free(void* block, size_t bytes);
+
+  size_t liveBlocks() const { return live_; }
+  size_t chunkCount() const;
+
+  // The pool new objects come from: the innermost scope's, or the process-wide one.
+  static ObjectPool& Current();
+
+  // Names the pool that objects made while it lives come from.
+  class Scope {
+   public:
+    explicit Scope(ObjectPool& pool);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    ObjectPool* previous_;
+  };
+
+ private:
+  struct Chunk;
+  struct SizeClass {
+    std::vector<Chunk*> chunks;  // in the order they were made
+    size_t firstWithRoom = 0;    // no chunk before this one has a free block
+    size_t emptyChunks = 0;      // chunks kept with no block in use
+  };
+  static constexpr size_t kLine = 64;
+  static constexpr size_t kClasses = kLine / kGrain + (kLargestBlock - kLine) / kLine;
+  static size_t ClassOf(size_t bytes) {
+    return bytes <= kLine ? (bytes == 0 ? 0 : (bytes - 1) / kGrain)
+                          : kLine / kGrain + (bytes - kLine - 1) / kLine;
+  }
+  static size_t BlockBytes(size_t sizeClass) {
+    return sizeClass < kLine / kGrain ? (sizeClass + 1) * kGrain
+                                      : (sizeClass - kLine / kGrain + 2) * kLine;
+  }
+
+  Chunk* NewChunk(size_t sizeClass);
+  void Release(Chunk* chunk);
+  void FreeIn(Chunk* chunk, void* block);
+
+  SizeClass classes_[kClasses];
+  size_t live_ = 0;
+};
+
+}  // namespace heelwell::engine
