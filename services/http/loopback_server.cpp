@@ -1,7 +1,6 @@
 #include "services/http/loopback_server.hpp"
 
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/util/desktop/shared_library.hpp"
 #include "engine/util/log.hpp"
 #include "services/http/loopback/loopback_module.hpp"
 
@@ -59,34 +59,31 @@ const char* ContentTypeFor(const std::filesystem::path& file) {
   return "application/octet-stream";
 }
 
+// The module's entry point.
+struct LoopbackModule {
+  loopback::MakeListenerFunction make = nullptr;
+};
+
+std::unique_ptr<LoopbackModule> MakeModule(const std::string& path, std::string& error) {
+  const engine::SharedLibrary handle = engine::SharedLibrary::Open(path, error);
+  if (!handle) return nullptr;
+  auto module = std::make_unique<LoopbackModule>();
+  std::string missing;
+  handle.Resolve(loopback::kMakeListener, module->make, missing);
+  if (!missing.empty()) {
+    error = Str(path, " has no ", missing);
+    return nullptr;
+  }
+  return module;
+}
+
 // The module's entry point, loaded once per module file for the life of the process (the TLS
 // library it brings registers handlers that outlive any server). Null, with the reason, if the
-// module cannot be loaded.
+// module cannot be loaded; the caller says so.
 loopback::MakeListenerFunction OpenModule(const std::filesystem::path& module, std::string* error) {
-  struct Opened {
-    loopback::MakeListenerFunction make = nullptr;
-    std::string error;
-  };
-  static std::mutex mutex;
-  static auto* opened = new std::map<std::filesystem::path, Opened>;
-  std::lock_guard lock(mutex);
-  auto found = opened->find(module);
-  if (found == opened->end()) {
-    Opened result;
-    if (void* handle = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
-      // A pointer to function from dlsym is how POSIX hands functions out.
-      result.make =
-          reinterpret_cast<loopback::MakeListenerFunction>(dlsym(handle, loopback::kMakeListener));
-      if (!result.make) result.error = Str(module.string(), " has no ", loopback::kMakeListener);
-    } else {
-      const char* why = dlerror();
-      result.error =
-          Str(module.string(), " could not be loaded (", why ? why : "unknown reason", ")");
-    }
-    found = opened->emplace(module, std::move(result)).first;
-  }
-  if (!found->second.make && error) *error = found->second.error;
-  return found->second.make;
+  const LoopbackModule* opened =
+      engine::OpenOnce<LoopbackModule>(module.string(), error, MakeModule, "loopback server");
+  return opened ? opened->make : nullptr;
 }
 
 // A socket listening on a free port of 127.0.0.1, and that port; -1 and the reason if none.

@@ -131,7 +131,7 @@ TEST(LoopbackServerLifeTest, WithoutItsModuleEveryRequestFailsWithOneErrorLine) 
     const char* module;
     const char* reason;
   };
-  for (const Case& c : {Case{"/nonexistent/heelwell-loopback.so", "could not be loaded"},
+  for (const Case& c : {Case{"/nonexistent/heelwell-loopback.so", "could not be opened"},
                         Case{"libz.so.1", "has no heelwell_make_loopback_listener"}}) {
     engine::LogCapture log;
     LoopbackServer server({}, std::nullopt, c.module);
