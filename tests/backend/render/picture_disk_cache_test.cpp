@@ -148,7 +148,7 @@ TEST_F(PictureDiskCacheTest, ADamagedFileIsAMissAndThePictureIsRasterisedAgain) 
   const Damage damages[] = {
       {"empty", [](auto& b) { b.clear(); }},
       {"cut in the header", [](auto& b) { b.resize(20); }},
-      {"cut in the pixels", [](auto& b) { b.resize(b.size() - 7); }},
+      {"cut in the pixels", [](auto& b) { b.erase(b.end() - 7, b.end()); }},
       {"a byte more", [](auto& b) { b.push_back(0); }},
       {"one pixel changed", [](auto& b) { b[kHeader + 4 * 300 + 1] ^= 0x10; }},
       {"another magic", [](auto& b) { b[0] = 'X'; }},
