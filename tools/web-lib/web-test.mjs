@@ -277,6 +277,9 @@ async function twoTabs(name, init) {
   const earned = a.waitForEvent('console', {predicate: (m) => /^autoplay: \d+\/\d+ levels completed/.test(m.text()), timeout: 5 * 60000});
   earned.catch(() => {});  // a run stopped early closes the page: no stray rejection then
   await a.goto(`${url}?autoplay&level=0`);
+  // A tab asks for the game once its runtime is up; on a busy machine B's could be up first, so
+  // B opens once A plays.
+  await until(a, () => !!(window.Module && Module.heelwellFrameTimes && Module.heelwellFrameTimes.length), `${name}: A playing`);
   await b.goto(`${url}?profile=autoplay`);
   await until(b, () => !!document.getElementById('tabs') && !document.getElementById('tabs').hidden, `${name}: B's notice`);
   const waiting = await notice(b);
