@@ -60,7 +60,7 @@ void Physics2D::Join(Collider2D& collider) {
   firstContact_[slot] = kNoContact;
   collider.bodySlot_ = static_cast<int32_t>(slot);
   collider.gameObject().WatchMoves(+1);
-  movedMark_[slot] = 1;
+  movedMark_[slot] = kStale;
   moved_.push_back(slot);
 }
 
@@ -131,9 +131,16 @@ Collider2D* Physics2D::ColliderIn(uint32_t slot) const {
 }
 
 void Physics2D::MarkMoved(uint32_t slot) {
-  if (movedMark_[slot]) return;
-  movedMark_[slot] = 1;
-  moved_.push_back(slot);
+  if (movedMark_[slot] == kResting) moved_.push_back(slot);
+  movedMark_[slot] = kStale;
+}
+
+void Physics2D::TakeMovedShape(uint32_t slot) {
+  // Taken at once, while what the world says moved is still in the cache; the object and its
+  // colliders are not read again for the pairs.
+  if (movedMark_[slot] == kResting) moved_.push_back(slot);
+  TakeShape(slot);
+  movedMark_[slot] = kTaken;
 }
 
 void Physics2D::MarkMovedTree(const GameObject& go) {
@@ -141,7 +148,7 @@ void Physics2D::MarkMovedTree(const GameObject& go) {
   for (const auto& c : go.components())
     if (IsColliderType(*c))
       if (const auto& collider = static_cast<const Collider2D&>(*c); collider.bodySlot_ >= 0)
-        MarkMoved(static_cast<uint32_t>(collider.bodySlot_));
+        TakeMovedShape(static_cast<uint32_t>(collider.bodySlot_));
   for (const GameObject* child : go.children()) MarkMovedTree(*child);
 }
 
@@ -207,19 +214,21 @@ void Physics2D::TakeMovedInSlotOrder() {
 }
 
 void Physics2D::FindPairsOfMoved() {
-  // In slot order, each moved body takes its new shape and place, then tests what the grid says
-  // it may touch. Of two moved bodies the one in the higher slot finds the pair, when the other
-  // already stands where it is now; pairs of two resting bodies are not looked at. Taking the
-  // shape just before the query keeps the body's memory warm for it.
+  // In slot order, each moved body tests what the grid says it may touch (taking its shape first
+  // if that is not done yet). Of two moved bodies the one in the higher slot finds the pair, when
+  // the other already stands where it is now; pairs of two resting bodies are not looked at.
   fresh_.clear();
   const size_t joined = JoinedCount();
   for (uint32_t m : stepMoved_) {
-    TakeShape(m);
+    if (movedMark_[m] == kStale) {
+      TakeShape(m);
+      movedMark_[m] = kTaken;
+    }
     const Body& bm = bodies_[m];
     const Near& nm = near_[m];
     const WorldShape sm = nm.Shape();
     auto visit = [&](uint32_t o) {
-      if (o >= m && movedMark_[o]) return;  // itself, or a moved body yet to take its shape
+      if (o >= m && movedMark_[o] != kResting) return;  // itself, or one that finds the pair later
       const Near& no = near_[o];
       if (!nm.trigger && !no.trigger) return;
       if (no.object == nm.object || !BoundsOverlap(nm.bounds, no.bounds)) return;
@@ -242,7 +251,7 @@ void Physics2D::MergeKeptPairs() {
   next_.clear();
   size_t j = 0;
   for (const Contact& c : contacts_) {
-    if (!c.alive || movedMark_[c.slotA] || movedMark_[c.slotB]) continue;
+    if (!c.alive || movedMark_[c.slotA] != kResting || movedMark_[c.slotB] != kResting) continue;
     while (j < fresh_.size() && KeyLess(fresh_[j], c)) next_.push_back(fresh_[j++]);
     next_.push_back(c);
   }
@@ -256,7 +265,7 @@ void Physics2D::PhysicsStep(World& world) {
   TakeMovedInSlotOrder();
   FindPairsOfMoved();
   MergeKeptPairs();
-  for (uint32_t slot : stepMoved_) movedMark_[slot] = 0;
+  for (uint32_t slot : stepMoved_) movedMark_[slot] = kResting;
 
   // Last frame's pairs that are not in this frame's set have ended.
   exits_.clear();
@@ -342,7 +351,10 @@ void Physics2D::Deliver(GameObject& receiver, uint32_t otherSlot, bool exit) {
 void Physics2D::OverlapPointAll(World& world, Vec2 point, std::vector<Collider2D*>& out) {
   TakeMoves(world);
   for (uint32_t slot : moved_)
-    if (bodies_[slot].collider) TakeShape(slot);
+    if (bodies_[slot].collider && movedMark_[slot] == kStale) {
+      TakeShape(slot);
+      movedMark_[slot] = kTaken;
+    }
   out.clear();
   hits_.clear();
   auto visit = [&](uint32_t slot) {

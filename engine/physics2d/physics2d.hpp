@@ -100,7 +100,8 @@ class Physics2D : public WorldSystem {
   // The collider of a slot that took part in this step: the joined one, else (it left since) the
   // one its handle still finds.
   Collider2D* ColliderIn(uint32_t slot) const;
-  void MarkMoved(uint32_t slot);
+  void MarkMoved(uint32_t slot);       // its shape is to be taken anew
+  void TakeMovedShape(uint32_t slot);  // moved with its object: the shape is taken now
   void MarkMovedTree(const GameObject& go);
   void TakeMoves(World& world);
   void TakeShape(uint32_t slot);
@@ -115,7 +116,9 @@ class Physics2D : public WorldSystem {
 
   std::vector<Body> bodies_;
   std::vector<Near> near_;  // beside bodies_, slot for slot
-  // 1 while a body is listed in moved_ (joined or moved since its shape was last taken)
+  // Whether a body is listed in moved_ (joined or moved since the last step), and whether its
+  // shape is as it is now.
+  static constexpr uint8_t kResting = 0, kStale = 1, kTaken = 2;
   std::vector<uint8_t> movedMark_;
   std::vector<uint32_t> freeSlots_;
   std::vector<uint32_t> pendingFree_;  // freed at the next step, so a slot is not reused in between

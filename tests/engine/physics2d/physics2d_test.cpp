@@ -296,9 +296,12 @@ TEST_F(Physics2DTest, PointQueriesSeeCollidersWhereTheyAreNow) {
                                             tool->GetComponent<Collider2D>()}));
   physics().OverlapPointAll(world(), {-5, -5}, hits);
   EXPECT_EQ(hits, std::vector<Collider2D*>{});
+  // A change of shape after the press counts too: wide enough now for Rest1 and Rest3.
+  tool->GetComponent<BoxCollider2D>()->SetSize({3.2f, 1});
   Step();
-  EXPECT_EQ(TakeLog(), (Journal{"Rest2.stay(Tool)", "Tool.exit(Under:Untagged)", "Tool.stay(Rest2)",
-                                "Under.exit(Tool:Untagged)"}));
+  EXPECT_EQ(TakeLog(), (Journal{"Rest1.stay(Tool)", "Rest2.stay(Tool)", "Rest3.stay(Tool)",
+                                "Tool.exit(Under:Untagged)", "Tool.stay(Rest1)", "Tool.stay(Rest2)",
+                                "Tool.stay(Rest3)", "Under.exit(Tool:Untagged)"}));
 }
 
 TEST_F(Physics2DTest, CollidersOfOneObjectNeverTouchEachOther) {
