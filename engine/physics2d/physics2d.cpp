@@ -102,9 +102,9 @@ bool Physics2D::IsColliderType(const Component& c) const {
 }
 
 void Physics2D::ObjectDestroyed(GameObject& go) {
-  // Normally the colliders left in their OnDisable; this covers any that did not (an object whose
-  // subtree has none joined watches no moves).
-  if (go.moveWatchers() == 0) return;
+  // Normally the colliders left in their OnDisable; this covers any that did not. When nothing
+  // is joined (the whole scene going), the object is not read again.
+  if (JoinedCount() == 0) return;
   for (const auto& c : go.components())
     if (IsColliderType(*c)) Leave(static_cast<Collider2D&>(*c));
 }
