@@ -154,8 +154,26 @@ void Physics2D::MarkMovedTree(const GameObject& go) {
 
 void Physics2D::TakeMoves(World& world) {
   world.TakeMovedObjects(movedObjects_);
+  movedTrees_.clear();
   for (const Ref<GameObject>& ref : movedObjects_)
-    if (const GameObject* go = ref.Get()) MarkMovedTree(*go);
+    if (const GameObject* go = ref.Get()) movedTrees_.push_back(go);
+  // What is read of each object is asked for a few objects ahead (nothing here runs a callback,
+  // so the objects stay), the lists of components before the components.
+  constexpr size_t kObjectsAhead = 8, kComponentsAhead = 4;
+  const size_t count = movedTrees_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kObjectsAhead < count) {
+      const GameObject* later = movedTrees_[i + kObjectsAhead];
+      __builtin_prefetch(later);
+      __builtin_prefetch(&later->components());
+    }
+    if (i + kComponentsAhead < count) {
+      const auto& components = movedTrees_[i + kComponentsAhead]->components();
+      for (size_t c = 0; c < components.size() && c < 4; ++c)
+        __builtin_prefetch(components[c].get());
+    }
+    MarkMovedTree(*movedTrees_[i]);
+  }
 }
 
 void Physics2D::Near::Keep(const WorldShape& shape) {
@@ -289,8 +307,16 @@ void Physics2D::PhysicsStep(World& world) {
   IndexContacts();
 
   for (const Contact& c : exits_) Report(c, true);
-  for (size_t k = 0; k < contacts_.size(); ++k)
+  // The receivers of a large scene's stays lie far apart in memory: what a report reads of them
+  // is asked for some pairs ahead, step by step (each step reads what the one before brought).
+  constexpr size_t kObjectsAhead = 12, kListsAhead = 8, kComponentsAhead = 4;
+  for (size_t k = 0; k < contacts_.size(); ++k) {
+    if (k + kObjectsAhead < contacts_.size()) PrefetchReceivers(contacts_[k + kObjectsAhead], 0);
+    if (k + kListsAhead < contacts_.size()) PrefetchReceivers(contacts_[k + kListsAhead], 1);
+    if (k + kComponentsAhead < contacts_.size())
+      PrefetchReceivers(contacts_[k + kComponentsAhead], 2);
     if (contacts_[k].alive) Report(contacts_[k], false);
+  }
   if (std::any_of(contacts_.begin(), contacts_.end(), [](const Contact& c) { return !c.alive; })) {
     UnindexContacts();
     std::erase_if(contacts_, [](const Contact& c) { return !c.alive; });
@@ -327,6 +353,22 @@ void Physics2D::Report(const Contact& contact, bool exit) {
     GameObject& self = *near_[selfSlot].object;
     if (self.markedForDestroy() || near_[otherSlot].object->markedForDestroy()) return;
     Deliver(self, otherSlot, exit);
+  }
+}
+
+void Physics2D::PrefetchReceivers(const Contact& c, int stage) const {
+  for (const uint32_t slot : {c.slotA, c.slotB}) {
+    if (!bodies_[slot].collider) continue;  // only a joined collider's object is sure to be there
+    const GameObject* go = near_[slot].object;
+    const auto& components = go->components();
+    if (stage == 0) {
+      __builtin_prefetch(&components);
+    } else if (stage == 1) {
+      __builtin_prefetch(components.data());
+    } else {
+      for (size_t i = 0; i < components.size() && i < 4; ++i)
+        __builtin_prefetch(components[i].get());
+    }
   }
 }
 

@@ -112,6 +112,9 @@ class Physics2D : public WorldSystem {
   void UnindexContacts();
   void IndexContacts();
   void Report(const Contact& contact, bool exit);
+  // Asks the memory for what reporting the pair will read of its objects: their component lists
+  // (stage 0), the lists' arrays (1), the components (2).
+  void PrefetchReceivers(const Contact& contact, int stage) const;
   void Deliver(GameObject& receiver, uint32_t otherSlot, bool exit);
 
   std::vector<Body> bodies_;
@@ -126,6 +129,7 @@ class Physics2D : public WorldSystem {
   std::vector<uint32_t> stepMoved_;    // scratch: the moved bodies this step works on
   std::vector<uint64_t> slotBits_;     // scratch: putting many moved slots in order
   std::vector<Ref<GameObject>> movedObjects_;  // scratch: what the world says moved
+  std::vector<const GameObject*> movedTrees_;  // scratch: those that are still there
   BroadphaseGrid grid_;
   std::vector<Contact> contacts_;               // current set, sorted
   std::vector<Contact> endedScratch_;           // lent to Leave
