@@ -99,8 +99,8 @@ void BroadphaseGrid::Link(uint32_t id, uint64_t key, int level, int64_t cx, int6
       where = Where::Grid;
     }
   }
-  Item& item = items_[id];
-  item = {key, kNone, *head, where, level};
+  items_[id] = {key, kNone, where, level};
+  nodes_[id].next = *head;
   if (*head != kNone) items_[*head].prev = id;
   *head = id;
 }
@@ -170,7 +170,10 @@ void BroadphaseGrid::CountLevel(int level, int delta) {
 }
 
 void BroadphaseGrid::Place(uint32_t id, const Rect& bounds) {
-  if (id >= items_.size()) items_.resize(id + 1);
+  if (id >= items_.size()) {
+    items_.resize(id + 1);
+    nodes_.resize(id + 1);
+  }
   const double minX = bounds.x, minY = bounds.y;
   const double maxX = bounds.x + bounds.width, maxY = bounds.y + bounds.height;
   const bool finite =
@@ -196,23 +199,26 @@ void BroadphaseGrid::Place(uint32_t id, const Rect& bounds) {
   }
   const uint64_t key = KeyOf(level, cx, cy);
   const Where where = items_[id].where;
+  nodes_[id].bounds = bounds;
   if ((where == Where::Grid || where == Where::Dense) && items_[id].key == key) return;
   Remove(id);
+  nodes_[id].bounds = bounds;
   Link(id, key, level, cx, cy);
   CountLevel(level, +1);
 }
 
 void BroadphaseGrid::Unlink(uint32_t id) {
-  Item& item = items_[id];
+  const Item& item = items_[id];
+  const uint32_t next = nodes_[id].next;
   if (item.prev != kNone) {
-    items_[item.prev].next = item.next;
+    nodes_[item.prev].next = next;
   } else if (item.where == Where::Dense) {
     const auto [cx, cy] = CellOf(item.key);
-    *DenseHead(item.level, cx, cy) = item.next;
+    *DenseHead(item.level, cx, cy) = next;
   } else {
-    cells_[Find(item.key)].head = item.next;  // an emptied cell keeps its entry until a rebuild
+    cells_[Find(item.key)].head = next;  // an emptied cell keeps its entry until a rebuild
   }
-  if (item.next != kNone) items_[item.next].prev = item.prev;
+  if (next != kNone) items_[next].prev = item.prev;
   CountLevel(item.level, -1);
 }
 
@@ -228,6 +234,7 @@ void BroadphaseGrid::Remove(uint32_t id) {
     everywhere_.pop_back();
   }
   item = Item{};
+  nodes_[id].next = kNone;
 }
 
 }  // namespace heelwell::engine

@@ -34,7 +34,17 @@ class BroadphaseGrid {
   // finite or the query would look at more than `maxCells` cells; the caller then looks at every
   // body itself.
   template <class Visit>
-  bool Query(const Rect& bounds, size_t maxCells, Visit&& visit) const;
+  bool Query(const Rect& bounds, size_t maxCells, Visit&& visit) const {
+    return Search<false>(bounds, maxCells, visit);
+  }
+  // The same, except that of the bodies in cells only those whose bounds as last placed overlap
+  // `bounds` (edges included) are visited; the list of bodies without finite bounds is visited
+  // whole. A query then reads no more of a neighbour that is not near enough than its place in
+  // the cell's list.
+  template <class Visit>
+  bool QueryOverlapping(const Rect& bounds, size_t maxCells, Visit&& visit) const {
+    return Search<true>(bounds, maxCells, visit);
+  }
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -45,9 +55,14 @@ class BroadphaseGrid {
   enum class Where : uint8_t { None, Grid, Dense, Everywhere };
   struct Item {
     uint64_t key = kEmptyKey;
-    uint32_t prev = kNone, next = kNone;  // in the cell's list; prev is the index in everywhere_
+    uint32_t prev = kNone;  // in the cell's list; the index in everywhere_
     Where where = Where::None;
     int level = 0;
+  };
+  // What a query reads of each body in a cell's list, apart from the rest.
+  struct Node {
+    Rect bounds;
+    uint32_t next = kNone;  // in the cell's list
   };
   struct Cell {
     uint64_t key = kEmptyKey;
@@ -67,6 +82,10 @@ class BroadphaseGrid {
   static std::pair<int64_t, int64_t> CellOf(uint64_t key);  // (cx, cy)
   static double CellSide(int level);
   static Span CellsTouching(const Rect& bounds, int level);
+  static bool Overlap(const Rect& a, const Rect& b) {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height &&
+           b.y <= a.y + a.height;
+  }
   size_t HomeOf(uint64_t key) const;  // where the key's probe starts in cells_
   size_t Find(uint64_t key) const;    // index into cells_, or cells_.size()
   size_t FindOrAdd(uint64_t key);
@@ -79,8 +98,11 @@ class BroadphaseGrid {
   void Rebuild();
   void Unlink(uint32_t id);
   void CountLevel(int level, int delta);
+  template <bool kOnlyOverlapping, class Visit>
+  bool Search(const Rect& bounds, size_t maxCells, Visit& visit) const;
 
   std::vector<Item> items_;
+  std::vector<Node> nodes_;  // beside items_, id for id
   std::vector<Cell> cells_;  // power-of-two capacity, less than half in use
   size_t cellsInUse_ = 0;    // entries with a key, some of them cells emptied since
   size_t rebuildAt_ = 0;     // cellsInUse_ that calls for a rebuild; below half of cells_
@@ -96,8 +118,8 @@ inline const uint32_t* BroadphaseGrid::DenseHead(int level, int64_t cx, int64_t 
   return x < d.width && y < d.height ? &d.heads[y * d.width + x] : nullptr;
 }
 
-template <class Visit>
-bool BroadphaseGrid::Query(const Rect& bounds, size_t maxCells, Visit&& visit) const {
+template <bool kOnlyOverlapping, class Visit>
+bool BroadphaseGrid::Search(const Rect& bounds, size_t maxCells, Visit& visit) const {
   if (!std::isfinite(bounds.x) || !std::isfinite(bounds.y) ||
       !std::isfinite(bounds.x + bounds.width) || !std::isfinite(bounds.y + bounds.height))
     return false;
@@ -119,7 +141,12 @@ bool BroadphaseGrid::Query(const Rect& bounds, size_t maxCells, Visit&& visit) c
           if (at == cells_.size()) continue;
           head = cells_[at].head;
         }
-        for (uint32_t id = head; id != kNone; id = items_[id].next) visit(id);
+        for (uint32_t id = head; id != kNone;) {
+          const Node& node = nodes_[id];
+          const uint32_t next = node.next;
+          if (!kOnlyOverlapping || Overlap(node.bounds, bounds)) visit(id);
+          id = next;
+        }
       }
   }
   for (uint32_t id : everywhere_) visit(id);

@@ -44,6 +44,7 @@ class Physics2D : public WorldSystem {
  public:
   void PhysicsStep(World& world) override;
   void ObjectDestroyed(GameObject& go) override;
+  void ComponentDestroyed(Component& c) override;
 
   // Called by Collider2D when it starts and stops taking part, and when its shape changed.
   void Join(Collider2D& collider);
@@ -62,24 +63,27 @@ class Physics2D : public WorldSystem {
  private:
   static constexpr uint32_t kNoContact = UINT32_MAX;
   bool IsColliderType(const Component& c) const;
+  // What the system keeps of a joined collider, in arrays by slot: what a report and a join need,
+  // apart from what the search for pairs reads (Near), so that each stays in as few cache lines
+  // as it can when the scene is large.
   struct Body {
-    Collider2D* collider = nullptr;  // null: slot free or waiting to be freed
-    HandleId handle;
+    Collider2D* collider = nullptr;  // null: slot free, or its collider left (slot not yet reused)
+    HandleId handle;                 // kept after it left, until the slot is reused
     uint64_t joinSeq = 0;
     WorldShape::Kind kind = WorldShape::Kind::Box;
-    uint32_t firstContact = kNoContact;  // its first pair in contacts_, see contactLinks_
-    WorldShape shape;
   };
-  // What the search for pairs reads of every body the grid offers, apart from the rest so that
-  // it stays in few cache lines when the scene is large.
-  struct Near {
-    Rect bounds;  // its shape's, as last taken
-    const GameObject* object = nullptr;
+  // What the search for pairs reads of every body the grid offers, in one cache line: its bounds
+  // and object, and its shape as last taken (a box's corners, or a circle's centre and radius).
+  struct alignas(64) Near {
+    Rect bounds;
+    GameObject* object = nullptr;
+    Vec2 points[4]{};
+    WorldShape::Kind kind = WorldShape::Kind::Box;
     bool trigger = false;
-    bool moved = true;  // joined or moved since its shape was last taken; listed in moved_
+    void Keep(const WorldShape& shape);
+    WorldShape Shape() const;
   };
   struct Contact {
-    HandleId a, b;
     uint64_t seqA = 0, seqB = 0;  // when a and b joined; seqA < seqB
     uint32_t slotA = 0, slotB = 0;
     bool alive = true;
@@ -88,38 +92,52 @@ class Physics2D : public WorldSystem {
     return x.seqA != y.seqA ? x.seqA < y.seqA : x.seqB < y.seqB;
   }
   static Contact PairOf(const Body& x, uint32_t xSlot, const Body& y, uint32_t ySlot) {
-    return x.joinSeq < y.joinSeq
-               ? Contact{x.handle, y.handle, x.joinSeq, y.joinSeq, xSlot, ySlot, true}
-               : Contact{y.handle, x.handle, y.joinSeq, x.joinSeq, ySlot, xSlot, true};
+    return x.joinSeq < y.joinSeq ? Contact{x.joinSeq, y.joinSeq, xSlot, ySlot, true}
+                                 : Contact{y.joinSeq, x.joinSeq, ySlot, xSlot, true};
   }
 
   WorldShape ShapeOf(const Collider2D& c, WorldShape::Kind kind) const;
-  void MarkMoved(uint32_t slot);
+  // The collider of a slot that took part in this step: the joined one, else (it left since) the
+  // one its handle still finds.
+  Collider2D* ColliderIn(uint32_t slot) const;
+  void MarkMoved(uint32_t slot);       // its shape is to be taken anew
+  void TakeMovedShape(uint32_t slot);  // moved with its object: the shape is taken now
   void MarkMovedTree(const GameObject& go);
   void TakeMoves(World& world);
   void TakeShape(uint32_t slot);
-  void RefreshMoved();
+  void TakeMovedInSlotOrder();
   void FindPairsOfMoved();
+  void SortFresh();
   void MergeKeptPairs();
   void UnindexContacts();
   void IndexContacts();
   void Report(const Contact& contact, bool exit);
-  static void Deliver(GameObject& receiver, Collider2D& other, bool exit);
+  // Asks the memory for what reporting the pair will read of its objects: their component lists
+  // (stage 0), the lists' arrays (1), the components (2).
+  void PrefetchReceivers(const Contact& contact, int stage) const;
+  void Deliver(GameObject& receiver, uint32_t otherSlot, bool exit);
 
   std::vector<Body> bodies_;
   std::vector<Near> near_;  // beside bodies_, slot for slot
+  // Whether a body is listed in moved_ (joined or moved since the last step), and whether its
+  // shape is as it is now.
+  static constexpr uint8_t kResting = 0, kStale = 1, kTaken = 2;
+  std::vector<uint8_t> movedMark_;
   std::vector<uint32_t> freeSlots_;
   std::vector<uint32_t> pendingFree_;  // freed at the next step, so a slot is not reused in between
   std::vector<uint32_t> moved_;        // bodies marked moved since the last step
   std::vector<uint32_t> stepMoved_;    // scratch: the moved bodies this step works on
+  std::vector<uint64_t> slotBits_;     // scratch: putting many moved slots in order
   std::vector<Ref<GameObject>> movedObjects_;  // scratch: what the world says moved
+  std::vector<const GameObject*> movedTrees_;  // scratch: those that are still there
   BroadphaseGrid grid_;
   std::vector<Contact> contacts_;               // current set, sorted
   std::vector<Contact> endedScratch_;           // lent to Leave
   std::vector<const TypeDesc*> colliderTypes_;  // the types of the colliders that ever joined
   // Each body's pairs in contacts_ as a list in set order, so a leaving collider finds its own
-  // without looking at the others': contactLinks_[k] holds the next pair of contacts_[k]'s side
-  // a and of its side b.
+  // without looking at the others': firstContact_[slot] is its first pair, contactLinks_[k]
+  // holds the next pair of contacts_[k]'s side a and of its side b.
+  std::vector<uint32_t> firstContact_;
   std::vector<std::array<uint32_t, 2>> contactLinks_;
   std::vector<Contact> fresh_;  // scratch: this step's overlaps of moved bodies, then the set
   std::vector<Contact> next_;   // scratch: this step's set

@@ -207,6 +207,46 @@ TEST_F(Physics2DTest, ObjectMarkedInsideAStayGetsNoFurtherReportThatFrame) {
   EXPECT_EQ(TakeLog(), Journal{});
 }
 
+// A receiver may delete the other side outright in the middle of a report: neither its own later
+// components nor anyone else hear of the deleted collider again, in a stay or in an exit.
+TEST_F(Physics2DTest, ADeletedColliderIsReportedToNoOneAfterwards) {
+  struct Killer : Component {
+    bool inStay = false, inExit = false;
+    void Kill(Collider2D& other) { world().DestroyNow(&other.gameObject()); }
+    void OnTriggerStay2D(Collider2D& other) override {
+      if (inStay) Kill(other);
+    }
+    void OnTriggerExit2D(Collider2D& other) override {
+      if (inExit) Kill(other);
+    }
+  };
+  for (const bool inExit : {false, true}) {
+    SCOPED_TRACE(inExit ? "in an exit" : "in a stay");
+    // Joined first, so it hears first; the killer comes before its recorder.
+    GameObject* target = world().CreateGameObject("Target");
+    target->transform().SetLocalPosition({0.5f, 0, 0});
+    target->AddComponent<BoxCollider2D>();
+    auto* killer = target->AddComponent<Killer>();
+    target->AddComponent<ContactRecorder>();
+    GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
+    GameObject* other = Box("Other", {-0.5f, 0}, {1, 1}, false);
+    Step();
+    EXPECT_EQ(TakeRawLog(), (Journal{"Target.stay(Tool)", "Tool.stay(Target)", "Tool.stay(Other)",
+                                     "Other.stay(Tool)"}));
+    killer->inStay = !inExit;
+    killer->inExit = inExit;
+    if (inExit) tool->transform().SetLocalPosition({0, 10, 0});
+    Step();
+    EXPECT_EQ(TakeRawLog(), Journal{});
+    EXPECT_EQ(physics().ContactCount(), 0u);
+    EXPECT_EQ(physics().JoinedCount(), 2u);
+    Step();
+    EXPECT_EQ(TakeRawLog(), Journal{});
+    world().DestroyNow(target);
+    world().DestroyNow(other);
+  }
+}
+
 // Each collider finds its own pairs when it leaves: switched off inside another pair's report,
 // and between frames after that step dropped the ended pair.
 TEST_F(Physics2DTest, ALeavingColliderEndsExactlyItsOwnContactsWhenever) {
@@ -256,9 +296,12 @@ TEST_F(Physics2DTest, PointQueriesSeeCollidersWhereTheyAreNow) {
                                             tool->GetComponent<Collider2D>()}));
   physics().OverlapPointAll(world(), {-5, -5}, hits);
   EXPECT_EQ(hits, std::vector<Collider2D*>{});
+  // A change of shape after the press counts too: wide enough now for Rest1 and Rest3.
+  tool->GetComponent<BoxCollider2D>()->SetSize({3.2f, 1});
   Step();
-  EXPECT_EQ(TakeLog(), (Journal{"Rest2.stay(Tool)", "Tool.exit(Under:Untagged)", "Tool.stay(Rest2)",
-                                "Under.exit(Tool:Untagged)"}));
+  EXPECT_EQ(TakeLog(), (Journal{"Rest1.stay(Tool)", "Rest2.stay(Tool)", "Rest3.stay(Tool)",
+                                "Tool.exit(Under:Untagged)", "Tool.stay(Rest1)", "Tool.stay(Rest2)",
+                                "Tool.stay(Rest3)", "Under.exit(Tool:Untagged)"}));
 }
 
 TEST_F(Physics2DTest, CollidersOfOneObjectNeverTouchEachOther) {
