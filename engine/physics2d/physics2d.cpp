@@ -352,7 +352,7 @@ void Physics2D::Report(const Contact& contact, bool exit) {
     if (!ColliderIn(selfSlot) || !ColliderIn(otherSlot)) return;
     GameObject& self = *near_[selfSlot].object;
     if (self.markedForDestroy() || near_[otherSlot].object->markedForDestroy()) return;
-    Deliver(self, otherSlot, exit);
+    if (!Deliver(self, selfSlot, otherSlot, exit)) return;
   }
 }
 
@@ -372,19 +372,27 @@ void Physics2D::PrefetchReceivers(const Contact& c, int stage) const {
   }
 }
 
-void Physics2D::Deliver(GameObject& receiver, uint32_t otherSlot, bool exit) {
+bool Physics2D::Deliver(GameObject& receiver, uint32_t selfSlot, uint32_t otherSlot, bool exit) {
   World& world = receiver.world();
+  const HandleId receiverHandle = receiver.handle();
+  // A callback may delete the receiver itself. It is there while its collider is joined (a
+  // collider leaves before its object goes); else its handle says.
+  auto receiverThere = [&] {
+    return bodies_[selfSlot].collider != nullptr || HandleTable::Resolve(receiverHandle) != nullptr;
+  };
   const size_t count = receiver.components().size();
   for (size_t i = 0; i < count && i < receiver.components().size(); ++i) {
     Component* c = receiver.components()[i].get();
     if (!c || !c->enabled() || !c->awoken()) continue;
     Collider2D* o = ColliderIn(otherSlot);
-    if (!o) return;
+    if (!o) return true;
     if (exit)
       world.Guard(c, "OnTriggerExit2D", [&] { c->OnTriggerExit2D(*o); });
     else
       world.Guard(c, "OnTriggerStay2D", [&] { c->OnTriggerStay2D(*o); });
+    if (!receiverThere()) return false;
   }
+  return true;
 }
 
 // ---- queries

@@ -115,7 +115,8 @@ class Physics2D : public WorldSystem {
   // Asks the memory for what reporting the pair will read of its objects: their component lists
   // (stage 0), the lists' arrays (1), the components (2).
   void PrefetchReceivers(const Contact& contact, int stage) const;
-  void Deliver(GameObject& receiver, uint32_t otherSlot, bool exit);
+  // Tells the receiver's enabled components; false when one of them deleted the receiver.
+  bool Deliver(GameObject& receiver, uint32_t selfSlot, uint32_t otherSlot, bool exit);
 
   std::vector<Body> bodies_;
   std::vector<Near> near_;  // beside bodies_, slot for slot

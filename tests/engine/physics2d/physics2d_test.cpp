@@ -247,6 +247,39 @@ TEST_F(Physics2DTest, ADeletedColliderIsReportedToNoOneAfterwards) {
   }
 }
 
+// A receiver may delete its own object in the middle of a report: the components after it on
+// that object, and the other side, hear nothing more of it, and nothing reads the deleted object.
+TEST_F(Physics2DTest, AReceiverThatDeletesItsOwnObjectEndsItsReport) {
+  struct SelfKiller : Component {
+    bool inStay = false, inExit = false;
+    void OnTriggerStay2D(Collider2D&) override {
+      if (inStay) world().DestroyNow(&gameObject());
+    }
+    void OnTriggerExit2D(Collider2D&) override {
+      if (inExit) world().DestroyNow(&gameObject());
+    }
+  };
+  for (const bool inExit : {false, true}) {
+    SCOPED_TRACE(inExit ? "in an exit" : "in a stay");
+    // Joined first, so it hears first; the killer comes before its recorder.
+    GameObject* target = world().CreateGameObject("Target");
+    target->AddComponent<BoxCollider2D>();
+    auto* killer = target->AddComponent<SelfKiller>();
+    target->AddComponent<ContactRecorder>();
+    GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
+    Step();
+    EXPECT_EQ(TakeRawLog(), (Journal{"Target.stay(Tool)", "Tool.stay(Target)"}));
+    killer->inStay = !inExit;
+    killer->inExit = inExit;
+    if (inExit) tool->transform().SetLocalPosition({0, 10, 0});
+    Step();
+    EXPECT_EQ(TakeRawLog(), Journal{});
+    EXPECT_EQ(physics().ContactCount(), 0u);
+    EXPECT_EQ(physics().JoinedCount(), 1u);
+    world().DestroyNow(tool);
+  }
+}
+
 // Each collider finds its own pairs when it leaves: switched off inside another pair's report,
 // and between frames after that step dropped the ended pair.
 TEST_F(Physics2DTest, ALeavingColliderEndsExactlyItsOwnContactsWhenever) {
