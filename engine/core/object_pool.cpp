@@ -4,6 +4,7 @@
 #include <cassert>
 #include <new>
 
+#include "engine/core/chunk_memory.hpp"
 #include "engine/util/log.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -67,7 +68,7 @@ ObjectPool::~ObjectPool() {
   for (SizeClass& sc : classes_)
     for (Chunk* chunk : sc.chunks) {
       if (chunk->live == 0) {
-        ::operator delete (chunk, std::align_val_t{kChunkBytes});
+        chunk_memory::Give(chunk, kChunkBytes);
       } else {
         chunk->pool = nullptr;
         kept += chunk->live;
@@ -87,7 +88,7 @@ size_t ObjectPool::chunkCount() const {
 ObjectPool::Chunk* ObjectPool::NewChunk(size_t sizeClass) {
   static_assert(Chunk::kHeaderBytes >= sizeof(Chunk));
   static_assert((kChunkBytes & (kChunkBytes - 1)) == 0, "chunks are found by their alignment");
-  void* memory = ::operator new (kChunkBytes, std::align_val_t{kChunkBytes});
+  void* memory = chunk_memory::Take(kChunkBytes);
   auto* chunk = new (memory) Chunk;
   chunk->pool = this;
   chunk->sizeClass = static_cast<uint32_t>(sizeClass);
@@ -145,7 +146,7 @@ void ObjectPool::Free(void* block, size_t bytes) {
   }
   // Its pool has ended: the chunk goes with its last block.
   Poison(block, chunk->blockBytes);
-  if (--chunk->live == 0) ::operator delete (chunk, std::align_val_t{kChunkBytes});
+  if (--chunk->live == 0) chunk_memory::Give(chunk, kChunkBytes);
 }
 
 void ObjectPool::FreeIn(Chunk* chunk, void* block) {
@@ -173,7 +174,7 @@ void ObjectPool::Release(Chunk* chunk) {
   sc.chunks.erase(sc.chunks.begin() + chunk->index);
   for (size_t i = chunk->index; i < sc.chunks.size(); ++i)
     sc.chunks[i]->index = static_cast<uint32_t>(i);
-  ::operator delete (chunk, std::align_val_t{kChunkBytes});
+  chunk_memory::Give(chunk, kChunkBytes);
 }
 
 ObjectPool& ObjectPool::Current() {
