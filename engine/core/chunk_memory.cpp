@@ -7,9 +7,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "engine/core/large_pages.hpp"
 
 namespace heelwell::engine::chunk_memory {
 namespace {
@@ -35,10 +33,7 @@ Regions& All() {
 
 char* NewRegion() {
   void* memory = ::operator new (kRegionBytes, std::align_val_t{kRegionBytes});
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Only advice: without large pages the region works as well, only slower to walk.
-  madvise(memory, kRegionBytes, MADV_HUGEPAGE);
-#endif
+  AdviseLargePages(memory, kRegionBytes);
   return static_cast<char*>(memory);
 }
 

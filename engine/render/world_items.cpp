@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
+
+#include "engine/core/large_pages.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,6 +35,22 @@ void StreamHead(RenderItem& to, const RenderItem& from) {
 #else
   to.head() = from.head();
 #endif
+}
+
+// Room for `count` items, growing as a vector does; the memory of a list larger than a few large
+// pages is asked to be backed by them before the items are moved in.
+void Reserve(std::vector<RenderItem>& items, size_t count) {
+  if (count <= items.capacity()) return;
+  const size_t capacity = std::max(count, 2 * items.capacity());
+  if (capacity * sizeof(RenderItem) < 4 * kLargePageBytes) {
+    items.reserve(capacity);
+    return;
+  }
+  std::vector<RenderItem> larger;
+  larger.reserve(capacity);
+  AdviseLargePages(larger.data(), capacity * sizeof(RenderItem));
+  std::move(items.begin(), items.end(), std::back_inserter(larger));
+  items.swap(larger);
 }
 
 void StreamsDone() {
@@ -76,7 +95,10 @@ void WorldItems::Commit() {
   filling_.space = RenderSpace::World;
   const size_t slot = keys_.size(), at = PlaceOf(slot), place = base_ + at;
   auto& items = *items_;
-  if (place >= items.size()) items.resize(place + 1);
+  if (place >= items.size()) {
+    Reserve(items, place + 1);
+    items.resize(place + 1);
+  }
   RenderItem& item = items[place];
   // The bits, on purpose: a head that reads the same is left as it is, and -0 is not 0.
   static_assert(std::is_trivially_copyable_v<RenderItemHead> && sizeof(RenderItemHead) == 64,
