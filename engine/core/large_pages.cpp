@@ -10,10 +10,12 @@ namespace heelwell::engine {
 
 void AdviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const auto start = reinterpret_cast<uintptr_t>(memory);
-  const uintptr_t first = (start + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
-  const uintptr_t end = (start + bytes) & ~(kLargePageBytes - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  char* const start = static_cast<char*>(memory);
+  const size_t past = reinterpret_cast<uintptr_t>(start) & (kLargePageBytes - 1);
+  const size_t skip = past == 0 ? 0 : kLargePageBytes - past;
+  if (bytes <= skip) return;
+  const size_t length = (bytes - skip) & ~(kLargePageBytes - 1);
+  if (length > 0) madvise(start + skip, length, MADV_HUGEPAGE);
 #endif
 }
 

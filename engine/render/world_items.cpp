@@ -28,10 +28,11 @@ namespace {
 // what the frame reads next. Only for lists too large to stay in the caches until drawn.
 void StreamHead(RenderItem& to, const RenderItem& from) {
 #if defined(__SSE2__)
-  static_assert(alignof(RenderItem) >= 16 && sizeof(RenderItemHead) == 4 * sizeof(__m128i));
+  static_assert(alignof(RenderItem) >= 16 && sizeof(RenderItemHead) % sizeof(__m128i) == 0);
   auto* out = reinterpret_cast<__m128i*>(&to.head());
   const auto* in = reinterpret_cast<const __m128i*>(&from.head());
-  for (int i = 0; i < 4; ++i) _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
+  for (size_t i = 0; i < sizeof(RenderItemHead) / sizeof(__m128i); ++i)
+    _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
 #else
   to.head() = from.head();
 #endif
@@ -101,8 +102,10 @@ void WorldItems::Commit() {
   }
   RenderItem& item = items[place];
   // The bits, on purpose: a head that reads the same is left as it is, and -0 is not 0.
-  static_assert(std::is_trivially_copyable_v<RenderItemHead> && sizeof(RenderItemHead) == 64,
-                "the head fills one line, with no padding to compare");
+  static_assert(std::is_trivially_copyable_v<RenderItemHead> &&
+                    sizeof(RenderItemHead) == 2 * sizeof(void*) + 48 &&
+                    sizeof(RenderItemHead) <= 64,
+                "the head fits one line, with no padding to compare");
   if (stream_) {
     StreamHead(item, filling_);
   } else {
