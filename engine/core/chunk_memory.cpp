@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/large_pages.hpp"
+#include "engine/core/poison.hpp"
 
 namespace heelwell::engine::chunk_memory {
 namespace {
@@ -55,12 +56,14 @@ void* Take(size_t chunkBytes) {
     for (size_t at = 0; at < 64; at += units)
       if ((r.used & (mask << at)) == 0) {
         r.used |= mask << at;
+        Unpoison(r.base + at * kUnitBytes, chunkBytes);
         return r.base + at * kUnitBytes;
       }
   char* base = NewRegion();
   const auto place = std::lower_bound(regions.list.begin(), regions.list.end(), base,
                                       [](const Region& r, const char* b) { return r.base < b; });
   regions.list.insert(place, Region{base, mask});
+  Poison(base + chunkBytes, kRegionBytes - chunkBytes);  // the chunks not handed out yet
   return base;
 }
 
@@ -79,13 +82,17 @@ void Give(void* chunk, size_t chunkBytes) {
     assert(it != list.end() && it->base == base && "a chunk from elsewhere");
     if (it == list.end() || it->base != base) return;
     it->used &= ~(MaskOf(chunkBytes) << at);
+    Poison(p, chunkBytes);
     if (it->used == 0 &&
         std::count_if(list.begin(), list.end(), [](const Region& r) { return r.used == 0; }) > 1) {
       release = it->base;
       list.erase(it);
     }
   }
-  if (release) ::operator delete (release, std::align_val_t{kRegionBytes});
+  if (release) {
+    Unpoison(release, kRegionBytes);  // the heap's own again
+    ::operator delete (release, std::align_val_t{kRegionBytes});
+  }
 }
 
 size_t RegionCount() {

@@ -5,34 +5,14 @@
 #include <new>
 
 #include "engine/core/chunk_memory.hpp"
+#include "engine/core/poison.hpp"
 #include "engine/util/log.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define HEELWELL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HEELWELL_ASAN 1
-#endif
-#endif
-#if HEELWELL_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace heelwell::engine {
 namespace {
 
-// Under AddressSanitizer a free block reads as freed memory, so a use after destruction is
-// caught until the block is handed out again; so are reads past an object's own size.
-void Poison([[maybe_unused]] void* p, [[maybe_unused]] size_t bytes) {
-#if HEELWELL_ASAN
-  ASAN_POISON_MEMORY_REGION(p, bytes);
-#endif
-}
-void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] size_t bytes) {
-#if HEELWELL_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(p, bytes);
-#endif
-}
+// Under AddressSanitizer a free block reads as freed memory (Poison), so a use after destruction
+// is caught until the block is handed out again; so are reads past an object's own size.
 
 constexpr size_t kMostBlocks = ObjectPool::kChunkBytes / ObjectPool::kGrain;
 constexpr size_t kWords = kMostBlocks / 64;
