@@ -79,7 +79,6 @@ class GameObject : public Object, private Transform {
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
-  int layer = 0;
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -138,6 +137,13 @@ class GameObject : public Object, private Transform {
   bool destroyMarked_ = false;
   bool survivesSceneLoad_ = false;
   bool deleting_ = false;  // in the batch the world is deleting now
+
+ public:
+  // Declared among the state, after the parent, so that it does not push the parent out of the
+  // pose's line.
+  int layer = 0;
+
+ private:
   World* world_;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -4,34 +4,15 @@
 #include <cassert>
 #include <new>
 
+#include "engine/core/chunk_memory.hpp"
+#include "engine/core/poison.hpp"
 #include "engine/util/log.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define HEELWELL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HEELWELL_ASAN 1
-#endif
-#endif
-#if HEELWELL_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace heelwell::engine {
 namespace {
 
-// Under AddressSanitizer a free block reads as freed memory, so a use after destruction is
-// caught until the block is handed out again; so are reads past an object's own size.
-void Poison([[maybe_unused]] void* p, [[maybe_unused]] size_t bytes) {
-#if HEELWELL_ASAN
-  ASAN_POISON_MEMORY_REGION(p, bytes);
-#endif
-}
-void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] size_t bytes) {
-#if HEELWELL_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(p, bytes);
-#endif
-}
+// Under AddressSanitizer a free block reads as freed memory (Poison), so a use after destruction
+// is caught until the block is handed out again; so are reads past an object's own size.
 
 constexpr size_t kMostBlocks = ObjectPool::kChunkBytes / ObjectPool::kGrain;
 constexpr size_t kWords = kMostBlocks / 64;
@@ -67,7 +48,7 @@ ObjectPool::~ObjectPool() {
   for (SizeClass& sc : classes_)
     for (Chunk* chunk : sc.chunks) {
       if (chunk->live == 0) {
-        ::operator delete (chunk, std::align_val_t{kChunkBytes});
+        chunk_memory::Give(chunk, kChunkBytes);
       } else {
         chunk->pool = nullptr;
         kept += chunk->live;
@@ -87,7 +68,7 @@ size_t ObjectPool::chunkCount() const {
 ObjectPool::Chunk* ObjectPool::NewChunk(size_t sizeClass) {
   static_assert(Chunk::kHeaderBytes >= sizeof(Chunk));
   static_assert((kChunkBytes & (kChunkBytes - 1)) == 0, "chunks are found by their alignment");
-  void* memory = ::operator new (kChunkBytes, std::align_val_t{kChunkBytes});
+  void* memory = chunk_memory::Take(kChunkBytes);
   auto* chunk = new (memory) Chunk;
   chunk->pool = this;
   chunk->sizeClass = static_cast<uint32_t>(sizeClass);
@@ -145,7 +126,7 @@ void ObjectPool::Free(void* block, size_t bytes) {
   }
   // Its pool has ended: the chunk goes with its last block.
   Poison(block, chunk->blockBytes);
-  if (--chunk->live == 0) ::operator delete (chunk, std::align_val_t{kChunkBytes});
+  if (--chunk->live == 0) chunk_memory::Give(chunk, kChunkBytes);
 }
 
 void ObjectPool::FreeIn(Chunk* chunk, void* block) {
@@ -173,7 +154,7 @@ void ObjectPool::Release(Chunk* chunk) {
   sc.chunks.erase(sc.chunks.begin() + chunk->index);
   for (size_t i = chunk->index; i < sc.chunks.size(); ++i)
     sc.chunks[i]->index = static_cast<uint32_t>(i);
-  ::operator delete (chunk, std::align_val_t{kChunkBytes});
+  chunk_memory::Give(chunk, kChunkBytes);
 }
 
 ObjectPool& ObjectPool::Current() {

@@ -1,13 +1,13 @@
 #pragma once
 // Memory for a world's objects and components.
 //
-// Blocks of one size (16, 32, 48 or 64 bytes, then multiples of 64 up to kLargestBlock, so that a
-// larger object starts a line of memory) are carved from large chunks of their own, and a block is
-// always taken at the lowest free address of the earliest chunk with room. So what a world makes in
-// a row (a scene's objects, their sprites, their behaviours) lies in a row in memory, each size
-// apart from the others, even after earlier objects were freed; a frame's passes over objects in
-// creation order then read memory as a few streams instead of jumping between blocks all over the
-// heap.
+// Blocks of one size (multiples of 16 up to 96 bytes, then multiples of 64 up to kLargestBlock, so
+// that a larger object starts a line of memory) are carved from large chunks of their own, and a
+// block is always taken at the lowest free address of the earliest chunk with room. So what a world
+// makes in a row (a scene's objects, their sprites, their behaviours) lies in a row in memory, each
+// size apart from the others, even after earlier objects were freed; a frame's passes over objects
+// in creation order then read memory as a few streams instead of jumping between blocks all over
+// the heap.
 //
 // Every engine Object (game objects and components) is allocated here by Object's own operator
 // new: from the pool named by the innermost Scope (a world names its own while it makes objects),
@@ -63,14 +63,19 @@ class ObjectPool {
     size_t emptyChunks = 0;      // chunks kept with no block in use
   };
   static constexpr size_t kLine = 64;
-  static constexpr size_t kClasses = kLine / kGrain + (kLargestBlock - kLine) / kLine;
+  // Blocks up to this size are multiples of kGrain: none of them touches more lines than a block
+  // of whole lines would (an 80- or 96-byte block touches two wherever it starts), and packed
+  // together they take fewer lines than blocks rounded up to whole lines.
+  static constexpr size_t kDense = 96;
+  static constexpr size_t kDenseClasses = kDense / kGrain;
+  static constexpr size_t kClasses = kDenseClasses + kLargestBlock / kLine - kDense / kLine;
   static size_t ClassOf(size_t bytes) {
-    return bytes <= kLine ? (bytes == 0 ? 0 : (bytes - 1) / kGrain)
-                          : kLine / kGrain + (bytes - kLine - 1) / kLine;
+    return bytes <= kDense ? (bytes == 0 ? 0 : (bytes - 1) / kGrain)
+                           : kDenseClasses + (bytes - 1) / kLine - kDense / kLine;
   }
   static size_t BlockBytes(size_t sizeClass) {
-    return sizeClass < kLine / kGrain ? (sizeClass + 1) * kGrain
-                                      : (sizeClass - kLine / kGrain + 2) * kLine;
+    return sizeClass < kDenseClasses ? (sizeClass + 1) * kGrain
+                                     : (sizeClass - kDenseClasses + kDense / kLine + 1) * kLine;
   }
 
   Chunk* NewChunk(size_t sizeClass);

@@ -2,6 +2,7 @@
 // What to draw this frame, backend-neutral and sorted, so tests can assert what is visible
 // without pixels. World items come first (by sorting order, then depth, then creation order),
 // then the canvas (in hierarchy order), then overlays (ads, consent form) on top.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,18 +13,27 @@ namespace heelwell::engine {
 class GameObject;
 class Sprite;
 
-enum class RenderSpace { World, Canvas, Overlay };
+enum class RenderSpace : uint8_t { World, Canvas, Overlay };
 
-struct alignas(64) RenderItem {
-  enum class Kind { Sprite, Rect, Text };
+// What every item has, a picture's whole description: one 64-byte line, so that a frame's world
+// items (pictures, nearly all of them) write one line each and leave the rest of the item alone.
+struct RenderItemHead {
+  enum class Kind : uint8_t { Sprite, Rect, Text };
+  const Sprite* sprite = nullptr;      // Sprite items
+  const GameObject* source = nullptr;  // who asked for it (tests look items up by object)
+  Color color{};                       // tint (sprites), fill (rects), text colour; alpha applied
+  Vec2 center{};       // world units (World) or canvas pixels, y down (Canvas/Overlay)
+  Vec2 size{};         // same units as center
+  float rotation = 0;  // degrees, counter-clockwise in world space
+  int sortingOrder = 0;
+  float depth = 0;
   Kind kind = Kind::Sprite;
   RenderSpace space = RenderSpace::World;
-  const Sprite* sprite = nullptr;  // Sprite items
-  Color color{};                   // tint (sprites), fill (rects), text colour; alpha applied
-  Vec2 center{};                   // world units (World) or canvas pixels, y down (Canvas/Overlay)
-  Vec2 size{};                     // same units as center
-  float rotation = 0;              // degrees, counter-clockwise in world space
   bool flipX = false, flipY = false;
+};
+
+struct alignas(64) RenderItem : RenderItemHead {
+  // The rest, in the item's second line: what only filled images and texts use.
   float fillAmount = 1;  // horizontal fill from the left, 0..1 (filled images)
   std::string text;      // Text items
   float fontSize = 0;    // canvas pixels
@@ -31,9 +41,13 @@ struct alignas(64) RenderItem {
   // largest size from `fontSize` down to this one at which it fits its box.
   float minFontSize = 0;
   int align = 0;  // -1 left, 0 centre, 1 right
-  int sortingOrder = 0;
-  float depth = 0;
-  const GameObject* source = nullptr;  // who asked for it (tests look items up by object)
+
+  RenderItemHead& head() { return *this; }
+  const RenderItemHead& head() const { return *this; }
+  // Whether the fields after the head are as a fresh item has them.
+  bool HasPlainTail() const {
+    return fillAmount == 1 && text.empty() && fontSize == 0 && minFontSize == 0 && align == 0;
+  }
 };
 
 struct RenderList {

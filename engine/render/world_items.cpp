@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 #include <utility>
+
+#include "engine/core/large_pages.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace heelwell::engine {
 
@@ -16,26 +24,40 @@ void ResetRenderItem(RenderItem& item) {
 
 namespace {
 
-// Clears every field but the text, as a fresh item has them.
-void ClearAllButText(RenderItem& item) {
-  static_assert(sizeof(RenderItem) == 128, "a new field of RenderItem is cleared here too");
-  static const RenderItem kFresh;
-  item.kind = kFresh.kind;
-  item.space = kFresh.space;
-  item.sprite = kFresh.sprite;
-  item.color = kFresh.color;
-  item.center = kFresh.center;
-  item.size = kFresh.size;
-  item.rotation = kFresh.rotation;
-  item.flipX = kFresh.flipX;
-  item.flipY = kFresh.flipY;
-  item.fillAmount = kFresh.fillAmount;
-  item.fontSize = kFresh.fontSize;
-  item.minFontSize = kFresh.minFontSize;
-  item.align = kFresh.align;
-  item.sortingOrder = kFresh.sortingOrder;
-  item.depth = kFresh.depth;
-  item.source = kFresh.source;
+// Writes an item's head past the caches: its line is not read first, and it does not push out
+// what the frame reads next. Only for lists too large to stay in the caches until drawn.
+void StreamHead(RenderItem& to, const RenderItem& from) {
+#if defined(__SSE2__)
+  static_assert(alignof(RenderItem) >= 16 && sizeof(RenderItemHead) % sizeof(__m128i) == 0);
+  auto* out = reinterpret_cast<__m128i*>(&to.head());
+  const auto* in = reinterpret_cast<const __m128i*>(&from.head());
+  for (size_t i = 0; i < sizeof(RenderItemHead) / sizeof(__m128i); ++i)
+    _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
+#else
+  to.head() = from.head();
+#endif
+}
+
+// Room for `count` items, growing as a vector does; the memory of a list larger than a few large
+// pages is asked to be backed by them before the items are moved in.
+void Reserve(std::vector<RenderItem>& items, size_t count) {
+  if (count <= items.capacity()) return;
+  const size_t capacity = std::max(count, 2 * items.capacity());
+  if (capacity * sizeof(RenderItem) < 4 * kLargePageBytes) {
+    items.reserve(capacity);
+    return;
+  }
+  std::vector<RenderItem> larger;
+  larger.reserve(capacity);
+  AdviseLargePages(larger.data(), capacity * sizeof(RenderItem));
+  std::move(items.begin(), items.end(), std::back_inserter(larger));
+  items.swap(larger);
+}
+
+void StreamsDone() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -46,52 +68,66 @@ void WorldItems::Begin(std::vector<RenderItem>& items, size_t base, Vec2 canvasS
   canvasSize_ = canvasSize;
   pending_ = false;
   keys_.clear();
-  hasText_.clear();
-  anyText_ = false;
-  if (base != lastBase_) knownNoText_.clear();
+  plainTail_.clear();
+  stream_ = lastKeys_.size() > kStreamAbove;
+  if (base != lastBase_) knownPlainTail_.clear();
 }
 
 RenderItem& WorldItems::Add() {
   Commit();
-  auto& items = *items_;
-  const size_t slot = keys_.size();
   // The places ahead are asked for early: with many orders and depths they lie far apart.
   constexpr size_t kAhead = 16;
-  if (slot + kAhead < rankOf_.size())
-    if (const size_t ahead = base_ + rankOf_[slot + kAhead]; ahead < items.size()) {
-      const char* p = reinterpret_cast<const char*>(&items[ahead]);
-      __builtin_prefetch(p, 1);
-      __builtin_prefetch(p + sizeof(RenderItem) - 1, 1);
-    }
-  const size_t at = PlaceOf(slot), place = base_ + at;
-  if (place >= items.size()) items.resize(place + 1);
-  RenderItem& item = items[place];
-  if (at < knownNoText_.size() && knownNoText_[at]) {
-    ClearAllButText(item);
-    knownNoText_[at] = 0;  // until the item is committed: a renderer may give it a text
-  } else {
-    ResetRenderItem(item);
-  }
+  const size_t slot = keys_.size();
+  if (!stream_ && slot + kAhead < rankOf_.size())
+    if (const size_t ahead = base_ + rankOf_[slot + kAhead]; ahead < items_->size())
+      __builtin_prefetch(&(*items_)[ahead], 1);
+  if (filling_.HasPlainTail())
+    filling_.head() = RenderItemHead{};
+  else
+    ResetRenderItem(filling_);
   pending_ = true;
-  return item;
+  return filling_;
 }
 
 void WorldItems::Commit() {
   if (!pending_) return;
   pending_ = false;
-  const size_t slot = keys_.size();
-  RenderItem& item = (*items_)[base_ + PlaceOf(slot)];
-  item.space = RenderSpace::World;
-  if (item.color.a > 0) {
-    keys_.push_back({PackKey(item.sortingOrder, item.depth), static_cast<uint32_t>(slot)});
-    const bool text = !item.text.empty();
-    hasText_.push_back(text ? 1 : 0);
-    anyText_ = anyText_ || text;
+  if (!(filling_.color.a > 0)) return;
+  filling_.space = RenderSpace::World;
+  const size_t slot = keys_.size(), at = PlaceOf(slot), place = base_ + at;
+  auto& items = *items_;
+  if (place >= items.size()) {
+    Reserve(items, place + 1);
+    items.resize(place + 1);
   }
+  RenderItem& item = items[place];
+  // The bits, on purpose: a head that reads the same is left as it is, and -0 is not 0.
+  static_assert(std::is_trivially_copyable_v<RenderItemHead> &&
+                    sizeof(RenderItemHead) == 2 * sizeof(void*) + 48 &&
+                    sizeof(RenderItemHead) <= 64,
+                "the head fits one line, with no padding to compare");
+  if (stream_) {
+    StreamHead(item, filling_);
+  } else {
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    const bool same = std::memcmp(&item.head(), &filling_.head(), sizeof(RenderItemHead)) == 0;
+    if (!same) item.head() = filling_.head();
+  }
+  const bool plain = filling_.HasPlainTail();
+  if (!plain || at >= knownPlainTail_.size() || !knownPlainTail_[at]) {
+    item.fillAmount = filling_.fillAmount;
+    if (item.text != filling_.text) item.text.assign(filling_.text);
+    item.fontSize = filling_.fontSize;
+    item.minFontSize = filling_.minFontSize;
+    item.align = filling_.align;
+  }
+  keys_.push_back({PackKey(filling_.sortingOrder, filling_.depth), static_cast<uint32_t>(slot)});
+  plainTail_.push_back(plain ? 1 : 0);
 }
 
 size_t WorldItems::Finish() {
   Commit();
+  if (stream_) StreamsDone();
   const size_t n = keys_.size();
   // Every place's key as last frame's: the order is last frame's, and the items already lie in it.
   bool sameKeys = n == lastKeys_.size();
@@ -108,12 +144,8 @@ size_t WorldItems::Finish() {
       rankOf_[sorted_[r].slot] = static_cast<uint32_t>(r);
     }
   }
-  knownNoText_.resize(n);
-  if (anyText_) {
-    for (size_t r = 0; r < n; ++r) knownNoText_[r] = hasText_[lastOrder_[r]] ? 0 : 1;
-  } else {
-    std::fill(knownNoText_.begin(), knownNoText_.end(), uint8_t{1});
-  }
+  knownPlainTail_.resize(n);
+  for (size_t r = 0; r < n; ++r) knownPlainTail_[r] = plainTail_[lastOrder_[r]];
   lastBase_ = base_;
   return n;
 }

@@ -3,11 +3,15 @@
 //
 // Renderers add their items in the order they are visited (creation order), and the items end in
 // drawing order: sorting order, then depth (larger z farther back, first), then the order they
-// were added. Each item is written straight where last frame's order puts the item of its place
-// in the collection, so a frame in which no item changed its place in the order moves nothing
-// afterwards, and one in which a few did moves only those. A frame whose items all keep last
-// frame's sorting orders and depths is not sorted at all; otherwise the order is put right by
-// insertion from last frame's, so a scene whose order barely changes sorts in linear time too.
+// were added. A renderer fills an item of the collector's own, which is then written where last
+// frame's order puts the item of its place in the collection, so a frame in which no item changed
+// its place in the order moves nothing afterwards, and one in which a few did moves only those.
+// Only what changed is written there: an item just as last frame's leaves its memory untouched,
+// and a picture whose place held a picture last frame writes its head's line and no more. A list
+// too large for the caches has its heads written straight to memory instead, unread. A frame whose
+// items all keep last frame's sorting orders and depths is not sorted at all; otherwise the order
+// is put right by insertion from last frame's, so a scene whose order barely changes sorts in
+// linear time too.
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +24,14 @@ void ResetRenderItem(RenderItem& item);
 
 class WorldItems final : public RenderItemSink {
  public:
+  // Past this many items (a megabyte of heads, as much as a core's own cache holds) the heads are
+  // written straight to memory, unread: so large a list is not in the caches when it is drawn
+  // anyway, and reading each head first, to compare, would wait on memory for every item.
+  static constexpr size_t kStreamAbove = 16384;
+
   // Starts a frame's world items at items[base] (what lies from there on is overwritten).
   void Begin(std::vector<RenderItem>& items, size_t base, Vec2 canvasSize);
+  // A cleared item to fill; it is put in the list at the next Add or at Finish.
   RenderItem& Add() override;
   Vec2 canvasSize() const override { return canvasSize_; }
   // Puts the frame's items in drawing order at items[base] onwards and returns how many there
@@ -42,8 +52,8 @@ class WorldItems final : public RenderItemSink {
   // Where the item of collection place `slot` is written: its place in last frame's order while
   // there is one, else after every such place.
   size_t PlaceOf(size_t slot) const { return slot < rankOf_.size() ? rankOf_[slot] : slot; }
-  // Keeps the item last added when it shows (its place is then taken), else leaves its place to
-  // the next one.
+  // Writes the item last added into the list when it shows (its place is then taken), else
+  // leaves its place to the next one.
   void Commit();
   void Sort();
   void MoveIntoOrder();
@@ -58,12 +68,12 @@ class WorldItems final : public RenderItemSink {
   std::vector<uint32_t> rankOf_;     // last frame's drawing place of each collection place
   std::vector<uint32_t> from_;       // where each drawing place's item lies before it is moved
   std::vector<RenderItem> scratch_;
-  // Whether the item of each collection place has a text, and whether the item at each drawing
-  // place after last frame had none: an item known to have no text is cleared without reading it
-  // (a string's storage is only known by reading it), so a frame writes its items without
-  // waiting for memory to be read first.
-  std::vector<uint8_t> hasText_, knownNoText_;
-  bool anyText_ = false;
+  RenderItem filling_;   // the item a renderer fills
+  bool stream_ = false;  // this frame writes its heads past the caches
+  // Whether the item of each collection place has a plain tail (RenderItem::HasPlainTail), and
+  // whether the item at each drawing place after last frame had one: a plain tail over a plain
+  // one is not written, so a picture costs the list one line of memory.
+  std::vector<uint8_t> plainTail_, knownPlainTail_;
   size_t lastBase_ = 0;
   std::vector<uint64_t> lastKeys_;  // last frame's key of each collection place
 };

@@ -19,28 +19,32 @@ uintptr_t Address(const void* p) {
 }
 
 TEST(ObjectPoolTest, BlocksMadeInARowLieInARowEachSizeApart) {
+  // Sizes up to 96 bytes round up to 16; larger ones to whole lines, and start a line of memory.
+  struct Size {
+    size_t bytes, apart;
+  };
+  const std::vector<Size> sizes = {{40, 48}, {72, 80}, {90, 96}, {97, 128}, {200, 256}};
   ObjectPool pool;
-  std::vector<void*> small, large;
-  for (int i = 0; i < 200; ++i) {
-    small.push_back(pool.Allocate(40));
-    large.push_back(pool.Allocate(200));
-  }
-  // Within one chunk each size's blocks follow one another without gaps, and start a line of
-  // memory once they are larger than one.
+  std::vector<std::vector<void*>> made(sizes.size());
+  for (int i = 0; i < 200; ++i)
+    for (size_t s = 0; s < sizes.size(); ++s) made[s].push_back(pool.Allocate(sizes[s].bytes));
+  // Within one chunk each size's blocks follow one another without gaps.
   auto sameChunk = [](const void* a, const void* b) {
     return Address(a) / ObjectPool::kChunkBytes == Address(b) / ObjectPool::kChunkBytes;
   };
-  for (size_t i = 1; i < small.size(); ++i) {
-    if (sameChunk(small[i], small[i - 1])) {
-      EXPECT_EQ(Address(small[i]) - Address(small[i - 1]), 48u);
+  for (size_t s = 0; s < sizes.size(); ++s) {
+    SCOPED_TRACE(sizes[s].bytes);
+    const std::vector<void*>& blocks = made[s];
+    for (size_t i = 1; i < blocks.size(); ++i) {
+      if (sameChunk(blocks[i], blocks[i - 1])) {
+        EXPECT_EQ(Address(blocks[i]) - Address(blocks[i - 1]), sizes[s].apart);
+      }
+      if (sizes[s].bytes > 96) {
+        EXPECT_EQ(Address(blocks[i]) % 64, 0u);
+      }
     }
-    if (sameChunk(large[i], large[i - 1])) {
-      EXPECT_EQ(Address(large[i]) - Address(large[i - 1]), 256u);
-    }
-    EXPECT_EQ(Address(large[i]) % 64, 0u);
+    for (void* p : blocks) ObjectPool::Free(p, sizes[s].bytes);
   }
-  for (void* p : small) ObjectPool::Free(p, 40);
-  for (void* p : large) ObjectPool::Free(p, 200);
   EXPECT_EQ(pool.liveBlocks(), 0u);
 }
 
