@@ -9,10 +9,6 @@
 
 #include "engine/core/large_pages.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace heelwell::engine {
 
 void ResetRenderItem(RenderItem& item) {
@@ -23,20 +19,6 @@ void ResetRenderItem(RenderItem& item) {
 }
 
 namespace {
-
-// Writes an item's head past the caches: its line is not read first, and it does not push out
-// what the frame reads next. Only for lists too large to stay in the caches until drawn.
-void StreamHead(RenderItem& to, const RenderItem& from) {
-#if defined(__SSE2__)
-  static_assert(alignof(RenderItem) >= 16 && sizeof(RenderItemHead) % sizeof(__m128i) == 0);
-  auto* out = reinterpret_cast<__m128i*>(&to.head());
-  const auto* in = reinterpret_cast<const __m128i*>(&from.head());
-  for (size_t i = 0; i < sizeof(RenderItemHead) / sizeof(__m128i); ++i)
-    _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
-#else
-  to.head() = from.head();
-#endif
-}
 
 // Room for `count` items, growing as a vector does; the memory of a list larger than a few large
 // pages is asked to be backed by them before the items are moved in.
@@ -54,12 +36,6 @@ void Reserve(std::vector<RenderItem>& items, size_t count) {
   items.swap(larger);
 }
 
-void StreamsDone() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
-}
-
 }  // namespace
 
 void WorldItems::Begin(std::vector<RenderItem>& items, size_t base, Vec2 canvasSize) {
@@ -69,7 +45,6 @@ void WorldItems::Begin(std::vector<RenderItem>& items, size_t base, Vec2 canvasS
   pending_ = false;
   keys_.clear();
   plainTail_.clear();
-  stream_ = lastKeys_.size() > kStreamAbove;
   if (base != lastBase_) knownPlainTail_.clear();
 }
 
@@ -78,7 +53,7 @@ RenderItem& WorldItems::Add() {
   // The places ahead are asked for early: with many orders and depths they lie far apart.
   constexpr size_t kAhead = 16;
   const size_t slot = keys_.size();
-  if (!stream_ && slot + kAhead < rankOf_.size())
+  if (slot + kAhead < rankOf_.size())
     if (const size_t ahead = base_ + rankOf_[slot + kAhead]; ahead < items_->size())
       __builtin_prefetch(&(*items_)[ahead], 1);
   if (filling_.HasPlainTail())
@@ -106,13 +81,9 @@ void WorldItems::Commit() {
                     sizeof(RenderItemHead) == 2 * sizeof(void*) + 48 &&
                     sizeof(RenderItemHead) <= 64,
                 "the head fits one line, with no padding to compare");
-  if (stream_) {
-    StreamHead(item, filling_);
-  } else {
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
-    const bool same = std::memcmp(&item.head(), &filling_.head(), sizeof(RenderItemHead)) == 0;
-    if (!same) item.head() = filling_.head();
-  }
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+  const bool same = std::memcmp(&item.head(), &filling_.head(), sizeof(RenderItemHead)) == 0;
+  if (!same) item.head() = filling_.head();
   const bool plain = filling_.HasPlainTail();
   if (!plain || at >= knownPlainTail_.size() || !knownPlainTail_[at]) {
     item.fillAmount = filling_.fillAmount;
@@ -127,7 +98,6 @@ void WorldItems::Commit() {
 
 size_t WorldItems::Finish() {
   Commit();
-  if (stream_) StreamsDone();
   const size_t n = keys_.size();
   // Every place's key as last frame's: the order is last frame's, and the items already lie in it.
   bool sameKeys = n == lastKeys_.size();

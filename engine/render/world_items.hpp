@@ -24,11 +24,6 @@ void ResetRenderItem(RenderItem& item);
 
 class WorldItems final : public RenderItemSink {
  public:
-  // Past this many items (a megabyte of heads, as much as a core's own cache holds) the heads are
-  // written straight to memory, unread: so large a list is not in the caches when it is drawn
-  // anyway, and reading each head first, to compare, would wait on memory for every item.
-  static constexpr size_t kStreamAbove = 16384;
-
   // Starts a frame's world items at items[base] (what lies from there on is overwritten).
   void Begin(std::vector<RenderItem>& items, size_t base, Vec2 canvasSize);
   // A cleared item to fill; it is put in the list at the next Add or at Finish.
@@ -68,8 +63,7 @@ class WorldItems final : public RenderItemSink {
   std::vector<uint32_t> rankOf_;     // last frame's drawing place of each collection place
   std::vector<uint32_t> from_;       // where each drawing place's item lies before it is moved
   std::vector<RenderItem> scratch_;
-  RenderItem filling_;   // the item a renderer fills
-  bool stream_ = false;  // this frame writes its heads past the caches
+  RenderItem filling_;  // the item a renderer fills
   // Whether the item of each collection place has a plain tail (RenderItem::HasPlainTail), and
   // whether the item at each drawing place after last frame had one: a plain tail over a plain
   // one is not written, so a picture costs the list one line of memory.

@@ -70,10 +70,10 @@ void ExpectDrawn(const std::vector<RenderItem>& items, size_t base, size_t count
 // Frame after frame the items come out as a fresh stable sort would put them, with their own
 // texts and fills, whatever changed: nothing, a few orders and depths, all of them, items
 // appearing and going (more items than last frame, fewer), items that add themselves but show
-// nothing, texts and fills coming and going. Both in a small list and in one too large to stay in
-// the caches, whose items are written another way.
+// nothing, texts and fills coming and going. Both in a small list and in one larger than a core's
+// own cache.
 TEST(WorldItemsTest, EveryFrameInTheOrderAFreshSortGivesWithItsOwnTextsAndFills) {
-  for (const size_t size : {size_t{60}, WorldItems::kStreamAbove + 500}) {
+  for (const size_t size : {size_t{60}, size_t{20000}}) {
     SCOPED_TRACE(size);
     Random random(11);
     WorldItems world;
