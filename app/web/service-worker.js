@@ -18,16 +18,27 @@ self.addEventListener('install', (event) => {
     cache.addAll(buildFiles.map((file) => new Request(file, {cache: 'no-cache'})))));
 });
 
+// The caches of other builds: dropped when this build takes over, and again when a page of this
+// build starts its game, for an older build's cache that outlived the take-over (seen when the
+// browser held this build back while the old one was busy and let it take over at a later
+// start). Never while a newer build is on its way in or has taken over: its cache is not this
+// worker's to drop.
+async function dropOtherBuilds() {
+  const others = (await caches.keys()).filter((n) => n.startsWith('heelwell-') && n !== cacheName);
+  const registration = self.registration;
+  if (registration.installing || registration.waiting) return;
+  if (self.serviceWorker && registration.active !== self.serviceWorker) return;
+  await Promise.all(others.map((n) => caches.delete(n)));
+}
+
 self.addEventListener('activate', (event) => {
-  event.waitUntil(caches.keys()
-      .then((names) => Promise.all(names.filter((n) => n.startsWith('heelwell-') && n !== cacheName)
-                                        .map((n) => caches.delete(n))))
-      .then(() => self.clients.claim()));
+  event.waitUntil(dropOtherBuilds().then(() => self.clients.claim()));
 });
 
-// The page says when it is safe to change builds: before its game starts.
+// The page says when it is safe to change builds (before its game starts), and when it started.
 self.addEventListener('message', (event) => {
   if (event.data === 'heelwell-take-over') self.skipWaiting();
+  if (event.data === 'heelwell-started') event.waitUntil(dropOtherBuilds());
 });
 
 self.addEventListener('fetch', (event) => {

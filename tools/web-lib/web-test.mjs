@@ -568,16 +568,42 @@ async function offlineAndUpdate() {
   const first = site.folder;
   site.folder = second;
   try {
-    await page.reload();  // still the first build, from its cache; the worker finds the second
+    // The page may reload itself for a newer build before its own load ends: each reload here
+    // waits only until the navigation begins, and what follows asks the page until it answers.
+    await page.reload({waitUntil: 'commit'});  // still the first build, from its cache; the worker finds the second
     await until(page, () => window.heelwellSecondBuild ||
                 navigator.serviceWorker.getRegistration().then((r) => !!r.waiting), 'update: the second build fetched whole');
-    // Taken over before the game starts, with one more reload (unless that came already).
-    if (!(await page.evaluate(() => window.heelwellSecondBuild))) await page.reload();
+    // Taken over before the game starts, with one more reload (unless that came already). The
+    // browser may hold it back while the first build's worker is busy: the first build then
+    // starts, and the second takes over at a later start.
+    let starts = 0;
+    const running = () => !!(window.Module && Module.heelwellFrameTimes);
+    while (starts < 3 && !(await page.evaluate(() => window.heelwellSecondBuild).catch(() => false))) {
+      await page.reload({waitUntil: 'commit'});
+      ++starts;
+      if (!(await until(page, running, `update: a build running after reload ${starts}`))) break;
+    }
+    if (starts > 1) console.log(`  the second build took over at start ${starts}`);
     if (await until(page, () => window.heelwellSecondBuild === true && !!Module.heelwellFrameTimes, 'update: the second build running')) {
+      // The first build's cache goes when the second takes over, or at the latest once it plays.
+      const cachesNow = () => page.evaluate(() => caches.keys()).catch(() => ['unreadable', 'now']);
+      for (let i = 0; i < 50 && (await cachesNow()).length > 1; ++i) await page.waitForTimeout(200);
       const caches_ = await page.evaluate(() => caches.keys());
       const version = fs.readFileSync(path.join(second, 'service-worker.js'), 'utf8').match(/const version = '(\w+)'/)[1];
       if (caches_.length !== 1 || caches_[0] !== `heelwell-${version}`) fail(`update: the caches are ${JSON.stringify(caches_)}`);
       else console.log(`  the second build replaced the first; one cache left (${caches_[0]})`);
+    } else {
+      // What the page showed instead, so that a failure says where the update stopped.
+      const shown = await page.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        const tabs = document.getElementById('tabs');
+        return {secondBuild: !!window.heelwellSecondBuild, running: !!(window.Module && Module.heelwellFrameTimes),
+                controlled: !!navigator.serviceWorker.controller, waiting: !!(r && r.waiting),
+                active: r && r.active ? r.active.state : null, caches: await caches.keys(),
+                status: document.getElementById('status-text').textContent,
+                tabs: tabs && !tabs.hidden ? tabs.textContent : null};
+      }).catch((error) => `unreadable (${error.message})`);
+      console.log(`  the page showed: ${JSON.stringify(shown)}`);
     }
   } finally {
     site.folder = first;
