@@ -323,6 +323,10 @@ bool GameRuntime::headless() const {
 bool GameRuntime::Frame(bool draw, std::optional<float> step) {
   engine::World& world = *world_;
   float dt = world.fixedStep;
+  // The demo catalogue answers from the second frame on: the first frame's requests wait at its
+  // port, and the frame that hands their answers over waits for them (headless) or takes them
+  // when they come (in a window), so nothing the game does depends on when the server is up.
+  if (frames_ == 1 && crossPromoDemo_ && crossPromoDemo_->serve) crossPromoDemo_->serve();
   // Events headless too: that is where a Ctrl+C becomes the quit request.
   if (!platform_->PumpEvents(world)) return false;
   if (!headless()) {

@@ -63,9 +63,10 @@ void OnPngError(png_structp png, png_const_charp message) {
 }
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// A screenshot is written for speed, not size: zlib's fastest level and the "up" filter alone
-// (each row against the one above, which suits the flat colours of the game) take a fraction of
-// the default's time for files about a third larger. The pixels are the same either way.
+// A screenshot is written for speed, not size: zlib's fastest level and no row filter. The game's
+// flat colours repeat within a row, which deflate finds as they are; a filter costs a pass over
+// the picture and, on the game's frames, made the files larger (a quarter to a third with "up").
+// The pixels are the same either way.
 bool WritePng(const Image& image, std::FILE* out, std::string* error) {
   PngErrors errors;
   png_structp png =
@@ -83,7 +84,7 @@ bool WritePng(const Image& image, std::FILE* out, std::string* error) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, out);
     png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
