@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -13,8 +14,10 @@ namespace heelwell::backend {
 namespace {
 
 // Parts the rows are cut into: a fixed number, so that a picture makes the same file on every
-// machine, however many threads compress it.
-constexpr int kParts = 4;
+// machine, however many threads compress it; more parts than threads, taken in turn, so that a
+// thread with a busy part of the picture does not hold up the others.
+constexpr int kParts = 8;
+constexpr size_t kThreads = 4;
 
 struct Part {
   int firstRow = 0, rows = 0;
@@ -83,20 +86,23 @@ std::string EncodePng(const Image& image) {
     part.rows = image.height * (i + 1) / parts - part.firstRow;
     part.last = i == parts - 1;
   }
-  // The first part on this thread, the others beside it where threads can be had (the page has
-  // none: there, and whenever a thread cannot start, a part is compressed here).
+  // Compressed here and on helpers beside this thread where threads can be had (the page has
+  // none: there, and whenever a thread cannot start, this thread compresses every part).
+  std::atomic<size_t> next{0};
+  auto work = [&image, &cut, &next] {
+    for (size_t i = next++; i < cut.size(); i = next++) Deflate(image, cut[i]);
+  };
   std::vector<std::thread> helpers;
 #ifndef __EMSCRIPTEN__
-  for (size_t i = 1; i < cut.size(); ++i) {
+  for (size_t i = 1; i < std::min(kThreads, cut.size()); ++i) {
     try {
-      helpers.emplace_back([&image, &part = cut[i]] { Deflate(image, part); });
+      helpers.emplace_back(work);
     } catch (const std::system_error&) {
       break;
     }
   }
 #endif
-  for (size_t i = helpers.size() + 1; i < cut.size(); ++i) Deflate(image, cut[i]);
-  Deflate(image, cut[0]);
+  work();
   for (std::thread& helper : helpers) helper.join();
 
   std::string stream = {'\x78', '\x01'};  // deflate, 32 KB window, fastest level
