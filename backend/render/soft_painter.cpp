@@ -155,8 +155,10 @@ std::unique_ptr<PaintTexture> SoftPainter::MakeTexture(SDL_Surface* surface) {
     for (int x = 0; x < source->w; ++x) {
       const uint32_t p = in[x];
       const uint32_t a = p >> 24;
-      out[x] = (a << 24) | (Div255(((p >> redShift) & 0xFF) * a) << 16) |
-               (Div255(((p >> 8) & 0xFF) * a) << 8) | Div255(((p >> blueShift) & 0xFF) * a);
+      const uint32_t r = (p >> redShift) & 0xFF, g = (p >> 8) & 0xFF, b = (p >> blueShift) & 0xFF;
+      // Opaque texels (most of a background) keep their colour as it is.
+      out[x] = a == 255 ? (0xFF000000u | (r << 16) | (g << 8) | b)
+                        : (a << 24) | (Div255(r * a) << 16) | (Div255(g * a) << 8) | Div255(b * a);
       if (a) {
         first = std::min(first, x);
         last = x + 1;
