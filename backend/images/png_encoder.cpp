@@ -67,16 +67,15 @@ void PutChunk(std::string& out, const char type[4], const std::string& data) {
   out.append(type, 4);
   out += data;
   const auto* checked = reinterpret_cast<const Bytef*>(out.data() + typeAt);
-  PutU32(out, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), checked,
-                                          static_cast<uInt>(out.size() - typeAt))));
+  PutU32(out, static_cast<uint32_t>(
+                  crc32(crc32(0, nullptr, 0), checked, static_cast<uInt>(out.size() - typeAt))));
 }
 
 }  // namespace
 
 std::string EncodePng(const Image& image) {
   if (image.width <= 0 || image.height <= 0 ||
-      image.rgba.size() !=
-          static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+      image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
     return {};
   const int parts = std::min(kParts, image.height);
   std::vector<Part> cut(static_cast<size_t>(parts));

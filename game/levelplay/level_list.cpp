@@ -1,8 +1,8 @@
 #include "game/levelplay/level_list.hpp"
 
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/content/content_file.hpp"
 #include "engine/core/world.hpp"
