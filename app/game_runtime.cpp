@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/clock_joins.hpp"
 #include "app/crosspromo_demo.hpp"
@@ -26,6 +27,7 @@
 #include "engine/store/memory_store.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "engine/ui/visuals.hpp"
+#include "engine/util/log.hpp"
 #include "game/ads/ad_network_setup.hpp"
 #include "game/ads/ad_overlay.hpp"
 #include "game/levelplay/game_manager.hpp"
@@ -92,6 +94,17 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   const std::filesystem::path content = ContentDir(options);
   rt->dataDir_ = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   if (!rt->HoldDataFolder(error, folderInUse)) return nullptr;
+  // The store is opened beside the rest of the start (a first start makes it and waits for the
+  // disk) and taken over before the world is made, its messages logged at that point; the
+  // thread is joined on every way out.
+  std::vector<engine::LogRecord> storeMessages;
+  std::jthread storeOpener;
+  if (host::OpensTheStoreOnAWorker())
+    storeOpener = std::jthread([store = rt.get(), &storeMessages] {
+      engine::LogHold hold;
+      store->OpenStore();
+      storeMessages = hold.Take();
+    });
 
   AppConfig appConfig;
   if (!LoadAppConfig(content, &appConfig, error)) return nullptr;
@@ -103,7 +116,12 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   // Headless nobody can press a close button: full-screen ads close themselves.
   if (rt->platform_->headless() && options.ads.find("autoclose") == std::string::npos)
     simulation->autoClose = true;
-  rt->OpenStore();
+  if (storeOpener.joinable()) {
+    storeOpener.join();
+    engine::LogHold::Write(storeMessages);
+  } else {
+    rt->OpenStore();
+  }
   if (!rt->StartSound(content, error)) return nullptr;
 
   engine::WorldOptions wo;
