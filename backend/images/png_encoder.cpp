@@ -28,19 +28,36 @@ struct Part {
   bool ok = false;
 };
 
+// One compressing thread's compressor and row buffer, kept from part to part.
+struct Compressor {
+  z_stream z{};
+  bool ready = false;
+  std::vector<uint8_t> raw;
+
+  Compressor() {
+    ready = deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~Compressor() {
+    if (ready) deflateEnd(&z);
+  }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+};
+
 // Each row as PNG stores it unfiltered, a zero byte before its pixels, compressed as raw deflate
 // blocks that end on a byte boundary (the last part ends the stream).
-void Deflate(const Image& image, Part& part) {
+void Deflate(const Image& image, Part& part, Compressor& compressor) {
+  if (!compressor.ready || deflateReset(&compressor.z) != Z_OK) return;
+  z_stream& z = compressor.z;
   const size_t stride = static_cast<size_t>(image.width) * 4;
-  std::vector<uint8_t> raw(static_cast<size_t>(part.rows) * (stride + 1));
+  std::vector<uint8_t>& raw = compressor.raw;
+  raw.resize(static_cast<size_t>(part.rows) * (stride + 1));
   for (int r = 0; r < part.rows; ++r) {
     uint8_t* row = raw.data() + static_cast<size_t>(r) * (stride + 1);
     row[0] = 0;
     std::memcpy(row + 1, image.rgba.data() + static_cast<size_t>(part.firstRow + r) * stride,
                 stride);
   }
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
   // The bound of one stream, and room for the empty block that ends a part on a byte.
   part.deflated.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 64);
   z.next_in = raw.data();
@@ -50,7 +67,6 @@ void Deflate(const Image& image, Part& part) {
   const int rc = deflate(&z, part.last ? Z_FINISH : Z_SYNC_FLUSH);
   part.ok = (part.last ? rc == Z_STREAM_END : rc == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
   part.deflated.resize(z.total_out);
-  deflateEnd(&z);
   part.adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
   part.length = raw.size();
 }
@@ -89,7 +105,8 @@ std::string EncodePng(const Image& image) {
   // none: there, and whenever a thread cannot start, this thread compresses every part).
   std::atomic<size_t> next{0};
   auto work = [&image, &cut, &next] {
-    for (size_t i = next++; i < cut.size(); i = next++) Deflate(image, cut[i]);
+    Compressor compressor;
+    for (size_t i = next++; i < cut.size(); i = next++) Deflate(image, cut[i], compressor);
   };
   std::vector<std::thread> helpers;
 #ifndef __EMSCRIPTEN__

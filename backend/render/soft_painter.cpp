@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -349,12 +350,14 @@ bool SoftPainter::ReadPixels(Image& out) {
   out.width = width_;
   out.height = height_;
   out.rgba.resize(pixels_.size() * 4);
+  // Whole pixels at a time (which the compiler turns into vector code): red, green, blue and an
+  // opaque alpha in memory order, as a little-endian word.
+  static_assert(std::endian::native == std::endian::little);
   uint8_t* o = out.rgba.data();
-  for (uint32_t p : pixels_) {
-    *o++ = static_cast<uint8_t>(p >> 16);
-    *o++ = static_cast<uint8_t>(p >> 8);
-    *o++ = static_cast<uint8_t>(p);
-    *o++ = 255;
+  for (const uint32_t p : pixels_) {
+    const uint32_t rgba = 0xFF000000u | ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
+    std::memcpy(o, &rgba, 4);
+    o += 4;
   }
   return true;
 }
