@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "app/clock_joins.hpp"
@@ -79,6 +80,40 @@ SessionHeader RecordingHeader(const AppOptions& options,
 
 }  // namespace
 
+// The store opened on a thread of its own; its messages are held back and written when it is
+// taken over, so that the log reads as if it had been opened in its place.
+class GameRuntime::StoreOpening {
+ public:
+  StoreOpening() = default;
+  StoreOpening(const StoreOpening&) = delete;
+  StoreOpening& operator=(const StoreOpening&) = delete;
+  ~StoreOpening() { Finish(); }
+
+  // Without a thread to be had the store is opened in its place (Finish says so).
+  void Begin(GameRuntime& runtime) {
+    try {
+      thread_ = std::thread([this, &runtime] {
+        engine::LogHold hold;
+        runtime.OpenStore();
+        messages_ = hold.Take();
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  // Waits for the store and writes its messages; false when it was never begun.
+  bool Finish() {
+    if (!thread_.joinable()) return false;
+    thread_.join();
+    engine::LogHold::Write(messages_);
+    messages_.clear();
+    return true;
+  }
+
+ private:
+  std::thread thread_;
+  std::vector<engine::LogRecord> messages_;
+};
+
 void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
   engine::InstallVisuals(world);
   engine::InstallInput(world);
@@ -95,16 +130,10 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   rt->dataDir_ = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   if (!rt->HoldDataFolder(error, folderInUse)) return nullptr;
   // The store is opened beside the rest of the start (a first start makes it and waits for the
-  // disk) and taken over before the world is made, its messages logged at that point; the
-  // thread is joined on every way out.
-  std::vector<engine::LogRecord> storeMessages;
-  std::jthread storeOpener;
-  if (host::OpensTheStoreOnAWorker())
-    storeOpener = std::jthread([store = rt.get(), &storeMessages] {
-      engine::LogHold hold;
-      store->OpenStore();
-      storeMessages = hold.Take();
-    });
+  // disk) and taken over before the world is made, its messages logged at that point, or where
+  // the start gives up.
+  StoreOpening storeOpening;
+  if (host::OpensTheStoreOnAWorker()) storeOpening.Begin(*rt);
 
   AppConfig appConfig;
   if (!LoadAppConfig(content, &appConfig, error)) return nullptr;
@@ -116,13 +145,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   // Headless nobody can press a close button: full-screen ads close themselves.
   if (rt->platform_->headless() && options.ads.find("autoclose") == std::string::npos)
     simulation->autoClose = true;
-  if (storeOpener.joinable()) {
-    storeOpener.join();
-    engine::LogHold::Write(storeMessages);
-  } else {
-    rt->OpenStore();
-  }
   if (!rt->StartSound(content, error)) return nullptr;
+  if (!storeOpening.Finish()) rt->OpenStore();
 
   engine::WorldOptions wo;
   wo.contentRoot = content;
