@@ -1,6 +1,7 @@
 #pragma once
 // `heelwell --crosspromo-demo`: the demo catalogue served from inside the game process.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,11 +22,16 @@ struct CrossPromoDemo {
   std::shared_ptr<services::LoopbackServer> server;
   std::string baseUrl;  // "http://127.0.0.1:<port>", what the CrossPromo fetches from
   game::CrossPromoEndpoints endpoints;  // registered with the world as its service
+  // Loads the server's HTTP library and answers; until then a request waits at the port. Empty
+  // when there is no server. The game calls it once its first frame is shown, so that the first
+  // frame never waits for the library; safe to call again.
+  std::function<void()> serve;
 };
 
-// Starts the server on `contentDir`/crosspromo and registers the endpoints with `world`; call it
-// before the first scene is stepped. Null, with an error logged, when the server cannot start
-// (the game then runs with the authored catalogue addresses).
+// Takes the server's port on `contentDir`/crosspromo and registers the endpoints with `world`;
+// call it before the first scene is stepped, and `serve` when requests are to be answered. Null,
+// with an error logged, when the server cannot listen (the game then runs with the authored
+// catalogue addresses).
 std::unique_ptr<CrossPromoDemo> StartCrossPromoDemo(const std::filesystem::path& contentDir,
                                                     engine::World& world);
 

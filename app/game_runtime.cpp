@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 #include "app/clock_joins.hpp"
 #include "app/crosspromo_demo.hpp"
@@ -26,6 +28,7 @@
 #include "engine/store/memory_store.hpp"
 #include "engine/store/sqlite_store.hpp"
 #include "engine/ui/visuals.hpp"
+#include "engine/util/log.hpp"
 #include "game/ads/ad_network_setup.hpp"
 #include "game/ads/ad_overlay.hpp"
 #include "game/levelplay/game_manager.hpp"
@@ -77,6 +80,40 @@ SessionHeader RecordingHeader(const AppOptions& options,
 
 }  // namespace
 
+// The store opened on a thread of its own; its messages are held back and written when it is
+// taken over, so that the log reads as if it had been opened in its place.
+class GameRuntime::StoreOpening {
+ public:
+  StoreOpening() = default;
+  StoreOpening(const StoreOpening&) = delete;
+  StoreOpening& operator=(const StoreOpening&) = delete;
+  ~StoreOpening() { Finish(); }
+
+  // Without a thread to be had the store is opened in its place (Finish says so).
+  void Begin(GameRuntime& runtime) {
+    try {
+      thread_ = std::thread([this, &runtime] {
+        engine::LogHold hold;
+        runtime.OpenStore();
+        messages_ = hold.Take();
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  // Waits for the store and writes its messages; false when it was never begun.
+  bool Finish() {
+    if (!thread_.joinable()) return false;
+    thread_.join();
+    engine::LogHold::Write(messages_);
+    messages_.clear();
+    return true;
+  }
+
+ private:
+  std::thread thread_;
+  std::vector<engine::LogRecord> messages_;
+};
+
 void InstallEngineSystems(engine::World& world, engine::AudioSystem& audio) {
   engine::InstallVisuals(world);
   engine::InstallInput(world);
@@ -92,6 +129,11 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   const std::filesystem::path content = ContentDir(options);
   rt->dataDir_ = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   if (!rt->HoldDataFolder(error, folderInUse)) return nullptr;
+  // The store is opened beside the rest of the start (a first start makes it and waits for the
+  // disk) and taken over before the world is made, its messages logged at that point, or where
+  // the start gives up.
+  StoreOpening storeOpening;
+  if (host::OpensTheStoreOnAWorker()) storeOpening.Begin(*rt);
 
   AppConfig appConfig;
   if (!LoadAppConfig(content, &appConfig, error)) return nullptr;
@@ -103,8 +145,8 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std:
   // Headless nobody can press a close button: full-screen ads close themselves.
   if (rt->platform_->headless() && options.ads.find("autoclose") == std::string::npos)
     simulation->autoClose = true;
-  rt->OpenStore();
   if (!rt->StartSound(content, error)) return nullptr;
+  if (!storeOpening.Finish()) rt->OpenStore();
 
   engine::WorldOptions wo;
   wo.contentRoot = content;
@@ -323,6 +365,10 @@ bool GameRuntime::headless() const {
 bool GameRuntime::Frame(bool draw, std::optional<float> step) {
   engine::World& world = *world_;
   float dt = world.fixedStep;
+  // The demo catalogue answers from the second frame on: the first frame's requests wait at its
+  // port, and the frame that hands their answers over waits for them (headless) or takes them
+  // when they come (in a window), so nothing the game does depends on when the server is up.
+  if (frames_ == 1 && crossPromoDemo_ && crossPromoDemo_->serve) crossPromoDemo_->serve();
   // Events headless too: that is where a Ctrl+C becomes the quit request.
   if (!platform_->PumpEvents(world)) return false;
   if (!headless()) {

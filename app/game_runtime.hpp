@@ -113,6 +113,7 @@ class GameRuntime {
 
  private:
   GameRuntime() = default;
+  class StoreOpening;
   // The steps of Create, in order.
   bool HoldDataFolder(std::string* error, bool* folderInUse);
   bool OpenPlatform(std::string* error);

@@ -46,6 +46,9 @@ bool KeepsFlightRecordings();
 // Whether sounds are synthesised on a worker thread when first played (engine::AudioSystem::
 // MakeSoundsOnAWorker): on the desktop; the page has no threads, so there playing makes them.
 bool MakesSoundsOnAWorker();
+// Whether the settings store is opened (and, on a first start, made and synced) on a thread of
+// its own while the rest of the game is put together: on the desktop; the page has no threads.
+bool OpensTheStoreOnAWorker();
 // Where rasterised pictures are kept between runs (backend/render/picture_disk_cache.hpp): on the
 // desktop the user's cache folder, `$XDG_CACHE_HOME/heelwell/pictures` (`~/.cache` without it),
 // whatever the data folder, since a picture is named by all it is made from; empty in the page,

@@ -30,8 +30,9 @@ std::unique_ptr<CrossPromoDemo> StartCrossPromoDemo(const std::filesystem::path&
   }
   auto server = std::make_unique<services::LoopbackServer>(folder);
   server->ServeText("/store/apps/details", kStorePage, 200, "text/html");
-  if (!server->Start()) return nullptr;  // the server has logged why
+  if (!server->Listen()) return nullptr;  // the server has logged why
   auto demo = UseCrossPromoDemoAt(server->Url(""), world);
+  demo->serve = [served = server.get()] { served->Serve(); };
   demo->server = std::move(server);
   Log::Info(Str("cross-promotion demo: catalogue served at ", demo->baseUrl));
   return demo;

@@ -43,6 +43,10 @@ bool MakesSoundsOnAWorker() {
   return true;
 }
 
+bool OpensTheStoreOnAWorker() {
+  return true;
+}
+
 std::filesystem::path PictureCacheDir() {
   // Relative folders are ignored, as the base directory convention asks.
   auto absolute = [](const char* name) -> std::filesystem::path {

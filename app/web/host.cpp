@@ -41,6 +41,10 @@ bool MakesSoundsOnAWorker() {
   return false;
 }
 
+bool OpensTheStoreOnAWorker() {
+  return false;
+}
+
 std::filesystem::path PictureCacheDir() {
   return {};
 }

@@ -1,13 +1,13 @@
 #include "backend/images/image.hpp"
 
 #include <SDL.h>
-#include <png.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "backend/images/png_encoder.hpp"
 #include "backend/images/sdl_image_library.hpp"
 
 namespace heelwell::backend {
@@ -49,56 +49,6 @@ std::optional<Image> LoadImageFile(const std::filesystem::path& file, std::strin
   return image;
 }
 
-namespace {
-
-// libpng reports errors through a callback that must not return: it jumps back to the setjmp in
-// WritePng with the message kept here.
-struct PngErrors {
-  std::string message;
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-  static_cast<PngErrors*>(png_get_error_ptr(png))->message = message;
-  png_longjmp(png, 1);
-}
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// A screenshot is written for speed, not size: zlib's fastest level and the "up" filter alone
-// (each row against the one above, which suits the flat colours of the game) take a fraction of
-// the default's time for files about a third larger. The pixels are the same either way.
-bool WritePng(const Image& image, std::FILE* out, std::string* error) {
-  PngErrors errors;
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, OnPngError, OnPngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    if (error) *error = "out of memory";
-    return false;
-  }
-  std::vector<png_const_bytep> rows(static_cast<size_t>(image.height));
-  for (size_t y = 0; y < rows.size(); ++y)
-    rows[y] = image.rgba.data() + y * static_cast<size_t>(image.width) * 4;
-  const bool ok = [&] {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, out);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_rows(png, const_cast<png_bytepp>(rows.data()), static_cast<png_uint_32>(rows.size()));
-    png_write_end(png, nullptr);
-    return true;
-  }();
-  png_destroy_write_struct(&png, &info);
-  if (!ok && error) *error = errors.message;
-  return ok;
-}
-
-}  // namespace
-
 bool SavePng(const Image& image, const std::filesystem::path& file, std::string* error) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() !=
@@ -106,12 +56,18 @@ bool SavePng(const Image& image, const std::filesystem::path& file, std::string*
     if (error) *error = "the picture is empty";
     return false;
   }
+  const std::string png = EncodePng(image);
+  if (png.empty()) {
+    if (error) *error = "the picture could not be compressed";
+    return false;
+  }
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) {
     if (error) *error = std::strerror(errno);
     return false;
   }
-  bool ok = WritePng(image, out, error);
+  bool ok = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  if (!ok && error) *error = std::strerror(errno);
   if (std::fclose(out) != 0 && ok) {
     ok = false;
     if (error) *error = std::strerror(errno);

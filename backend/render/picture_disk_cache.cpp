@@ -153,17 +153,21 @@ SDL_Surface* PictureDiskCache::Load(const Key& key) {
   const size_t bytes = row * header.height;
   if (static_cast<uint64_t>(info.st_size) != sizeof header + bytes)
     return miss("is not as long as its header says");
-  std::vector<uint8_t> pixels(bytes);
-  if (std::fread(pixels.data(), 1, bytes, file.get()) != bytes) return miss("is cut short");
-  if (Hash(pixels.data(), bytes, key.low) != header.pixelHash) return miss("has changed pixels");
   std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_CreateRGBSurfaceWithFormat(
       0, static_cast<int>(header.width), static_cast<int>(header.height), 32, header.format));
   if (!surface) return miss("could not be made into a surface");
-  SDL_LockSurface(surface.get());
-  for (uint32_t y = 0; y < header.height; ++y)
-    std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch,
-                pixels.data() + row * y, row);
-  SDL_UnlockSurface(surface.get());
+  // Read straight into the surface when its rows lie end to end (they do for four bytes a
+  // pixel), else through a buffer.
+  auto* into = static_cast<uint8_t*>(surface->pixels);
+  const bool packed = static_cast<size_t>(surface->pitch) == row;
+  std::vector<uint8_t> buffer(packed ? 0 : bytes);
+  uint8_t* read = packed ? into : buffer.data();
+  if (std::fread(read, 1, bytes, file.get()) != bytes) return miss("is cut short");
+  if (Hash(read, bytes, key.low) != header.pixelHash) return miss("has changed pixels");
+  if (!packed) {
+    for (uint32_t y = 0; y < header.height; ++y)
+      std::memcpy(into + static_cast<ptrdiff_t>(y) * surface->pitch, read + row * y, row);
+  }
   ++hits_;
   // Used now: the trim keeps it over pictures not drawn for longer.
   std::error_code ignored;

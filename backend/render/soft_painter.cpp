@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -127,25 +128,38 @@ SoftPainter::SoftPainter(int width, int height)
 }
 
 std::unique_ptr<PaintTexture> SoftPainter::MakeTexture(SDL_Surface* surface) {
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (!argb) return nullptr;
+  // The two layouts pictures come in (a rasterised or cached picture is RGBA in memory) are read
+  // as they are; any other is converted to ARGB first.
+  SDL_Surface* converted = nullptr;
+  int redShift = 16, blueShift = 0;
+  const uint32_t format = surface->format->format;
+  if (format == SDL_PIXELFORMAT_ABGR8888) {
+    redShift = 0;
+    blueShift = 16;
+  } else if (format != SDL_PIXELFORMAT_ARGB8888) {
+    converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!converted) return nullptr;
+  }
+  SDL_Surface* source = converted ? converted : surface;
   auto t = std::make_unique<SoftTexture>();
-  t->width = argb->w;
-  t->height = argb->h;
-  t->pixels.resize(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
-  t->rowFirst.assign(static_cast<size_t>(argb->h), 0);
-  t->rowLast.assign(static_cast<size_t>(argb->h), 0);
-  SDL_LockSurface(argb);
-  for (int y = 0; y < argb->h; ++y) {
-    const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                       static_cast<ptrdiff_t>(y) * argb->pitch);
-    uint32_t* out = t->pixels.data() + static_cast<ptrdiff_t>(y) * argb->w;
-    int first = argb->w, last = 0;
-    for (int x = 0; x < argb->w; ++x) {
+  t->width = source->w;
+  t->height = source->h;
+  t->pixels.resize(static_cast<size_t>(source->w) * static_cast<size_t>(source->h));
+  t->rowFirst.assign(static_cast<size_t>(source->h), 0);
+  t->rowLast.assign(static_cast<size_t>(source->h), 0);
+  SDL_LockSurface(source);
+  for (int y = 0; y < source->h; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
+                                                       static_cast<ptrdiff_t>(y) * source->pitch);
+    uint32_t* out = t->pixels.data() + static_cast<ptrdiff_t>(y) * source->w;
+    int first = source->w, last = 0;
+    for (int x = 0; x < source->w; ++x) {
       const uint32_t p = in[x];
       const uint32_t a = p >> 24;
-      out[x] = (a << 24) | (Div255(((p >> 16) & 0xFF) * a) << 16) |
-               (Div255(((p >> 8) & 0xFF) * a) << 8) | Div255((p & 0xFF) * a);
+      const uint32_t r = (p >> redShift) & 0xFF, g = (p >> 8) & 0xFF, b = (p >> blueShift) & 0xFF;
+      // Opaque texels (most of a background) keep their colour as it is.
+      out[x] = a == 255 ? (0xFF000000u | (r << 16) | (g << 8) | b)
+                        : (a << 24) | (Div255(r * a) << 16) | (Div255(g * a) << 8) | Div255(b * a);
       if (a) {
         first = std::min(first, x);
         last = x + 1;
@@ -155,8 +169,8 @@ std::unique_ptr<PaintTexture> SoftPainter::MakeTexture(SDL_Surface* surface) {
     t->rowFirst[static_cast<size_t>(y)] = first;
     t->rowLast[static_cast<size_t>(y)] = last;
   }
-  SDL_UnlockSurface(argb);
-  SDL_FreeSurface(argb);
+  SDL_UnlockSurface(source);
+  if (converted) SDL_FreeSurface(converted);
   return t;
 }
 
@@ -336,12 +350,14 @@ bool SoftPainter::ReadPixels(Image& out) {
   out.width = width_;
   out.height = height_;
   out.rgba.resize(pixels_.size() * 4);
+  // Whole pixels at a time (which the compiler turns into vector code): red, green, blue and an
+  // opaque alpha in memory order, as a little-endian word.
+  static_assert(std::endian::native == std::endian::little);
   uint8_t* o = out.rgba.data();
-  for (uint32_t p : pixels_) {
-    *o++ = static_cast<uint8_t>(p >> 16);
-    *o++ = static_cast<uint8_t>(p >> 8);
-    *o++ = static_cast<uint8_t>(p);
-    *o++ = 255;
+  for (const uint32_t p : pixels_) {
+    const uint32_t rgba = 0xFF000000u | ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
+    std::memcpy(o, &rgba, 4);
+    o += 4;
   }
   return true;
 }

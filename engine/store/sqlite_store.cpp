@@ -120,6 +120,10 @@ bool SyncToDisk(const fs::path& path, int flags) {
 // a complete one: the store is made beside its place, its log folded in when it closes, synced and
 // renamed into place. The remains of a making cut short, and anything SQLite left beside an empty
 // store, are removed first; a journal left there would otherwise be played into the new store.
+// Nothing is synced while the store is made: a store cut short under its making name is never
+// read, only removed, so one sync of the whole file before the rename, and one of the folder
+// after it, are all that puts it on the disk. Its journal lives in memory until the write-ahead
+// log takes over, and the table is made in one transaction.
 bool MakeStore(const fs::path& file, std::string& error) {
   const fs::path making = WithSuffix(file, kMakingSuffix);
   std::error_code ec;
@@ -132,8 +136,11 @@ bool MakeStore(const fs::path& file, std::string& error) {
   int rc =
       sqlite3_open_v2(making.c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY", nullptr, nullptr,
+                      nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) error = Str(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), " [", rc, "]");
   // The last connection to close folds the log into the file and removes it.
   const int closed = sqlite3_close(db);

@@ -20,6 +20,9 @@ LogState& State() {
   return state;
 }
 
+// The messages of this thread that a LogHold keeps back, if one does.
+thread_local std::vector<LogRecord>* heldHere = nullptr;
+
 }  // namespace
 
 const char* LogLevelName(LogLevel level) {
@@ -39,12 +42,34 @@ const char* LogLevelName(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view message) {
   LogState& s = State();
   LogRecord record{level, std::string(message)};
+  if (heldHere) {
+    heldHere->push_back(std::move(record));
+    return;
+  }
   std::lock_guard lock(s.mutex);
   if (static_cast<int>(level) >= s.stderrLevel.load()) {
     std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(message.size()),
                  message.data());
   }
   for (auto& [id, sink] : s.sinks) sink(record);
+}
+
+LogHold::LogHold() {
+  heldHere = &held_;
+}
+
+LogHold::~LogHold() {
+  if (holding_) Write(Take());
+}
+
+std::vector<LogRecord> LogHold::Take() {
+  if (holding_ && heldHere == &held_) heldHere = nullptr;
+  holding_ = false;
+  return std::move(held_);
+}
+
+void LogHold::Write(const std::vector<LogRecord>& records) {
+  for (const LogRecord& record : records) Log::Write(record.level, record.message);
 }
 
 void Log::SetStderrLevel(LogLevel level) {

@@ -34,6 +34,26 @@ class Log {
   static void RemoveSink(int id);
 };
 
+// Holds back the messages of the thread that makes it until Take(): work moved to a helper
+// thread hands its messages over, and the thread that waits for it writes them where the work
+// used to be, so the log reads the same however the threads ran. Messages still held when it
+// goes are written then. One at a time on a thread.
+class LogHold {
+ public:
+  LogHold();
+  ~LogHold();
+  LogHold(const LogHold&) = delete;
+  LogHold& operator=(const LogHold&) = delete;
+  // The messages held so far, in order; the thread's later messages are written as usual.
+  std::vector<LogRecord> Take();
+  // Writes `records` as if logged now, in order.
+  static void Write(const std::vector<LogRecord>& records);
+
+ private:
+  std::vector<LogRecord> held_;
+  bool holding_ = true;
+};
+
 // Records every message while alive; used by tests to assert what the game logged.
 class LogCapture {
  public:

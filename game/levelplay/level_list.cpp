@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/content/content_file.hpp"
 #include "engine/core/world.hpp"
@@ -55,14 +56,20 @@ const json* FindLevelList(const json& objects) {
   return nullptr;
 }
 
-// Keeps the count of one world (added to the world the first time it is asked for).
+// Keeps the count of one world, read the first time it is asked for: the splash, which a start
+// shows first, does not ask, so the gameplay scene's file is not read before the first frame.
 class LevelListSystem : public engine::WorldSystem {
  public:
-  explicit LevelListSystem(LevelCount count) : count_(std::move(count)) {}
-  const LevelCount& count() const { return count_; }
+  explicit LevelListSystem(std::filesystem::path contentRoot)
+      : contentRoot_(std::move(contentRoot)) {}
+  const LevelCount& count() {
+    if (!count_) count_ = ReadLevelCount(contentRoot_);
+    return *count_;
+  }
 
  private:
-  LevelCount count_;
+  std::filesystem::path contentRoot_;
+  std::optional<LevelCount> count_;
 };
 
 }  // namespace
@@ -97,13 +104,13 @@ LevelCount ReadLevelCount(const std::filesystem::path& contentRoot) {
 
 void InstallLevelList(engine::World& world) {
   if (!world.GetSystem<LevelListSystem>())
-    world.AddSystem(std::make_unique<LevelListSystem>(ReadLevelCount(world.contentRoot())));
+    world.AddSystem(std::make_unique<LevelListSystem>(world.contentRoot()));
 }
 
 LevelCount LevelsOf(engine::World& world) {
   // Never added here: a check can run while the world goes through its systems (a press that
   // makes a template), and adding one then would move them under its feet.
-  if (const auto* system = world.GetSystem<LevelListSystem>()) return system->count();
+  if (auto* system = world.GetSystem<LevelListSystem>()) return system->count();
   return ReadLevelCount(world.contentRoot());
 }
 

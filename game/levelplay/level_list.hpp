@@ -28,8 +28,8 @@ struct LevelCount {
 
 // Reads the count from the content folder `contentRoot` (build.json, then the gameplay scene).
 LevelCount ReadLevelCount(const std::filesystem::path& contentRoot);
-// Reads the world's count once and keeps it for every later LevelsOf (the game's worlds do this
-// when they are made, before any content loads).
+// Reads the world's count once, when it is first asked for, and keeps it for every later
+// LevelsOf (the game's worlds install this when they are made, before any content loads).
 void InstallLevelList(engine::World& world);
 // The count of the world's content: as kept by InstallLevelList, or read now for a world without.
 LevelCount LevelsOf(engine::World& world);

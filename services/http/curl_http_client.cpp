@@ -206,7 +206,8 @@ CurlHttpClient::CurlHttpClient(engine::MainThreadQueue& mainThread, Delivery del
       curlLibrary_(std::move(curlLibrary)) {
   if (delivery_ != Delivery::Posted)
     clockListener_ = frameClock_->AddListener("http", [this] { HandOver(); });
-  worker_ = std::thread([this] { WorkerLoop(); });
+  else
+    worker_ = std::thread([this] { WorkerLoop(); });
 }
 
 CurlHttpClient::~CurlHttpClient() {
@@ -224,7 +225,7 @@ CurlHttpClient::~CurlHttpClient() {
   }
   wake_.notify_all();
   answered_.notify_all();
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
   if (dropped > 0) Log::Info(Str("http: shut down with ", dropped, " queued requests dropped"));
 }
 
@@ -263,8 +264,7 @@ void CurlHttpClient::Cancel(HttpRequestId id) {
 }
 
 void CurlHttpClient::WorkerLoop() {
-  // The library is opened here, as the worker starts: off the main thread, while the rest of the
-  // game starts, and before the first request (which a game makes in its first frame) needs it.
+  // The library is opened here, as the worker starts: off the main thread.
   curl_ = CurlLibrary::Open(curlLibrary_, &curlUnavailable_);
   for (;;) {
     std::shared_ptr<Request> request;
@@ -334,6 +334,8 @@ void CurlHttpClient::Deliver(const std::shared_ptr<Request>& request, HttpResult
 
 void CurlHttpClient::HandOver() {
   std::unique_lock lock(mutex_);
+  if (!worker_.joinable() && !queue_.empty() && !stopping_)
+    worker_ = std::thread([this] { WorkerLoop(); });
   while (!undelivered_.empty() && !stopping_) {
     std::shared_ptr<Request> request = undelivered_.front();
     if (!request->answered && !request->cancelled) {

@@ -1,7 +1,11 @@
 #pragma once
 // The game's real HTTP client: libcurl on one worker thread, results posted to the main thread.
 // libcurl is not linked: the worker opens it as it starts (services/http/desktop/curl_library.hpp),
-// so that neither the process's start nor the main thread waits for its chain of libraries.
+// so that neither the process's start nor the main thread waits for its chain of libraries. On a
+// frame clock the worker starts at the first move that finds a request asked for: a game's first
+// frame, which asks, is shown before the library is loaded (a load beside the main thread holds
+// up every thread the main thread starts meanwhile), and a run that ends after one frame never
+// loads it. An answer is handed over in the same move either way.
 #include <atomic>
 #include <condition_variable>
 #include <deque>

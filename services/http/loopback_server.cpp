@@ -252,6 +252,12 @@ std::filesystem::path LoopbackServer::DefaultModule() {
 }
 
 bool LoopbackServer::Start() {
+  if (!Listen()) return false;
+  Serve();
+  return true;
+}
+
+bool LoopbackServer::Listen() {
   if (Running()) return true;
   if (impl_->started) {
     Log::Error("loopback server: a stopped server cannot start again");
@@ -264,23 +270,27 @@ bool LoopbackServer::Start() {
     return false;
   }
   impl_->started = true;
-  impl_->loader = std::thread([impl = impl_.get()] { impl->Load(); });
   Log::Info(Str("loopback server: listening on 127.0.0.1:", impl_->port));
   return true;
 }
 
+void LoopbackServer::Serve() {
+  if (!impl_->started || impl_->stopping || impl_->loader.joinable()) return;
+  impl_->loader = std::thread([impl = impl_.get()] { impl->Load(); });
+}
+
 void LoopbackServer::Stop() {
-  if (!impl_->loader.joinable()) return;
+  if (!impl_->started || impl_->stopping) return;
   impl_->stopping = true;
   // At most the module's load and the listener's start.
-  impl_->loader.join();
+  if (impl_->loader.joinable()) impl_->loader.join();
   if (impl_->listener) impl_->listener->Stop();
   impl_->listener.reset();
   if (impl_->socket >= 0) close(std::exchange(impl_->socket, -1));
 }
 
 bool LoopbackServer::Running() const {
-  return impl_->loader.joinable() && !impl_->stopping && !impl_->failed;
+  return impl_->started && !impl_->stopping && !impl_->failed;
 }
 
 int LoopbackServer::Port() const {

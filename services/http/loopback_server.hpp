@@ -40,9 +40,15 @@ class LoopbackServer {
   // it answers waits for it. If the module cannot be loaded, that is one error line, the port is
   // closed and every request to it fails.
   bool Start();
+  // The two halves of Start, for a caller that wants the address now and the HTTP library only
+  // once something may ask (the game: after its first frame is shown). Listen takes the port at
+  // once; a request made before Serve waits in the port's backlog. Serve loads the library on
+  // the server's own thread; it does nothing before Listen has succeeded, or once it has run.
+  bool Listen();
+  void Serve();
   // Ends slow answers early and joins the server's threads. Safe to call twice.
   void Stop();
-  // Started, not stopped, and not failed to load its module.
+  // Listening (served or about to be), not stopped, and not failed to load its module.
   bool Running() const;
   int Port() const;
   // "http://127.0.0.1:<port>" (https with TLS) followed by `path` (which starts with '/').

@@ -25,6 +25,7 @@ TEST_F(CrossPromoDemoTest, TheIconRotatesThroughTheDemoCatalogue) {
       StartCrossPromoDemo(heelwell::testing::TestContentDir(), world());
   ASSERT_NE(demo, nullptr);
   EXPECT_EQ(demo->baseUrl, demo->server->Url(""));
+  demo->serve();
   CrossPromo* promo = MakePromo();
   ASSERT_NE(promo, nullptr);
   CrossPromo::ShowCrossPromotionIcon();

@@ -48,7 +48,9 @@ class PngFilesTest : public ::testing::Test {
 };
 
 TEST_F(PngFilesTest, WhatIsReadBackIsWhatWasWritten) {
-  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{540, 960}, std::pair{257, 3}}) {
+  // Pictures of fewer, as many and more rows than the parts their rows are compressed in.
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{540, 960}, std::pair{257, 3},
+                             std::pair{6, 4}, std::pair{7, 5}, std::pair{1, 1001}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const Image written = Picture(w, h, static_cast<uint64_t>(w * h));
     const fs::path file = dir_ / "shot.png";

@@ -74,12 +74,13 @@ TEST(StartLibraries, AStartLoadsNoLibraryTheGameOpensWhenNeeded) {
   struct Case {
     const char* name;
     const char* args;
-    bool opensNone;  // nothing of them even later: the run fetches, serves and draws nothing
+    bool fetches;  // runs a second frame, which serves the demo catalogue and fetches from it
   };
   for (const Case& c :
-       {Case{"version", "--version", true},
+       {Case{"version", "--version", false},
         Case{"headless first frame", "--headless --frames 1 --data-dir data --screenshot first.png",
-             false}}) {
+             false},
+        Case{"headless two frames", "--headless --frames 2 --data-dir data", true}}) {
     testing::ScratchDir scratch;
     int exitCode = -1;
     const LoaderAccount account = RunAccounted(c.args, scratch.path(), &exitCode);
@@ -87,14 +88,13 @@ TEST(StartLibraries, AStartLoadsNoLibraryTheGameOpensWhenNeeded) {
     ASSERT_FALSE(account.atStart.empty()) << c.name << ": no account of the loader was read";
     EXPECT_TRUE(account.atStart.count("libSDL2-2.0.so.0")) << c.name;
     EXPECT_EQ(Joined(Among(account.atStart)), "") << c.name << ": loaded before the game ran";
-    if (c.opensNone) {
-      EXPECT_EQ(Joined(Among(account.later)), "") << c.name << ": opened though never needed";
-    } else {
-      // The headless game serves its demo catalogue and asks for it in its first frame: the
-      // libraries for that are opened while it runs, by the threads that need them.
-      EXPECT_TRUE(account.later.count("libcurl.so.4")) << Joined(Among(account.later));
-      EXPECT_TRUE(account.later.count("heelwell-loopback.so")) << Joined(Among(account.later));
-    }
+    // The first frame asks for the catalogue, but neither the HTTP library nor the server's is
+    // loaded before that frame is shown: a run of one frame opens neither. From the second frame
+    // on they are opened, by the threads that need them.
+    EXPECT_EQ(account.later.count("libcurl.so.4") == 1, c.fetches)
+        << c.name << ": " << Joined(Among(account.later));
+    EXPECT_EQ(account.later.count("heelwell-loopback.so") == 1, c.fetches)
+        << c.name << ": " << Joined(Among(account.later));
   }
 }
 

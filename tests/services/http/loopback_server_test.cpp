@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "engine/util/log.hpp"
 
@@ -122,6 +123,32 @@ TEST(LoopbackServerLifeTest, ListensOnLoopbackOnlyAndStopsTwiceSafely) {
   server.Stop();
   EXPECT_FALSE(server.Running());
   EXPECT_EQ(RawGet(server.Url("/a")).status, 0) << "a stopped server must not answer";
+}
+
+// Listening takes the port at once and loads nothing; a request made before Serve waits at the
+// port and is answered once the server serves. A server that only listened stops at once and
+// leaves no port open.
+TEST(LoopbackServerLifeTest, ARequestBeforeServeWaitsAtThePortUntilTheServerServes) {
+  LoopbackServer server;
+  server.ServeText("/a", "after serve");
+  ASSERT_TRUE(server.Listen());
+  EXPECT_TRUE(server.Running());
+  EXPECT_GT(server.Port(), 0);
+  std::optional<RawAnswer> answer;
+  std::thread asker([&] { answer = RawGet(server.Url("/a")); });
+  server.Serve();
+  asker.join();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, "after serve");
+
+  LoopbackServer never;
+  ASSERT_TRUE(never.Listen());
+  const std::string url = never.Url("/a");
+  never.Stop();
+  never.Serve();  // too late: a stopped server stays stopped
+  EXPECT_FALSE(never.Running());
+  EXPECT_EQ(RawGet(url).status, 0) << "a stopped server must not answer";
 }
 
 // A module that is not there, or a library that is not the module: the server's port closes, so

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/main_thread_queue.hpp"
+#include "engine/util/log.hpp"
 #include "services/ads/simulated_ad_network.hpp"
 #include "services/http/curl_http_client.hpp"
 #include "services/http/loopback_server.hpp"
@@ -272,6 +273,55 @@ TEST_F(LockstepHttpTest, InAWindowAFrameHandsOverOnlyWhatHasArrivedInTheOrderAsk
   }
   // The fast one arrives first but waits for the slow one asked before it.
   EXPECT_EQ(all, (std::vector<std::string>{"slow answer", "fast answer"}));
+}
+
+// The library is loaded by the first move that finds a request (a game's second frame), never
+// before: a frame that asks is not held up by the load, and a run that asks nothing never pays
+// for it. A library that is not there shows when it is loaded, in one error line.
+TEST_F(LockstepHttpTest, TheLibraryIsLoadedByTheFirstMoveThatFindsARequestAndThatMoveAnswers) {
+  engine::LogCapture log;
+  {
+    CurlHttpClient client(queue, CurlHttpClient::Delivery::Lockstep, clock, {},
+                          "libheelwell-absent-curl.so.4");
+    clock->Advance(1.0 / 60.0);
+    EXPECT_EQ(log.CountContaining("libheelwell-absent-curl", engine::LogLevel::Error), 0)
+        << "loaded by a move with nothing asked";
+    Ask(client, "/fast");
+    EXPECT_EQ(log.CountContaining("libheelwell-absent-curl", engine::LogLevel::Error), 0)
+        << "loaded by the request itself, in the frame that asked";
+    clock->Advance(1.0 / 60.0);
+    const std::vector<std::string> answered = Answered();
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_NE(answered[0].find("HTTP is unavailable"), std::string::npos) << answered[0];
+    EXPECT_EQ(log.CountContaining("libheelwell-absent-curl", engine::LogLevel::Error), 1);
+  }
+  // Asked and never handed over: the client goes without loading anything or calling back.
+  {
+    CurlHttpClient client(queue, CurlHttpClient::Delivery::Lockstep, clock, {},
+                          "libheelwell-other-absent-curl.so.4");
+    Ask(client, "/fast");
+  }
+  EXPECT_TRUE(Answered().empty());
+  EXPECT_EQ(log.CountContaining("libheelwell-other-absent-curl", engine::LogLevel::Error), 0);
+  EXPECT_EQ(server.RequestCount(), 0);
+}
+
+// A request to a server that listens but has not yet loaded its HTTP library waits at the port:
+// the frame that hands it over still gets the answer once the server serves.
+TEST_F(LockstepHttpTest, ARequestToAServerNotYetServingIsAnsweredOnceItServes) {
+  LoopbackServer later;
+  later.ServeText("/later", "answered later");
+  ASSERT_TRUE(later.Listen());
+  CurlHttpClient client(queue, CurlHttpClient::Delivery::Lockstep, clock);
+  HttpOptions options;
+  options.maxBodyBytes = 1024;
+  client.Get(later.Url("/later"), options, [this](HttpResult result) {
+    answers.push_back(result.ok ? result.body : result.error);
+  });
+  later.Serve();
+  clock->Advance(1.0 / 60.0);
+  EXPECT_EQ(Answered(), std::vector<std::string>{"answered later"});
+  EXPECT_EQ(later.RequestCount("/later"), 1);
 }
 
 TEST_F(LockstepHttpTest, ACancelledRequestNeverHoldsUpTheFrameNorCallsBack) {
