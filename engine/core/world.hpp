@@ -190,6 +190,7 @@ class World {
   void RunUpdates(bool late);
   void FlushDestroyed();
   void DestroySubtree(GameObject& go, std::vector<GameObject*>& out);
+  void DoomSubtree(GameObject& go, std::vector<Ref<GameObject>>& out);
   static void PrefetchAhead(const std::vector<Component*>& list, size_t i, size_t count);
   GameObject* NewObject(std::string name, GameObject* parent, bool isTemplate);
 
@@ -220,6 +221,7 @@ class World {
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
   std::map<std::type_index, void*> services_;
   bool destroying_ = false;
+  uint16_t deleteBatch_ = 0;  // the number of the last batch DestroyTreesNow began
 };
 
 // ---- templates ---------------------------------------------------------------------------------
