@@ -200,6 +200,7 @@ void World::OnEnabledChanged(Component& c) {
 }
 
 void World::OnActiveSelfChanged(GameObject& go) {
+  ++hierarchyChanges_;
   Activate(go);
 }
 
@@ -385,6 +386,7 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
   std::vector<Ref<GameObject>> doomed;
   std::vector<size_t> rootAt;  // where each root's tree begins in `doomed`
   rootAt.reserve(roots.size());
+  doomed.reserve(roots.size());
   for (size_t i = 0; i < roots.size(); ++i) {
     if (i + kObjectAhead < roots.size()) PrefetchObject(roots[i + kObjectAhead]);
     GameObject* root = roots[i];
@@ -410,20 +412,29 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
   }
   // Then the systems hear of each object the callbacks left, and it joins the batch deleted
   // below (a number rather than a set, so that the sweeps below read each object once, in order).
-  for (size_t i = 0; i < count; ++i) {
+  // The roots that still hang under a parent are noted on the way.
+  const uint64_t hierarchyChanges = hierarchyChanges_;
+  std::vector<size_t> attached;
+  for (size_t i = 0, nextRoot = 0; i < count; ++i) {
     if (i + kObjectAhead < count) PrefetchObject(live(i + kObjectAhead));
+    const bool isRoot = nextRoot < rootAt.size() && rootAt[nextRoot] == i;
+    if (isRoot) ++nextRoot;
     GameObject* go = doomed[i].Get();
     if (!go) continue;
     for (auto& [t, s] : systems_) s->ObjectDestroyed(*go);
-    if (doomed[i].Get()) go->deleteBatch_ = batch;  // a report to a game callback may delete it
+    if (!doomed[i].Get()) continue;  // a report to a game callback may delete it
+    go->deleteBatch_ = batch;
+    if (isRoot && go->parent_) attached.push_back(i);
   }
+  // Unless a report moved an object since (then every root is looked at again), only those.
+  if (hierarchyChanges_ != hierarchyChanges) attached = rootAt;
   // The passes that do little with each object ask further ahead.
   constexpr size_t kFarAhead = 64;
-  for (size_t i = 0; i < rootAt.size(); ++i) {
-    if (i + kFarAhead < rootAt.size())
-      if (const GameObject* later = doomed[rootAt[i + kFarAhead]].Get())
+  for (size_t i = 0; i < attached.size(); ++i) {
+    if (i + kFarAhead < attached.size())
+      if (const GameObject* later = doomed[attached[i + kFarAhead]].Get())
         __builtin_prefetch(&later->parent_);
-    if (GameObject* root = doomed[rootAt[i]].Get()) {
+    if (GameObject* root = doomed[attached[i]].Get()) {
       if (root->parent_) std::erase(root->parent_->children_, root);
       root->parent_ = nullptr;
     }

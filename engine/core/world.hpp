@@ -222,6 +222,7 @@ class World {
   std::map<std::type_index, void*> services_;
   bool destroying_ = false;
   uint16_t deleteBatch_ = 0;  // the number of the last batch DestroyTreesNow began
+  uint64_t hierarchyChanges_ = 0;  // counts the objects that changed parent or active state
 };
 
 // ---- templates ---------------------------------------------------------------------------------
