@@ -221,7 +221,7 @@ class World {
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
   std::map<std::type_index, void*> services_;
   bool destroying_ = false;
-  uint16_t deleteBatch_ = 0;  // the number of the last batch DestroyTreesNow began
+  uint16_t deleteBatch_ = 0;       // the number of the last batch DestroyTreesNow began
   uint64_t hierarchyChanges_ = 0;  // counts the objects that changed parent or active state
 };
 
