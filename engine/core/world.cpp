@@ -358,6 +358,8 @@ namespace {
 // what it reads a few objects ahead: the object first, then the list of its components (a block
 // of its own), then the components.
 constexpr size_t kObjectAhead = 24, kListAhead = 16, kComponentsAhead = 8;
+// The passes that do little with each object ask further ahead.
+constexpr size_t kFarAhead = 64;
 
 void PrefetchObject(const GameObject* go) {
   if (!go) return;
@@ -395,10 +397,23 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
       DoomSubtree(*root, doomed);
     }
   }
+  RunDestroyCallbacks(doomed);
+  UnlinkRoots(doomed, NotifyDestroyed(doomed, rootAt, batch));
+  ForgetBehaviours(batch);
+  DeleteBatch(batch);
+  // Outside the frame's passes over them (objects destroyed between frames, or by a system or a
+  // sequence) the lists close their gaps now, so that many destroys between frames stay linear.
+  if (behavioursDirty_ && !inComponentPass_) {
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) std::erase(*list, nullptr);
+    behavioursDirty_ = false;
+  }
+}
+
+// Callbacks first, while every object of the trees still exists; a callback may delete some, so
+// each object is looked up by its handle when its turn comes.
+void World::RunDestroyCallbacks(const std::vector<Ref<GameObject>>& doomed) {
   const size_t count = doomed.size();
   const auto live = [&](size_t i) { return doomed[i].Get(); };
-  // Callbacks first, while every object of the trees still exists; a callback may delete some, so
-  // each object is looked up by its handle when its turn comes.
   for (size_t i = 0; i < count; ++i) {
     PrefetchObjectsAhead(live, i, count);
     GameObject* go = doomed[i].Get();
@@ -410,13 +425,19 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
     for (auto& c : go->components_)
       if (c->awoken_) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
   }
-  // Then the systems hear of each object the callbacks left, and it joins the batch deleted
-  // below (a number rather than a set, so that the sweeps below read each object once, in order).
-  // The roots that still hang under a parent are noted on the way.
+}
+
+// Then the systems hear of each object the callbacks left, and it joins the batch deleted below
+// (a number rather than a set, so that the sweeps read each object once, in order). Returns where
+// in `doomed` the roots that still hang under a parent are, or every root if a report moved an
+// object meanwhile.
+std::vector<size_t> World::NotifyDestroyed(const std::vector<Ref<GameObject>>& doomed,
+                                           const std::vector<size_t>& rootAt, uint16_t batch) {
   const uint64_t hierarchyChanges = hierarchyChanges_;
   std::vector<size_t> attached;
+  const size_t count = doomed.size();
   for (size_t i = 0, nextRoot = 0; i < count; ++i) {
-    if (i + kObjectAhead < count) PrefetchObject(live(i + kObjectAhead));
+    if (i + kObjectAhead < count) PrefetchObject(doomed[i + kObjectAhead].Get());
     const bool isRoot = nextRoot < rootAt.size() && rootAt[nextRoot] == i;
     if (isRoot) ++nextRoot;
     GameObject* go = doomed[i].Get();
@@ -426,19 +447,24 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
     go->deleteBatch_ = batch;
     if (isRoot && go->parent_) attached.push_back(i);
   }
-  // Unless a report moved an object since (then every root is looked at again), only those.
-  if (hierarchyChanges_ != hierarchyChanges) attached = rootAt;
-  // The passes that do little with each object ask further ahead.
-  constexpr size_t kFarAhead = 64;
-  for (size_t i = 0; i < attached.size(); ++i) {
-    if (i + kFarAhead < attached.size())
-      if (const GameObject* later = doomed[attached[i + kFarAhead]].Get())
+  return hierarchyChanges_ == hierarchyChanges ? attached : rootAt;
+}
+
+void World::UnlinkRoots(const std::vector<Ref<GameObject>>& doomed,
+                        const std::vector<size_t>& rootAt) {
+  for (size_t i = 0; i < rootAt.size(); ++i) {
+    if (i + kFarAhead < rootAt.size())
+      if (const GameObject* later = doomed[rootAt[i + kFarAhead]].Get())
         __builtin_prefetch(&later->parent_);
-    if (GameObject* root = doomed[attached[i]].Get()) {
+    if (GameObject* root = doomed[rootAt[i]].Get()) {
       if (root->parent_) std::erase(root->parent_->children_, root);
       root->parent_ = nullptr;
     }
   }
+}
+
+// The components of the batch leave the frame's lists (their places are closed up later).
+void World::ForgetBehaviours(uint16_t batch) {
   for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) {
     const size_t size = list->size();
     for (size_t i = 0; i < size; ++i) {
@@ -453,7 +479,10 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
       }
     }
   }
-  // The batch is deleted in one pass that keeps the others in order.
+}
+
+// The batch is deleted in one pass that keeps the other objects in order.
+void World::DeleteBatch(uint16_t batch) {
   const size_t total = objects_.size();
   const auto doomedAt = [&](size_t i) -> const GameObject* {
     const GameObject* go = objects_[i].get();
@@ -461,7 +490,7 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
   };
   size_t kept = 0;
   for (size_t i = 0; i < total; ++i) {
-    if (i + 32 < total) __builtin_prefetch(&objects_[i + 32]->deleteBatch_);
+    if (i + kFarAhead / 2 < total) __builtin_prefetch(&objects_[i + kFarAhead / 2]->deleteBatch_);
     PrefetchObjectsAhead(doomedAt, i, total);
     if (objects_[i]->deleteBatch_ == batch)
       objects_[i].reset();
@@ -469,12 +498,6 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
       objects_[kept - 1] = std::move(objects_[i]);
   }
   objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(kept), objects_.end());
-  // Outside the frame's passes over them (objects destroyed between frames, or by a system or a
-  // sequence) the lists close their gaps now, so that many destroys between frames stay linear.
-  if (behavioursDirty_ && !inComponentPass_) {
-    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) std::erase(*list, nullptr);
-    behavioursDirty_ = false;
-  }
 }
 
 void World::FlushDestroyed() {

@@ -191,6 +191,13 @@ class World {
   void FlushDestroyed();
   void DestroySubtree(GameObject& go, std::vector<GameObject*>& out);
   void DoomSubtree(GameObject& go, std::vector<Ref<GameObject>>& out);
+  void RunDestroyCallbacks(const std::vector<Ref<GameObject>>& doomed);
+  std::vector<size_t> NotifyDestroyed(const std::vector<Ref<GameObject>>& doomed,
+                                      const std::vector<size_t>& rootAt, uint16_t batch);
+  static void UnlinkRoots(const std::vector<Ref<GameObject>>& doomed,
+                          const std::vector<size_t>& rootAt);
+  void ForgetBehaviours(uint16_t batch);
+  void DeleteBatch(uint16_t batch);
   static void PrefetchAhead(const std::vector<Component*>& list, size_t i, size_t count);
   GameObject* NewObject(std::string name, GameObject* parent, bool isTemplate);
 
