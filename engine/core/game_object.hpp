@@ -1,5 +1,6 @@
 #pragma once
 // A scene object: name, tag, active state, parent and ordered children, a transform, components.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -136,7 +137,9 @@ class GameObject : public Object, private Transform {
   bool isTemplate_ = false;
   bool destroyMarked_ = false;
   bool survivesSceneLoad_ = false;
-  bool deleting_ = false;  // in the batch the world is deleting now
+  // The number of the batch the world is deleting it in (0: none); a number rather than a flag so
+  // that a batch deleted while another is being notified takes only its own objects.
+  uint16_t deleteBatch_ = 0;
 
  public:
   // Declared among the state, after the parent, so that it does not push the parent out of the

@@ -47,6 +47,7 @@ ObjectPool::~ObjectPool() {
   size_t kept = 0;
   for (SizeClass& sc : classes_)
     for (Chunk* chunk : sc.chunks) {
+      if (!chunk) continue;
       if (chunk->live == 0) {
         chunk_memory::Give(chunk, kChunkBytes);
       } else {
@@ -61,7 +62,7 @@ ObjectPool::~ObjectPool() {
 
 size_t ObjectPool::chunkCount() const {
   size_t n = 0;
-  for (const SizeClass& sc : classes_) n += sc.chunks.size();
+  for (const SizeClass& sc : classes_) n += sc.chunks.size() - sc.released;
   return n;
 }
 
@@ -91,7 +92,7 @@ void* ObjectPool::Allocate(size_t bytes) {
   Chunk* chunk = nullptr;
   for (; sc.firstWithRoom < sc.chunks.size(); ++sc.firstWithRoom) {
     Chunk* c = sc.chunks[sc.firstWithRoom];
-    if (c->live < c->capacity) {
+    if (c && c->live < c->capacity) {
       chunk = c;
       break;
     }
@@ -150,11 +151,17 @@ void ObjectPool::FreeIn(Chunk* chunk, void* block) {
 }
 
 void ObjectPool::Release(Chunk* chunk) {
+  // The place is left empty, and the list closed up only once half of it is empty: a scene torn
+  // down frees its chunks one after another, and numbering the rest again each time would visit
+  // every later chunk (their heads share a few lines of the cache) for each one freed.
   SizeClass& sc = classes_[chunk->sizeClass];
-  sc.chunks.erase(sc.chunks.begin() + chunk->index);
-  for (size_t i = chunk->index; i < sc.chunks.size(); ++i)
-    sc.chunks[i]->index = static_cast<uint32_t>(i);
+  sc.chunks[chunk->index] = nullptr;
   chunk_memory::Give(chunk, kChunkBytes);
+  if (++sc.released * 2 <= sc.chunks.size()) return;
+  std::erase(sc.chunks, nullptr);
+  for (size_t i = 0; i < sc.chunks.size(); ++i) sc.chunks[i]->index = static_cast<uint32_t>(i);
+  sc.released = 0;
+  sc.firstWithRoom = 0;
 }
 
 ObjectPool& ObjectPool::Current() {

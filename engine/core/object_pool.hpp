@@ -58,9 +58,10 @@ class ObjectPool {
  private:
   struct Chunk;
   struct SizeClass {
-    std::vector<Chunk*> chunks;  // in the order they were made
+    std::vector<Chunk*> chunks;  // in the order they were made; null where one was released
     size_t firstWithRoom = 0;    // no chunk before this one has a free block
     size_t emptyChunks = 0;      // chunks kept with no block in use
+    size_t released = 0;         // null entries in `chunks`, closed up once they are half
   };
   static constexpr size_t kLine = 64;
   // Blocks up to this size are multiples of kGrain: none of them touches more lines than a block

@@ -200,6 +200,7 @@ void World::OnEnabledChanged(Component& c) {
 }
 
 void World::OnActiveSelfChanged(GameObject& go) {
+  ++hierarchyChanges_;
   Activate(go);
 }
 
@@ -338,24 +339,84 @@ void World::DestroySubtree(GameObject& go, std::vector<GameObject*>& out) {
   for (GameObject* child : go.children_) DestroySubtree(*child, out);
 }
 
+// Marks a tree as destroyed and keeps a handle to each of its objects, in one visit of each.
+void World::DoomSubtree(GameObject& go, std::vector<Ref<GameObject>>& out) {
+  go.destroyMarked_ = true;
+  out.emplace_back(&go);
+  for (GameObject* child : go.children_) DoomSubtree(*child, out);
+}
+
 void World::DestroyNow(GameObject* object) {
   if (!object) return;
   GameObject* const one[] = {object};
   DestroyTreesNow(one);
 }
 
+namespace {
+
+// A scene's objects no longer fit the cache when it is torn down, so each pass over them asks for
+// what it reads a few objects ahead: the object first, then the list of its components (a block
+// of its own), then the components.
+constexpr size_t kObjectAhead = 24, kListAhead = 16, kComponentsAhead = 8;
+// The passes that do little with each object ask further ahead.
+constexpr size_t kFarAhead = 64;
+
+void PrefetchObject(const GameObject* go) {
+  if (!go) return;
+  __builtin_prefetch(go);
+  __builtin_prefetch(reinterpret_cast<const char*>(go) + sizeof(GameObject) / 2);
+}
+
+template <class ObjectAt>
+void PrefetchObjectsAhead(ObjectAt&& objectAt, size_t i, size_t count) {
+  if (i + kObjectAhead < count) PrefetchObject(objectAt(i + kObjectAhead));
+  if (i + kListAhead < count)
+    if (const GameObject* go = objectAt(i + kListAhead))
+      __builtin_prefetch(go->components().data());
+  if (i + kComponentsAhead < count)
+    if (const GameObject* go = objectAt(i + kComponentsAhead))
+      for (const auto& c : go->components()) __builtin_prefetch(c.get());
+}
+
+}  // namespace
+
 // Destroys whole trees in one pass, so a scene unload or the world's end stays linear in the
 // number of objects.
 void World::DestroyTreesNow(std::span<GameObject* const> roots) {
-  std::vector<Ref<GameObject>> keep(roots.begin(), roots.end());
-  std::vector<GameObject*> doomed;
-  for (GameObject* root : roots)
-    if (root) DestroySubtree(*root, doomed);
-  for (GameObject* go : doomed) go->destroyMarked_ = true;
-  // Callbacks first, while every object of the trees still exists; a callback may delete some.
-  std::vector<Ref<GameObject>> doomedRefs(doomed.begin(), doomed.end());
-  for (auto& ref : doomedRefs) {
-    GameObject* go = ref.Get();
+  if (++deleteBatch_ == 0) ++deleteBatch_;
+  const uint16_t batch = deleteBatch_;
+  std::vector<Ref<GameObject>> doomed;
+  std::vector<size_t> rootAt;  // where each root's tree begins in `doomed`
+  rootAt.reserve(roots.size());
+  doomed.reserve(roots.size());
+  for (size_t i = 0; i < roots.size(); ++i) {
+    if (i + kObjectAhead < roots.size()) PrefetchObject(roots[i + kObjectAhead]);
+    GameObject* root = roots[i];
+    if (root) {
+      rootAt.push_back(doomed.size());
+      DoomSubtree(*root, doomed);
+    }
+  }
+  RunDestroyCallbacks(doomed);
+  UnlinkRoots(doomed, NotifyDestroyed(doomed, rootAt, batch));
+  ForgetBehaviours(batch);
+  DeleteBatch(batch);
+  // Outside the frame's passes over them (objects destroyed between frames, or by a system or a
+  // sequence) the lists close their gaps now, so that many destroys between frames stay linear.
+  if (behavioursDirty_ && !inComponentPass_) {
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) std::erase(*list, nullptr);
+    behavioursDirty_ = false;
+  }
+}
+
+// Callbacks first, while every object of the trees still exists; a callback may delete some, so
+// each object is looked up by its handle when its turn comes.
+void World::RunDestroyCallbacks(const std::vector<Ref<GameObject>>& doomed) {
+  const size_t count = doomed.size();
+  const auto live = [&](size_t i) { return doomed[i].Get(); };
+  for (size_t i = 0; i < count; ++i) {
+    PrefetchObjectsAhead(live, i, count);
+    GameObject* go = doomed[i].Get();
     if (!go) continue;
     for (auto& c : go->components_) {
       if (go->activeInHierarchy_) DisableCallbacks(*c);
@@ -364,31 +425,79 @@ void World::DestroyTreesNow(std::span<GameObject* const> roots) {
     for (auto& c : go->components_)
       if (c->awoken_) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
   }
-  for (auto& ref : doomedRefs)
-    if (GameObject* go = ref.Get())
-      for (auto& [t, s] : systems_) s->ObjectDestroyed(*go);
-  // What is deleted now: the doomed objects that the callbacks left (a flag rather than a set, so
-  // that the sweeps below read each object once, in order).
-  for (auto& ref : doomedRefs)
-    if (GameObject* go = ref.Get()) go->deleting_ = true;
-  for (auto& ref : keep)
-    if (GameObject* root = ref.Get()) {
+}
+
+// Then the systems hear of each object the callbacks left, and it joins the batch deleted below
+// (a number rather than a set, so that the sweeps read each object once, in order). Returns where
+// in `doomed` the roots that still hang under a parent are, or every root if a report moved an
+// object meanwhile.
+std::vector<size_t> World::NotifyDestroyed(const std::vector<Ref<GameObject>>& doomed,
+                                           const std::vector<size_t>& rootAt, uint16_t batch) {
+  const uint64_t hierarchyChanges = hierarchyChanges_;
+  std::vector<size_t> attached;
+  const size_t count = doomed.size();
+  for (size_t i = 0, nextRoot = 0; i < count; ++i) {
+    if (i + kObjectAhead < count) PrefetchObject(doomed[i + kObjectAhead].Get());
+    const bool isRoot = nextRoot < rootAt.size() && rootAt[nextRoot] == i;
+    if (isRoot) ++nextRoot;
+    GameObject* go = doomed[i].Get();
+    if (!go) continue;
+    for (auto& [t, s] : systems_) s->ObjectDestroyed(*go);
+    if (!doomed[i].Get()) continue;  // a report to a game callback may delete it
+    go->deleteBatch_ = batch;
+    if (isRoot && go->parent_) attached.push_back(i);
+  }
+  return hierarchyChanges_ == hierarchyChanges ? attached : rootAt;
+}
+
+void World::UnlinkRoots(const std::vector<Ref<GameObject>>& doomed,
+                        const std::vector<size_t>& rootAt) {
+  for (size_t i = 0; i < rootAt.size(); ++i) {
+    if (i + kFarAhead < rootAt.size())
+      if (const GameObject* later = doomed[rootAt[i + kFarAhead]].Get())
+        __builtin_prefetch(&later->parent_);
+    if (GameObject* root = doomed[rootAt[i]].Get()) {
       if (root->parent_) std::erase(root->parent_->children_, root);
       root->parent_ = nullptr;
     }
-  for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_})
-    for (Component*& c : *list)
-      if (c && c->gameObject().deleting_) {
+  }
+}
+
+// The components of the batch leave the frame's lists (their places are closed up later).
+void World::ForgetBehaviours(uint16_t batch) {
+  for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) {
+    const size_t size = list->size();
+    for (size_t i = 0; i < size; ++i) {
+      if (i + 2 * kFarAhead < size && (*list)[i + 2 * kFarAhead])
+        __builtin_prefetch(&(*list)[i + 2 * kFarAhead]->gameObject_);
+      if (i + kFarAhead < size && (*list)[i + kFarAhead])
+        __builtin_prefetch(&(*list)[i + kFarAhead]->gameObject_->deleteBatch_);
+      Component*& c = (*list)[i];
+      if (c && c->gameObject_->deleteBatch_ == batch) {
         c = nullptr;
         behavioursDirty_ = true;
       }
-  std::erase_if(objects_, [](const auto& go) { return go->deleting_; });
-  // Outside the frame's passes over them (objects destroyed between frames, or by a system or a
-  // sequence) the lists close their gaps now, so that many destroys between frames stay linear.
-  if (behavioursDirty_ && !inComponentPass_) {
-    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_}) std::erase(*list, nullptr);
-    behavioursDirty_ = false;
+    }
   }
+}
+
+// The batch is deleted in one pass that keeps the other objects in order.
+void World::DeleteBatch(uint16_t batch) {
+  const size_t total = objects_.size();
+  const auto doomedAt = [&](size_t i) -> const GameObject* {
+    const GameObject* go = objects_[i].get();
+    return go->deleteBatch_ == batch ? go : nullptr;
+  };
+  size_t kept = 0;
+  for (size_t i = 0; i < total; ++i) {
+    if (i + kFarAhead / 2 < total) __builtin_prefetch(&objects_[i + kFarAhead / 2]->deleteBatch_);
+    PrefetchObjectsAhead(doomedAt, i, total);
+    if (objects_[i]->deleteBatch_ == batch)
+      objects_[i].reset();
+    else if (kept++ != i)
+      objects_[kept - 1] = std::move(objects_[i]);
+  }
+  objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(kept), objects_.end());
 }
 
 void World::FlushDestroyed() {

@@ -190,6 +190,14 @@ class World {
   void RunUpdates(bool late);
   void FlushDestroyed();
   void DestroySubtree(GameObject& go, std::vector<GameObject*>& out);
+  void DoomSubtree(GameObject& go, std::vector<Ref<GameObject>>& out);
+  void RunDestroyCallbacks(const std::vector<Ref<GameObject>>& doomed);
+  std::vector<size_t> NotifyDestroyed(const std::vector<Ref<GameObject>>& doomed,
+                                      const std::vector<size_t>& rootAt, uint16_t batch);
+  static void UnlinkRoots(const std::vector<Ref<GameObject>>& doomed,
+                          const std::vector<size_t>& rootAt);
+  void ForgetBehaviours(uint16_t batch);
+  void DeleteBatch(uint16_t batch);
   static void PrefetchAhead(const std::vector<Component*>& list, size_t i, size_t count);
   GameObject* NewObject(std::string name, GameObject* parent, bool isTemplate);
 
@@ -220,6 +228,8 @@ class World {
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
   std::map<std::type_index, void*> services_;
   bool destroying_ = false;
+  uint16_t deleteBatch_ = 0;       // the number of the last batch DestroyTreesNow began
+  uint64_t hierarchyChanges_ = 0;  // counts the objects that changed parent or active state
 };
 
 // ---- templates ---------------------------------------------------------------------------------

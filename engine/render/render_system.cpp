@@ -40,7 +40,8 @@ bool RenderSystem::IsDrawerType(const Component& c) const {
 }
 
 void RenderSystem::ObjectDestroyed(GameObject& go) {
-  if (drawerDestroyed_) return;
+  // With no drawer joined (or one already gone this frame) the object is not read at all.
+  if (drawerDestroyed_ || drawerTypes_.empty()) return;
   for (const auto& c : go.components())
     if (IsDrawerType(*c)) {
       drawerDestroyed_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 // A component that records every lifecycle call, so tests compare the order with the expected one.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class Probe : public engine::Component {
   std::function<void(Probe&)> onUpdate;
   std::function<void(Probe&)> onAwake;
   std::function<void(Probe&)> onStart;
+  std::function<void(Probe&)> onDestroy;
 
   static void Describe(engine::TypeInfo<Probe>& t);
   void Awake() override;
@@ -29,7 +31,10 @@ class Probe : public engine::Component {
   void Start() override;
   void Update() override;
   void LateUpdate() override { Record("LateUpdate"); }
-  void OnDestroy() override { Record("OnDestroy"); }
+  void OnDestroy() override {
+    Record("OnDestroy");
+    if (onDestroy) onDestroy(*this);
+  }
   void Count() { ++counter; }
   void Add(int n) { counter += n; }
 

@@ -89,6 +89,46 @@ TEST(ObjectPoolTest, ManyBlocksSpanChunksAndGiveThemBackWhenFreed) {
   EXPECT_EQ(pool.chunkCount(), 1u);
 }
 
+// Chunks emptied anywhere in the list go back (one kept), and what is made next still comes from
+// the earliest chunk with room, past the places of those that went, before and after the list
+// closes up.
+TEST(ObjectPoolTest, ChunksFreedAnywhereLeaveTheEarliestRoomFirst) {
+  ObjectPool pool;
+  constexpr size_t kBytes = 512;
+  std::vector<std::vector<void*>> chunks;  // the blocks of each chunk, in the order made
+  while (chunks.size() < 10 || chunks.back().size() < chunks.front().size()) {
+    void* p = pool.Allocate(kBytes);
+    if (chunks.empty() || Address(p) / ObjectPool::kChunkBytes !=
+                              Address(chunks.back().front()) / ObjectPool::kChunkBytes)
+      chunks.emplace_back();
+    chunks.back().push_back(p);
+  }
+  ASSERT_EQ(pool.chunkCount(), 10u);
+  const auto empty = [&](size_t chunk) {
+    for (void* p : chunks[chunk]) ObjectPool::Free(p, kBytes);
+  };
+  empty(5);  // kept for what comes next
+  for (size_t c : {0, 1, 2}) empty(c);
+  EXPECT_EQ(pool.chunkCount(), 7u);
+  ObjectPool::Free(chunks[9][3], kBytes);
+  ObjectPool::Free(chunks[4][7], kBytes);
+  EXPECT_EQ(pool.Allocate(kBytes), chunks[4][7]);
+  EXPECT_EQ(pool.Allocate(kBytes), chunks[5][0]);
+  ObjectPool::Free(chunks[5][0], kBytes);
+  for (size_t c : {3, 4, 6}) empty(c);  // more than half of the list gone: it closes up
+  EXPECT_EQ(pool.chunkCount(), 4u);
+  EXPECT_EQ(pool.Allocate(kBytes), chunks[5][0]);
+  ObjectPool::Free(chunks[5][0], kBytes);
+  for (size_t c : {7, 8}) empty(c);
+  EXPECT_EQ(pool.chunkCount(), 2u);
+  for (size_t i = 0; i < chunks[9].size(); ++i)
+    if (i != 3) ObjectPool::Free(chunks[9][i], kBytes);
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+  EXPECT_EQ(pool.chunkCount(), 1u);
+  EXPECT_EQ(pool.Allocate(kBytes), chunks[5][0]);
+  ObjectPool::Free(chunks[5][0], kBytes);
+}
+
 TEST(ObjectPoolTest, ABlockGoesBackToItsOwnPoolWhicheverIsCurrent) {
   ObjectPool a, b;
   void* fromA;

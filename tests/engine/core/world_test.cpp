@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/probe.hpp"
 #include "support/test_world.hpp"
 
@@ -129,6 +135,114 @@ TEST_F(WorldTest, DestroyNowDuringAndBetweenUpdatePassesLeavesTheOthersUpdatedOn
   Step();
   EXPECT_EQ(updates, (std::vector<int>{1, 1, 2, 2, 0, 2}));
   EXPECT_FALSE(objects[0] || objects[1] || objects[4]);
+}
+
+// A scene torn down at once, in which one OnDestroy destroys at once two objects further on in the
+// same teardown and one outside it: each of them hears OnDisable and OnDestroy once, in the nested
+// teardown, and the outer one goes on with the objects still there.
+TEST_F(WorldTest, TearingDownManyTreesLetsOnDestroyDeleteOthersAtOnce) {
+  constexpr int kCount = 40;
+  std::vector<GameObject*> roots;
+  std::vector<Ref<GameObject>> refs;
+  for (int i = 0; i < kCount; ++i) {
+    GameObject* go = world().CreateGameObject("P" + std::to_string(i));
+    AddProbe(go, "p" + std::to_string(i));
+    roots.push_back(go);
+    refs.emplace_back(go);
+  }
+  GameObject* outside = world().CreateGameObject("Outside");
+  AddProbe(outside, "outside");
+  roots[0]->GetComponent<Probe>()->onDestroy = [&, this](Probe&) {
+    world().DestroyNow(refs[10].Get());
+    world().DestroyNow(refs[20].Get());
+    world().DestroyNow(outside);
+  };
+  Probe::Journal().clear();
+  world().DestroyTreesNow(roots);
+
+  Journal expected;
+  const auto gone = [&](const std::string& label) {
+    expected.push_back(label + ".OnDisable");
+    expected.push_back(label + ".OnDestroy");
+  };
+  gone("p0");
+  gone("p10");
+  gone("p20");
+  gone("outside");
+  for (int i = 1; i < kCount; ++i)
+    if (i != 10 && i != 20) gone("p" + std::to_string(i));
+  EXPECT_EQ(Probe::Journal(), expected);
+  EXPECT_EQ(world().ObjectCount(), 0u);
+  for (const auto& ref : refs) EXPECT_FALSE(ref);
+}
+
+// A system that runs a game's reaction when it hears an object is destroyed, as a report to a
+// receiver would.
+class ReactingSystem : public WorldSystem {
+ public:
+  std::vector<std::string> heard;
+  std::string when;
+  std::function<void()> react;
+  void ObjectDestroyed(GameObject& go) override {
+    heard.push_back(go.name());
+    if (go.name() == when && react) std::exchange(react, nullptr)();
+  }
+};
+
+// Trees torn down at once (two children of a survivor, a top object between them), while a system
+// hearing of one of them moves or destroys objects: the survivors end with no child that is gone.
+TEST_F(WorldTest, SystemsThatMoveOrDestroyObjectsWhileHearingOfATeardownLeaveNoDeletedChild) {
+  struct Scene {
+    GameObject *survivor, *other, *a, *top, *b;
+  };
+  struct Case {
+    const char* name;
+    const char* when;
+    std::function<void(World&, const Scene&)> react;
+    std::vector<std::string> heard;
+    size_t left;
+  };
+  const std::vector<Case> cases = {
+      {"a top object already heard of moves under a survivor",
+       "B",
+       [](World&, const Scene& s) { s.top->SetParent(s.other); },
+       {"A", "Top", "B"},
+       2},
+      {"a child not heard of yet is destroyed at once",
+       "Top",
+       [](World& w, const Scene& s) { w.DestroyNow(s.b); },
+       {"A", "Top", "B"},
+       2},
+      {"a survivor is destroyed at once",
+       "Top",
+       [](World& w, const Scene& s) { w.DestroyNow(s.other); },
+       {"A", "Top", "Other", "B"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heelwell::testing::TestWorld tw;
+    World& w = tw.world();
+    auto* system = w.AddSystem(std::make_unique<ReactingSystem>());
+    Scene s{};
+    s.survivor = w.CreateGameObject("Survivor");
+    s.other = w.CreateGameObject("Other");
+    s.a = w.CreateGameObject("A", s.survivor);
+    s.top = w.CreateGameObject("Top");
+    s.b = w.CreateGameObject("B", s.survivor);
+    const Ref<GameObject> survivor(s.survivor), other(s.other);
+    system->when = c.when;
+    system->react = [&w, &c, s] { c.react(w, s); };
+    GameObject* const doomed[] = {s.a, s.top, s.b};
+    w.DestroyTreesNow(doomed);
+    EXPECT_EQ(system->heard, c.heard);
+    EXPECT_EQ(w.ObjectCount(), c.left);
+    ASSERT_TRUE(survivor);
+    EXPECT_TRUE(survivor->children().empty());
+    if (other) {
+      EXPECT_TRUE(other->children().empty());
+    }
+  }
 }
 
 TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndTakesTheChildren) {
