@@ -47,6 +47,17 @@ class Physics2DTest : public ::testing::Test, public heelwell::testing::TestWorl
     go->AddComponent<ContactRecorder>();
     return go;
   }
+  // "Target": a box collider, then a component of type C, then its recorder, so that C hears
+  // first; made before anything else, it hears first of its pairs too.
+  template <class C>
+  C* TargetWithFirstListener(Vec2 at) {
+    GameObject* go = world().CreateGameObject("Target");
+    go->transform().SetLocalPosition({at.x, at.y, 0});
+    go->AddComponent<BoxCollider2D>();
+    C* first = go->AddComponent<C>();
+    go->AddComponent<ContactRecorder>();
+    return first;
+  }
   GameObject* Circle(const std::string& name, Vec2 at, float radius, bool trigger,
                      GameObject* parent = nullptr) {
     GameObject* go = world().CreateGameObject(name, parent);
@@ -222,12 +233,8 @@ TEST_F(Physics2DTest, ADeletedColliderIsReportedToNoOneAfterwards) {
   };
   for (const bool inExit : {false, true}) {
     SCOPED_TRACE(inExit ? "in an exit" : "in a stay");
-    // Joined first, so it hears first; the killer comes before its recorder.
-    GameObject* target = world().CreateGameObject("Target");
-    target->transform().SetLocalPosition({0.5f, 0, 0});
-    target->AddComponent<BoxCollider2D>();
-    auto* killer = target->AddComponent<Killer>();
-    target->AddComponent<ContactRecorder>();
+    auto* killer = TargetWithFirstListener<Killer>({0.5f, 0});
+    GameObject* target = &killer->gameObject();
     GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
     GameObject* other = Box("Other", {-0.5f, 0}, {1, 1}, false);
     Step();
@@ -261,11 +268,7 @@ TEST_F(Physics2DTest, AReceiverThatDeletesItsOwnObjectEndsItsReport) {
   };
   for (const bool inExit : {false, true}) {
     SCOPED_TRACE(inExit ? "in an exit" : "in a stay");
-    // Joined first, so it hears first; the killer comes before its recorder.
-    GameObject* target = world().CreateGameObject("Target");
-    target->AddComponent<BoxCollider2D>();
-    auto* killer = target->AddComponent<SelfKiller>();
-    target->AddComponent<ContactRecorder>();
+    auto* killer = TargetWithFirstListener<SelfKiller>({0, 0});
     GameObject* tool = Box("Tool", {0, 0}, {1, 1}, true);
     Step();
     EXPECT_EQ(TakeRawLog(), (Journal{"Target.stay(Tool)", "Tool.stay(Target)"}));
