@@ -17,14 +17,14 @@ namespace {
 // machine, however many threads compress it; more parts than threads, taken in turn, so that a
 // thread with a busy part of the picture does not hold up the others.
 constexpr int kParts = 8;
-constexpr size_t kThreads = 4;
+#ifndef __EMSCRIPTEN__
+constexpr size_t kThreads = 4;  // at most, this one among them
+#endif
 
 struct Part {
   int firstRow = 0, rows = 0;
   bool last = false;
   std::string deflated;
-  uLong adler = 1;
-  size_t length = 0;  // bytes before compression
   bool ok = false;
 };
 
@@ -67,8 +67,21 @@ void Deflate(const Image& image, Part& part, Compressor& compressor) {
   const int rc = deflate(&z, part.last ? Z_FINISH : Z_SYNC_FLUSH);
   part.ok = (part.last ? rc == Z_STREAM_END : rc == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
   part.deflated.resize(z.total_out);
-  part.adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
-  part.length = raw.size();
+}
+
+// The checksum of the uncompressed stream: each row's zero filter byte, then its pixels. Taken
+// in one pass rather than joined from the parts' (zlib's joining takes a file offset, whose width
+// differs between the page's build of zlib and its header).
+uLong AdlerOfRows(const Image& image) {
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  const Bytef filter = 0;
+  uLong adler = adler32(0, nullptr, 0);
+  for (int r = 0; r < image.height; ++r) {
+    adler = adler32(adler, &filter, 1);
+    adler = adler32(adler, image.rgba.data() + static_cast<size_t>(r) * stride,
+                    static_cast<uInt>(stride));
+  }
+  return adler;
 }
 
 void PutU32(std::string& out, uint32_t v) {
@@ -122,13 +135,11 @@ std::string EncodePng(const Image& image) {
   for (std::thread& helper : helpers) helper.join();
 
   std::string stream = {'\x78', '\x01'};  // deflate, 32 KB window, fastest level
-  uLong adler = adler32(0, nullptr, 0);
   for (const Part& part : cut) {
     if (!part.ok) return {};
     stream += part.deflated;
-    adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.length));
   }
-  PutU32(stream, static_cast<uint32_t>(adler));
+  PutU32(stream, static_cast<uint32_t>(AdlerOfRows(image)));
 
   std::string header;
   PutU32(header, static_cast<uint32_t>(image.width));

@@ -578,6 +578,10 @@ async function offlineAndUpdate() {
     // starts, and the second takes over at a later start.
     let starts = 0;
     const running = () => !!(window.Module && Module.heelwellFrameTimes);
+    // As a player would: the first build's page has loaded and plays before it is reloaded (a
+    // page left in the middle of its loading can leave the old worker busy for minutes).
+    if (!(await page.evaluate(() => window.heelwellSecondBuild).catch(() => false)))
+      await until(page, running, 'update: the first build running before the reload');
     while (starts < 3 && !(await page.evaluate(() => window.heelwellSecondBuild).catch(() => false))) {
       await page.reload({waitUntil: 'commit'});
       ++starts;
